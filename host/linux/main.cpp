@@ -1,0 +1,64 @@
+// The Linux stand-in for the Windows host: the same steps, with the engine's view as the top-level window.
+// It starts the engine with the project in "data" beside the executable, registers the plug-ins in the
+// host's order, shows the window at the engine's first frame and runs until the window closes.
+#include "qvl_engine.h"
+
+#include "connectivity_plugin.h"
+#include "display_info_plugin.h"
+#include "url_opener_plugin.h"
+#include "window_control_plugin.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void showWindow(void *user)
+{
+    auto *controller = static_cast<QvlViewControllerRef>(user);
+    if (auto *window = static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(
+            QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"))))
+        if (!window->isVisible())
+            window->show();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QvlEngineProjectProperties properties{};
+    properties.struct_size = sizeof(properties);
+    properties.assets_path = "data/assets";
+    properties.icu_data_path = "data/icudtl.dat";
+    properties.aot_library_path = "data/app.so";
+    QvlEngineProjectRef project = QvlEngineProjectCreate(&properties);
+
+    // The arguments after the program name are passed on; the module does not read them.
+    std::vector<const char *> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    QvlEngineProjectSetEntrypointArguments(project, int(args.size()), args.data());
+
+    const unsigned dpi = 96;
+    QvlViewControllerRef controller = QvlViewControllerCreate(1280 * dpi / 96, 720 * dpi / 96, project);
+    QvlEngineProjectDestroy(project);
+    if (!controller || !QvlViewControllerHasEngine(controller) || !QvlViewControllerHasView(controller)) {
+        std::fprintf(stderr, "[host] the engine's view could not be created\n");
+        QvlViewControllerDestroy(controller);
+        return 1;
+    }
+
+    ConnectivityPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "ConnectivityPlugin"));
+    DisplayInfoPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "DisplayInfoPlugin"));
+    UrlOpenerPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "UrlOpenerPlugin"));
+    WindowControlPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"));
+
+    QvlEngineSetNextFrameCallback(controller, showWindow, controller);
+    QvlViewControllerForceRedraw(controller);
+
+    const int rc = QvlEngineRunLoop(controller);
+    QvlViewControllerDestroy(controller);
+    return rc;
+}

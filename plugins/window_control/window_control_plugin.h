@@ -1,0 +1,7 @@
+// Window control over the channel "qvl/window_control": size, position, title, show, focus, maximise and
+// the window's events ("resized", "moved", "maximize", "unmaximize", "close"). The "close" event is sent
+// synchronously before the window goes away and carries the window's last bounds and maximised state.
+#pragma once
+#include "plugin_support.h"
+
+QVL_PLUGIN_EXPORT void WindowControlPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar);

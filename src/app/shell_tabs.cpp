@@ -1,0 +1,22 @@
+#include "shell_tabs.h"
+
+#include "core/registry.h"
+
+#include <QJSEngine>
+
+namespace qvl {
+
+ShellTabs &ShellTabs::to() { return Registry::to<ShellTabs>(); }
+
+ShellTabs &ShellTabs::findOrCreate() { return *Registry::findOrPut<ShellTabs>([] { return new ShellTabs(0); }); }
+
+int ShellTabs::go(int index)
+{
+    if (index != _index) {
+        _index = index;
+        emit indexChanged();
+    }
+    return index;
+}
+
+} // namespace qvl

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvel
+
+// Stands in for a view that failed to build: the error and where the full log is.
+Rectangle {
+    id: card
+    property string errorText
+    property string logPath: ErrorReporting.logPath
+    objectName: "errorCard"
+    color: "#3A1116"
+    radius: 8
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 16
+        contentHeight: column.implicitHeight
+        clip: true
+        Column {
+            id: column
+            width: parent.width
+            spacing: 10
+            Row {
+                spacing: 8
+                Text { text: Theme.iconError; font.family: Theme.iconFont; font.pixelSize: 22; color: "#FF6B6B" }
+                Text { text: "界面渲染出错"; color: "white"; font.pixelSize: 16; font.bold: true }
+            }
+            TextEdit {
+                width: parent.width
+                text: card.errorText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: "#FFD6D9"
+            }
+            TextEdit {
+                visible: card.logPath !== ""
+                width: parent.width
+                text: "完整日志：" + card.logPath
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: "#FFB3B9"
+            }
+        }
+    }
+}

@@ -1,0 +1,123 @@
+#include "error_reporting.h"
+
+#include "shared/utils/app_paths.h"
+#include "shared/utils/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQmlError>
+
+namespace qvl {
+
+namespace {
+std::optional<QString> &logPath()
+{
+    static std::optional<QString> p;
+    return p;
+}
+ErrorReporting::Hook &previousHook()
+{
+    static ErrorReporting::Hook h;
+    return h;
+}
+} // namespace
+
+ErrorReporting::Hook &ErrorReporting::toolkitHook()
+{
+    static Hook h;
+    return h;
+}
+
+std::optional<QString> ErrorReporting::logFile() { return logPath(); }
+
+QCoro::Task<void> ErrorReporting::install(QQmlEngine *engine, const QString &supportDir)
+{
+    const QString dir = supportDir.isEmpty() ? AppPaths::supportDir() : supportDir;
+    if (dir.isEmpty())
+        logPath().reset();
+    else
+        logPath() = QDir::toNativeSeparators(dir + QString::fromUtf8("/errors.log"));
+    previousHook() = toolkitHook();
+    toolkitHook() = [](const ErrorReport &r) {
+        if (previousHook()) {
+            try {
+                previousHook()(r);
+            } catch (...) {
+                // the earlier hook's failure must not cost the entry
+            }
+        }
+        report(r);
+    };
+    if (engine) {
+        QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &warnings) {
+            for (const QQmlError &w : warnings)
+                toolkitHook()({w.toString(), {}, {}});
+        });
+    }
+    co_return;
+}
+
+QString ErrorReporting::entryText(const ErrorReport &r, qint64 wallUs)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(wallUs / 1000).toLocalTime();
+    QString stamp = t.toString(QString::fromUtf8("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const int micro = int(((wallUs % 1000) + 1000) % 1000);
+    if (micro != 0)
+        stamp += QString::fromUtf8("%1").arg(micro, 3, 10, QLatin1Char('0'));
+    QString entry = QString::fromUtf8("===== ") + stamp + QString::fromUtf8(" =====\n") + r.error + QLatin1Char('\n');
+    if (!r.context.isEmpty())
+        entry += QString::fromUtf8("context: ") + r.context + QLatin1Char('\n');
+    if (!r.stack.isEmpty())
+        entry += r.stack + QLatin1Char('\n');
+    entry += QLatin1Char('\n');
+    return entry;
+}
+
+void ErrorReporting::writeEntry(const QString &path, const QString &entry, qint64 limit)
+{
+    QFile file(path);
+    if (file.exists() && file.size() > limit) {
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray all = file.readAll();
+        file.close();
+        // Keep the second half, starting after a line break so no UTF-8 sequence is split.
+        qsizetype cut = all.size() / 2;
+        const qsizetype nl = all.indexOf('\n', cut);
+        if (nl >= 0) {
+            cut = nl + 1;
+        } else {
+            while (cut < all.size() && (uchar(all[cut]) & 0xC0) == 0x80)
+                ++cut;
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        file.write(all.mid(cut));
+        file.close();
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(entry.toUtf8());
+    file.flush();
+    file.close();
+}
+
+void ErrorReporting::report(const ErrorReport &r)
+{
+    if (!logPath())
+        return;
+    try {
+        writeEntry(*logPath(), entryText(r, Clock::current().nowUs()));
+    } catch (...) {
+    }
+}
+
+void ErrorReporting::resetForTests()
+{
+    logPath().reset();
+    toolkitHook() = {};
+    previousHook() = {};
+}
+
+} // namespace qvl

@@ -1,0 +1,55 @@
+#include "link_text_support.h"
+
+#include "features/chat/linkify.h"
+#include "shared/services/platform_channel.h"
+#include "shared/services/toast.h"
+
+#include <QVariantMap>
+
+namespace qvl {
+
+QCoro::Task<bool> openExternalUrl(const QUrl &url)
+{
+    if (!Linkify::isOpenable(url.toString())) {
+        Toast::error(QString::fromUtf8("这个链接不能打开"));
+        co_return false;
+    }
+    QVariantMap args;
+    args.insert(QString::fromUtf8("url"), url.toString(QUrl::FullyEncoded));
+    const QVariant answer = co_await PlatformChannel::call(QString::fromUtf8("qvl/url_opener"),
+                                                           QString::fromUtf8("launch"), args);
+    co_return answer.toBool();
+}
+
+QString LinkTextSupport::richText(const QString &text, const QString &linkColor) const
+{
+    return Linkify::toRichText(text, linkColor);
+}
+
+bool LinkTextSupport::hasLink(const QString &text) const
+{
+    for (const auto &s : Linkify::split(text))
+        if (s.isLink)
+            return true;
+    return false;
+}
+
+void LinkTextSupport::open(const QString &link) const { openLink(link); }
+
+QCoro::Task<void> LinkTextSupport::openLink(QString link)
+{
+    if (!Linkify::isOpenable(link)) {
+        Toast::error(QString::fromUtf8("这个链接不能打开"));
+        co_return;
+    }
+    try {
+        const QUrl url(link.trimmed(), QUrl::StrictMode);
+        if (!url.isValid())
+            throw std::runtime_error(url.errorString().toStdString());
+        co_await openExternalUrl(url);
+    } catch (const std::exception &e) {
+        Toast::error(QString::fromUtf8("打开链接失败：") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace qvl

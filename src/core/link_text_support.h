@@ -1,0 +1,30 @@
+// Opening addresses outside the application, and what the link-text view needs of Linkify.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <qqmlintegration.h>
+
+#include <QCoro/QCoroTask>
+
+namespace qvl {
+
+// Hands an http or https address to the system's handler (the browser); anything else gets the toast
+// "这个链接不能打开" and is not handed over. Answers whether it was handed over; plug-in failures reach the caller.
+QCoro::Task<bool> openExternalUrl(const QUrl &url);
+
+class LinkTextSupport : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LinkSupport)
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString richText(const QString &text, const QString &linkColor) const;
+    Q_INVOKABLE bool hasLink(const QString &text) const;
+    // A tap on a link: opens it, or shows why not.
+    Q_INVOKABLE void open(const QString &link) const;
+    static QCoro::Task<void> openLink(QString link);
+};
+
+} // namespace qvl

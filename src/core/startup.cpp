@@ -1,0 +1,146 @@
+#include "startup.h"
+
+#include "app/shell_tabs.h"
+#include "core/app_env.h"
+#include "core/error_reporting.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/update_service.h"
+#include "core/window_state_manager.h"
+#include "shared/services/storage_service.h"
+#include "shared/services/window_control.h"
+#include "shared/utils/log.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace qvl {
+
+namespace {
+QPointer<QQuickItem> &root()
+{
+    static QPointer<QQuickItem> r;
+    return r;
+}
+} // namespace
+
+QStringList &Startup::trace()
+{
+    static QStringList t;
+    return t;
+}
+
+QQuickItem *Startup::rootItem() { return root().data(); }
+
+QString Startup::firstRoute()
+{
+    try {
+        StorageService *storage = Registry::find<StorageService>();
+        if (storage && storage->isLoggedIn())
+            return QString::fromUtf8("/");
+    } catch (const std::exception &e) {
+        Log::line(QString::fromUtf8("⚠️ [main] 读取登录态失败，按未登录处理: ") + QString::fromUtf8(e.what()));
+    }
+    return QString::fromUtf8("/login");
+}
+
+QCoro::Task<void> Startup::windowFollowUp()
+{
+    co_await WindowStateManager::instance().restore();
+    co_await WindowControl::show();
+    co_await WindowControl::focus();
+    WindowStateManager::instance().attach();
+}
+
+QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
+{
+    Navigator::instance().start(firstRoute());
+    QQmlComponent component(engine, QUrl(QString::fromUtf8("qrc:/qt/qml/Quorvel/app/QvlPcApp.qml")));
+    QObject *object = component.create();
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        const QString errors = component.errorString();
+        ErrorReporting::toolkitHook() ? ErrorReporting::toolkitHook()({errors, QString::fromUtf8("QvlPcApp"), {}})
+                                      : void();
+        Log::line(QString::fromUtf8("⚠️ [main] 根视图创建失败: ") + errors);
+        delete object;
+        return nullptr;
+    }
+    if (window) {
+        item->setParentItem(window->contentItem());
+        item->setSize(window->contentItem()->size());
+        QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
+                         [item, window] { item->setWidth(window->contentItem()->width()); });
+        QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,
+                         [item, window] { item->setHeight(window->contentItem()->height()); });
+    }
+    root() = item;
+    return item;
+}
+
+QCoro::Task<void> Startup::run(StartupOptions o)
+{
+    trace().clear();
+    // 1. The UI binding: the engine has created the application and the window.
+    trace() << QString::fromUtf8("binding");
+
+    // 2. Error reporting before anything else can fail.
+    co_await ErrorReporting::install(o.engine, o.supportDir);
+    trace() << QString::fromUtf8("errorReporting");
+
+    // 3. Storage.
+    co_await Registry::putAsync<StorageService>(false, o.documentsDir, o.supportDir);
+    trace() << QString::fromUtf8("storage");
+
+    // 4. The local chat cache.
+
+    // 5. Window set-up; its follow-up runs alongside the later steps.
+    try {
+        co_await WindowControl::ensureInitialized();
+        co_await WindowControl::waitUntilReadyToShow(WindowOptions{});
+        trace() << QString::fromUtf8("window");
+        windowFollowUp(); // not awaited
+    } catch (const std::exception &e) {
+        Log::line(QString::fromUtf8("⚠️ [main] 窗口初始化失败: ") + QString::fromUtf8(e.what()));
+    }
+
+    // 6. The legacy environment key.
+    co_await PcEnv::restore();
+    trace() << QString::fromUtf8("pcEnv");
+
+    // 7. The request service.
+
+    // 8.
+    Log::line(QString::fromUtf8("[main] 运行环境：") + AppEnv::envLabel() + QString::fromUtf8("  baseUrl=") + AppEnv::baseUrl());
+
+    // 9. The realtime service.
+
+    // 10. The update service (a placeholder).
+    co_await Registry::putAsync<UpdateService>(true);
+    trace() << QString::fromUtf8("update");
+
+    // 11. The notices controller.
+
+    // 12. The session-event watcher.
+
+    // 13. The shell's tab state.
+    Registry::put<ShellTabs>(new ShellTabs(0), true);
+    trace() << QString::fromUtf8("shellTabs");
+
+    // 14. The root view.
+    startRootView(o.engine, o.window);
+    trace() << QString::fromUtf8("rootView");
+
+    // 15. After the first frame: the session check.
+    if (o.window) {
+        QObject::connect(
+            o.window, &QQuickWindow::frameSwapped, o.window,
+            [] { trace() << QString::fromUtf8("firstFrame"); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+}
+
+} // namespace qvl

@@ -1,0 +1,38 @@
+// The start-up sequence of the module: each step finished before the next (the window's follow-up runs
+// alongside), then the root view, then the session check after the first frame.
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+class QQmlEngine;
+class QQuickWindow;
+class QQuickItem;
+
+namespace qvl {
+
+struct StartupOptions {
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+    QString documentsDir; // empty: the user's documents folder
+    QString supportDir;   // empty: the application-support folder
+};
+
+class Startup {
+public:
+    static QCoro::Task<void> run(StartupOptions options);
+
+    // The window follow-up of step 5: restore, show, focus, listen.
+    static QCoro::Task<void> windowFollowUp();
+    // Step 14: the root view with its first route.
+    static QQuickItem *startRootView(QQmlEngine *engine, QQuickWindow *window);
+    static QString firstRoute();
+
+    // What ran, in order (the names of the steps), for tests and the start-up log.
+    static QStringList &trace();
+    static QQuickItem *rootItem();
+};
+
+} // namespace qvl

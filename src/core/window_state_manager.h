@@ -1,0 +1,47 @@
+// Keeps the main window's size, position and maximised state across runs.
+#pragma once
+
+#include "shared/services/platform_channel.h"
+#include "shared/utils/clock.h"
+#include "window_bounds.h"
+
+#include <QList>
+#include <QRectF>
+
+namespace qvl {
+
+class WindowStateManager {
+public:
+    static WindowStateManager &instance();
+
+    QCoro::Task<bool> restore();
+    void attach();
+    QCoro::Task<void> saveNow();
+
+    void onWindowResized() { scheduleSave(); }
+    void onWindowMoved() { scheduleSave(); }
+    void onWindowMaximize() { scheduleSave(); }
+    void onWindowUnmaximize() { scheduleSave(); }
+    // The close event carries the last bounds and state: saved and written to disk before returning.
+    void onWindowClose(const QVariant &payload);
+
+    // A rectangle that meets no display is centred in the visible area of the display under the cursor
+    // (the first display when none is under it).
+    static QRectF placeOnDisplays(const QRectF &rect, const QList<QRectF> &visibleAreas, const QPoint &cursor);
+
+    bool attached() const { return _attached; }
+    bool savePending() const { return _saveTimer.isActive(); }
+    // Tests: forget the listener and the pending save.
+    void resetForTests();
+
+private:
+    void scheduleSave();
+    void onEvent(const QString &event, const QVariant &payload);
+    QCoro::Task<void> writeBounds(QRectF bounds);
+
+    Timer _saveTimer;
+    bool _attached = false;
+    ChannelSubscription _subscription;
+};
+
+} // namespace qvl

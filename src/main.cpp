@@ -1,0 +1,21 @@
+// The module's entry point: the engine calls it once, on the UI thread.
+#include "qvl_module.h"
+
+#include "core/module_context.h"
+#include "core/startup.h"
+#include "shared/services/platform_channel.h"
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT int qvl_module_main(const QvlModuleContext *context)
+{
+    if (!context || context->struct_size < int(sizeof(QvlModuleContext)) || !context->qmlEngine)
+        return 1;
+    qvl::ModuleContext::set(*context);
+    qvl::PlatformChannel::setMessenger(context->messenger);
+    qvl::StartupOptions options;
+    options.engine = context->qmlEngine;
+    options.window = context->window;
+    qvl::Startup::run(options); // runs on; completes once step 15 is scheduled
+    return 0;
+}

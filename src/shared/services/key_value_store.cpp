@@ -1,0 +1,121 @@
+#include "key_value_store.h"
+
+#include "shared/utils/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace qvl {
+
+KeyValueStore::KeyValueStore(const QString &path, QObject *parent) : QObject(parent), _path(path) { load(); }
+
+KeyValueStore::~KeyValueStore() { flush(); }
+
+bool KeyValueStore::readObject(const QString &path, Json &out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return false;
+    out = std::move(parsed);
+    return true;
+}
+
+void KeyValueStore::load()
+{
+    if (_path.isEmpty()) {
+        _loadedFrom = QStringLiteral("empty");
+        return;
+    }
+    if (readObject(_path, _data)) {
+        _loadedFrom = QStringLiteral("file");
+        return;
+    }
+    const bool mainExists = QFileInfo::exists(_path);
+    if (readObject(backupPath(), _data)) {
+        _loadedFrom = QStringLiteral("backup");
+        if (mainExists)
+            Log::line(QStringLiteral("⚠️ [Storage] 存储文件已损坏，已从备份恢复: ") + _path);
+        _dirty = true;
+        scheduleFlush();
+        return;
+    }
+    _data = Json::object();
+    _loadedFrom = QStringLiteral("empty");
+    if (mainExists) {
+        // Keep what was there for a person to look at; a new store starts.
+        const QString aside = _path + QStringLiteral(".damaged-") +
+                              QString::number(QDateTime::currentMSecsSinceEpoch());
+        QFile::rename(_path, aside);
+        Log::line(QStringLiteral("⚠️ [Storage] 存储文件与备份均已损坏，已另存为: ") + aside);
+    }
+}
+
+const KeyValueStore::Json *KeyValueStore::value(const std::string &key) const
+{
+    auto it = _data.find(key);
+    return it == _data.end() ? nullptr : &*it;
+}
+
+void KeyValueStore::write(const std::string &key, Json value)
+{
+    _data[key] = std::move(value);
+    _dirty = true;
+    scheduleFlush();
+}
+
+void KeyValueStore::erase(const std::string &key)
+{
+    if (_data.erase(key) > 0) {
+        _dirty = true;
+        scheduleFlush();
+    }
+}
+
+void KeyValueStore::scheduleFlush()
+{
+    if (_scheduled || _path.isEmpty())
+        return;
+    _scheduled = true;
+    QTimer::singleShot(0, this, [this]() {
+        _scheduled = false;
+        flush();
+    });
+}
+
+bool KeyValueStore::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+void KeyValueStore::flush()
+{
+    if (!_dirty || _path.isEmpty())
+        return;
+    _dirty = false;
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    const std::string text = _data.dump(2);
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
+    // Backup first: whichever moment a crash comes, one of the two files holds a whole, recent copy.
+    const bool backupOk = writeFile(backupPath(), bytes);
+    const bool mainOk = writeFile(_path, bytes);
+    ++_fileWrites;
+    if (!backupOk || !mainOk)
+        Log::line(QStringLiteral("⚠️ [Storage] 写入存储文件失败: ") + _path);
+}
+
+} // namespace qvl
