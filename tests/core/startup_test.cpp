@@ -1,0 +1,108 @@
+// Protects the start-up order, the first route by the stored token, and the window set-up.
+#include "app/shell_tabs.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/startup.h"
+#include "core/update_service.h"
+#include "module_harness.h"
+#include "shared/services/storage_service.h"
+#include "shared/utils/log.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A store file as an earlier run left it.
+    static void writeStore(const TestEnv &env, const QByteArray &json)
+    {
+        QFile f(env.documentsDir() + "/qvl_store.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+
+private slots:
+    void stepsRunInOrderAndRegisterServices()
+    {
+        TestEnv env;
+        ModuleHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(Startup::trace(), QStringList({"binding", "errorReporting", "storage", "window", "pcEnv", "update",
+                                                "shellTabs", "rootView"}));
+        QVERIFY(Registry::isRegistered<StorageService>());
+        QVERIFY(Registry::isRegistered<UpdateService>());
+        QCOMPARE(ShellTabs::to().index(), 0);
+        // The window options, in order, before the follow-up shows it.
+        QVERIFY(waitFor([&] { return h.messenger.calls.contains("qvl/window_control/focus"); }));
+        QCOMPARE(h.messenger.calls.mid(0, 2),
+                 QStringList({"qvl/window_control/ensureInitialized", "qvl/window_control/waitUntilReadyToShow"}));
+        QCOMPARE(h.messenger.window.title, QString("Quorvel PC"));
+        QCOMPARE(h.messenger.window.bounds.size(), QSizeF(1280, 820));
+        QCOMPARE(h.messenger.window.minimum, QSizeF(1024, 680));
+        QCOMPARE(h.messenger.window.background, 0xFF0B1622u);
+        QVERIFY(h.messenger.window.visible);
+    }
+
+    void firstRouteFollowsTheStoredToken_data()
+    {
+        QTest::addColumn<QByteArray>("store");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("no store") << QByteArray() << "/login" << "loginPage";
+        QTest::newRow("empty token") << QByteArray(R"({"user_token":""})") << "/login" << "loginPage";
+        QTest::newRow("token") << QByteArray(R"({"user_token":"t-1"})") << "/" << "appShell";
+        QTest::newRow("token of the wrong type") << QByteArray(R"({"user_token":5})") << "/login" << "loginPage";
+    }
+    void firstRouteFollowsTheStoredToken()
+    {
+        QFETCH(QByteArray, store);
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        TestEnv env;
+        if (!store.isEmpty())
+            writeStore(env, store);
+        ModuleHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(Navigator::instance().route(), route);
+        QVERIFY(waitFor([&] { return h.find(page) != nullptr; }));
+    }
+
+    void windowPluginFailureStillStarts()
+    {
+        TestEnv env;
+        ModuleHarness h(env);
+        h.messenger.failChannel("qvl/window_control");
+        LogCapture log;
+        QVERIFY(h.start());
+        QVERIFY(log.contains("⚠️ [main] 窗口初始化失败: "));
+        QVERIFY(h.find("loginPage"));
+        QVERIFY(h.showAndWaitForFrame());
+    }
+
+    void legacyEnvironmentKeyIsRemovedOnce()
+    {
+        TestEnv env;
+        writeStore(env, R"({"pc_env_mode":"dev"})");
+        {
+            ModuleHarness h(env);
+            LogCapture log;
+            QVERIFY(h.start());
+            QCOMPARE(log.count("[PcEnv] 已清除历史环境选择（正式版固定为正式环境）"), 1);
+            QVERIFY(!StorageService::to().getString("pc_env_mode"));
+            StorageService::to().flushNow();
+        }
+        ModuleHarness again(env);
+        LogCapture log;
+        QVERIFY(again.start());
+        QCOMPARE(log.count("[PcEnv]"), 0);
+    }
+};
+
+QVL_TEST_MAIN(StartupTest)
+#include "startup_test.moc"

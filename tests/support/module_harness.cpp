@@ -1,0 +1,81 @@
+#include "module_harness.h"
+
+#include "core/startup.h"
+#include "shared/services/platform_channel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace qvl::test {
+
+ModuleHarness::ModuleHarness(TestEnv &e, bool installPlugins) : env(e)
+{
+    if (installPlugins)
+        messenger.installDefaultPlugins();
+    PlatformChannel::setMessenger(&messenger);
+    engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath("qrc:/qt/qml");
+    window = std::make_unique<QQuickWindow>();
+    window->resize(1280, 820);
+}
+
+ModuleHarness::~ModuleHarness()
+{
+    if (QQuickItem *r = Startup::rootItem())
+        delete r;
+    TestEnv::resetAppState();
+    window.reset();
+    engine.reset();
+    PlatformChannel::setMessenger(nullptr);
+}
+
+bool ModuleHarness::start()
+{
+    StartupOptions o;
+    o.engine = engine.get();
+    o.window = window.get();
+    o.documentsDir = env.documentsDir();
+    o.supportDir = env.supportDir();
+    Startup::run(o);
+    return waitFor([] { return Startup::trace().contains("rootView"); });
+}
+
+bool ModuleHarness::showAndWaitForFrame()
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get()) &&
+           waitFor([] { return Startup::trace().contains("firstFrame"); });
+}
+
+QQuickItem *ModuleHarness::root() const { return Startup::rootItem(); }
+
+QQuickItem *ModuleHarness::find(const QString &objectName) const
+{
+    QQuickItem *r = root();
+    if (!r)
+        return nullptr;
+    if (r->objectName() == objectName)
+        return r;
+    // Popups and the overlay live under the window's content item, outside the root view.
+    for (QQuickItem *top : {r, window->contentItem()})
+        if (auto *found = top->findChild<QQuickItem *>(objectName))
+            return found;
+    return nullptr;
+}
+
+void ModuleHarness::key(int k, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QKeyEvent press(QEvent::KeyPress, k, modifiers, QString(), autoRepeat);
+    QCoreApplication::sendEvent(window.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, k, modifiers, QString(), autoRepeat);
+    QCoreApplication::sendEvent(window.get(), &release);
+}
+
+void ModuleHarness::click(QQuickItem *item)
+{
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, c.toPoint());
+}
+
+} // namespace qvl::test

@@ -1,0 +1,37 @@
+// Runs the module's real start-up in the test process: a QML engine, an offscreen window and the fake
+// plug-ins, with the store and the support folder inside the test's temporary HOME.
+#pragma once
+
+#include "fake_messenger.h"
+#include "test_env.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+
+namespace qvl::test {
+
+class ModuleHarness {
+public:
+    explicit ModuleHarness(TestEnv &env, bool installPlugins = true);
+    ~ModuleHarness();
+
+    // Runs the start-up sequence and waits until the root view exists (true) or a time-out.
+    bool start();
+    // Shows the window and waits for its first frame.
+    bool showAndWaitForFrame();
+
+    QQuickItem *root() const;
+    QQuickItem *find(const QString &objectName) const;
+    // Key press and release on the window's focused item.
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
+    void click(QQuickItem *item);
+
+    TestEnv &env;
+    FakeMessenger messenger;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+} // namespace qvl::test
