@@ -194,6 +194,7 @@ private slots:
             frame = h->window->grabWindow();
             return !frame.isNull() && QColor(frame.pixel(inside.toPoint())).red() < 100;
         }));
+        frame.save(QCoreApplication::applicationDirPath() + "/../toast_above_dialog.png"); // for a person to look at
         const QColor under(frame.pixel(inside.toPoint()));
         QVERIFY2(under.red() < 100, qPrintable(under.name())); // the toast, not the red dialog
         QCOMPARE(QColor(frame.pixel(20, 20)).red(), 255);   // the dialog covers the rest
