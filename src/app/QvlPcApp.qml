@@ -35,7 +35,8 @@ Item {
     }
 
     ToastLayer {
-        parent: Overlay.overlay
+        // The root view joins its window after it is built: look the overlay up again then.
+        parent: root.Window.window ? root.Overlay.overlay : null
         anchors.fill: parent
         z: 100000
     }
