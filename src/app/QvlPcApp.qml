@@ -35,8 +35,7 @@ Item {
     }
 
     ToastLayer {
-        // The root view joins its window after it is built: look the overlay up again then.
-        parent: root.Window.window ? root.Overlay.overlay : null
+        parent: Overlay.overlay
         anchors.fill: parent
         z: 100000
     }
