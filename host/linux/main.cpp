@@ -5,6 +5,10 @@
 
 #include "connectivity_plugin.h"
 #include "display_info_plugin.h"
+#include "emoji_picker_plugin.h"
+#include "file_selector_plugin.h"
+#include "permissions_plugin.h"
+#include "share_plugin.h"
 #include "url_opener_plugin.h"
 #include "window_control_plugin.h"
 
@@ -51,7 +55,11 @@ int main(int argc, char **argv)
     }
 
     ConnectivityPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "ConnectivityPlugin"));
+    EmojiPickerPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "EmojiPickerPlugin"));
+    FileSelectorPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "FileSelectorPlugin"));
+    PermissionsPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "PermissionsPlugin"));
     DisplayInfoPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "DisplayInfoPlugin"));
+    SharePluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "SharePlugin"));
     UrlOpenerPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "UrlOpenerPlugin"));
     WindowControlPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"));
 
