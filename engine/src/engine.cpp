@@ -4,6 +4,7 @@
 #include "qvl_engine.h"
 #include "qvl_module.h"
 #include "channel_messenger.h"
+#include "engine_internal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +71,13 @@ void log(const char *text)
 }
 
 } // namespace
+
+QQuickWindow *qvlViewWindow(QvlViewControllerRef controller) { return controller ? controller->window.data() : nullptr; }
+
+QvlViewControllerRef qvlRegistrarController(QvlPluginRegistrarRef registrar)
+{
+    return registrar ? registrar->controller : nullptr;
+}
 
 extern "C" {
 
@@ -182,6 +190,7 @@ int QvlViewControllerHasEngine(QvlViewControllerRef controller) { return control
 
 int QvlViewControllerHasView(QvlViewControllerRef controller) { return controller && controller->window ? 1 : 0; }
 
+#ifndef _WIN32 // engine_win.cpp on Windows
 intptr_t QvlViewControllerGetNativeWindow(QvlViewControllerRef controller)
 {
     return controller && controller->window ? intptr_t(controller->window->winId()) : 0;
@@ -199,6 +208,8 @@ void QvlEngineReloadSystemFonts(QvlViewControllerRef controller)
     if (controller && controller->window)
         controller->window->update();
 }
+
+#endif
 
 void QvlEngineSetNextFrameCallback(QvlViewControllerRef controller, QvlNextFrameCallback callback, void *user_data)
 {
@@ -260,16 +271,20 @@ void *QvlPluginRegistrarGetViewWindow(QvlPluginRegistrarRef registrar)
     return registrar ? static_cast<QWindow *>(registrar->controller->window.data()) : nullptr;
 }
 
+#ifndef _WIN32 // engine_win.cpp on Windows
 intptr_t QvlPluginRegistrarGetTopLevelWindow(QvlPluginRegistrarRef registrar)
 {
     return registrar ? QvlViewControllerGetNativeWindow(registrar->controller) : 0;
 }
+
+#endif
 
 const char *QvlPluginRegistrarGetName(QvlPluginRegistrarRef registrar)
 {
     return registrar ? registrar->name.c_str() : "";
 }
 
+#ifndef _WIN32 // engine_win.cpp on Windows
 unsigned int QvlGetDpiForMonitor(intptr_t)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -277,6 +292,8 @@ unsigned int QvlGetDpiForMonitor(intptr_t)
 }
 
 void QvlEngineResyncOutputStreams(void) {}
+
+#endif
 
 int QvlEngineRunLoop(QvlViewControllerRef controller)
 {

@@ -269,7 +269,7 @@ void FirstFrame()
     SetEvent(hold);
     QVL_CHECK(host.WaitVisible());
     QVL_CHECK(host.Find("frame visible_before=0") >= 0);
-    QVL_CHECK(host.Find("frame_callback_ran visible_after=1") >= 0);
+    QVL_CHECK(host.WaitForLine("frame_callback_ran visible_after=1"));
 
     top = host.Window();
     if (top) {
