@@ -4,6 +4,8 @@
 
 #include <objbase.h>
 
+#include <cstdlib>
+
 #include "engine_project.h"
 #include "engine_window.h"
 #include "utils.h"
