@@ -12,9 +12,14 @@
 #include "url_opener_plugin.h"
 #include "window_control_plugin.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QWindow>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,10 +33,40 @@ void showWindow(void *user)
             window->show();
 }
 
+// For the cold-start benchmark (bench/cold_start_bench.cpp) only: with QVL_EXIT_AFTER_FIRST_FRAME=1 the host
+// prints "first-frame <ms since main>" and "rss-kb <VmRSS>" at the first frame that shows the module's root
+// view, then quits with 0. Nothing else changes.
+void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
+{
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    if (!quick)
+        return;
+    auto reported = std::make_shared<bool>(false); // frames already queued still arrive after exit()
+    QObject::connect(
+        quick, &QQuickWindow::frameSwapped, quick,
+        [quick, sinceMain, reported] {
+            if (*reported || quick->contentItem()->childItems().isEmpty())
+                return; // reported, or a frame from before the root view
+            *reported = true;
+            QByteArray rss = "0";
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:"))
+                        rss = line.mid(6).trimmed().split(' ').value(0);
+            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), rss.constData());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QvlEngineProjectProperties properties{};
     properties.struct_size = sizeof(properties);
     properties.assets_path = "data/assets";
@@ -65,6 +100,11 @@ int main(int argc, char **argv)
 
     QvlEngineSetNextFrameCallback(controller, showWindow, controller);
     QvlViewControllerForceRedraw(controller);
+
+    if (qgetenv("QVL_EXIT_AFTER_FIRST_FRAME") == "1")
+        exitAfterFirstFrame(static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(
+                                QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"))),
+                            sinceMain);
 
     const int rc = QvlEngineRunLoop(controller);
     QvlViewControllerDestroy(controller);
