@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, build-fuzz/) and runs each for N seconds (default 20) from its seed
-# seeds in fuzz/corpus/<name>/ (or <name> without "_fuzz"). New inputs go to build-fuzz/corpus/<name>/; a crash leaves its input in
-# build-fuzz/artifacts/ and makes the script fail.
+# Builds the libFuzzer targets (clang, build-fuzz/) and runs each for N seconds (default 20) from its seeds
+# in fuzz/corpus/<name>/ (or <name> without "_fuzz"). New inputs go to build-fuzz/corpus/<name>/; a crash
+# leaves its input in build-fuzz/artifacts/ and makes the script fail.
 #   scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
