@@ -13,6 +13,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -224,22 +225,16 @@ void QvlEngineSetNextFrameCallback(QvlViewControllerRef controller, QvlNextFrame
     };
     QObject::connect(controller->window.data(), &QQuickWindow::frameSwapped, controller->context.get(), fire,
                      Qt::QueuedConnection);
-    // A hidden window draws no frame: its first frame counts as ready once the module has built its content.
-    QvlViewController_ *raw = controller;
-    std::function<void()> whenReady;
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [raw, fire, fired, poll]() {
-        if (*fired || !raw->window)
-            return;
-        if (raw->window->isExposed())
-            return; // the frameSwapped connection delivers it
-        if (raw->entryRan) {
+    // A hidden window draws no frame: its first frame counts as ready once the module has put its content
+    // into the window (then showing it draws that content at once).
+    QQuickItem *content = controller->window->contentItem();
+    auto whenContent = [content, fire]() {
+        if (!content->childItems().isEmpty())
             fire();
-            return;
-        }
-        QTimer::singleShot(0, raw->context.get(), *poll);
     };
-    QTimer::singleShot(0, controller->context.get(), *poll);
+    QObject::connect(content, &QQuickItem::childrenChanged, controller->context.get(), whenContent,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(0, controller->context.get(), whenContent);
 }
 
 void QvlViewControllerForceRedraw(QvlViewControllerRef controller)
