@@ -52,4 +52,14 @@ QCoro::Task<void> LinkTextSupport::openLink(QString link)
     }
 }
 
+QCoro::Task<void> LinkTextSupport::openQuietlyTask(QString address)
+{
+    try {
+        const QUrl url(address.trimmed(), QUrl::StrictMode);
+        if (url.isValid() && Linkify::isOpenable(address))
+            co_await openExternalUrl(url);
+    } catch (...) {
+    }
+}
+
 } // namespace qvl

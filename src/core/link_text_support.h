@@ -25,6 +25,9 @@ public:
     // A tap on a link: opens it, or shows why not.
     Q_INVOKABLE void open(const QString &link) const;
     static QCoro::Task<void> openLink(QString link);
+    // Opens a page of our own (the policy pages); an address that cannot be parsed or opened is ignored.
+    Q_INVOKABLE void openQuietly(const QString &address) const { openQuietlyTask(address); }
+    static QCoro::Task<void> openQuietlyTask(QString address);
 };
 
 } // namespace qvl

@@ -5,6 +5,7 @@
 #include "core/error_reporting.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "core/session_bootstrap.h"
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
 #include "shared/services/auth_guard.h"
@@ -136,6 +137,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 11. The notices controller.
 
     // 12. The session-event watcher.
+    SessionEvents::start();
+    trace() << QString::fromUtf8("sessionEvents");
 
     // 13. The shell's tab state.
     Registry::put<ShellTabs>(new ShellTabs(0), true);
@@ -149,7 +152,10 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     if (o.window) {
         QObject::connect(
             o.window, &QQuickWindow::frameSwapped, o.window,
-            [] { trace() << QString::fromUtf8("firstFrame"); },
+            [] {
+                trace() << QString::fromUtf8("firstFrame");
+                SessionBootstrap::afterStartup(); // not awaited
+            },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 }

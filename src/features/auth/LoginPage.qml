@@ -1,27 +1,169 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvel
 
-// The sign-in route.
+// The sign-in route: a QR code that the phone app scans and confirms.
 Item {
     id: page
     objectName: "loginPage"
+    readonly property QrLoginController qr: AuthControllers.qrLogin()
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 16
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/qt/qml/Quorvel/assets/images/logo.png"
-            sourceSize.width: 72
-            sourceSize.height: 72
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Quorvel PC"
-            color: Theme.textOnSurface
-            font.pixelSize: 24
-            font.bold: true
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 64)
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: 420
+            x: (parent.width - width) / 2
+            y: Math.max(32, (page.height - implicitHeight) / 2)
+            spacing: 14
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                source: "qrc:/qt/qml/Quorvel/assets/images/logo.png"
+                sourceSize.width: 64
+                sourceSize.height: 64
+            }
+            ColumnLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 2
+                Text { Layout.alignment: Qt.AlignHCenter; text: "Quorvel"; color: Theme.textOnSurface; font.pixelSize: 26; font.bold: true }
+                Text { Layout.alignment: Qt.AlignHCenter; text: "PC 端"; color: Theme.textSecondary; font.pixelSize: 14 }
+            }
+
+            Rectangle {
+                objectName: "qrCard"
+                Layout.fillWidth: true
+                implicitHeight: card.implicitHeight + 48
+                radius: 16
+                color: Theme.surface
+                border.color: Theme.divider
+                border.width: 1
+
+                ColumnLayout {
+                    id: card
+                    anchors.fill: parent
+                    anchors.margins: 24
+                    spacing: 12
+
+                    Text { Layout.alignment: Qt.AlignHCenter; text: "扫码登录"; color: Theme.textOnSurface; font.pixelSize: 20; font.bold: true }
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: "请打开「Quorvel」App，点击首页的「扫一扫」扫描下方二维码"
+                        color: Theme.textSecondary
+                        font.pixelSize: 13
+                    }
+
+                    QrBox {
+                        Layout.alignment: Qt.AlignHCenter
+                        controller: page.qr
+                    }
+
+                    // The status line.
+                    Item {
+                        Layout.fillWidth: true
+                        implicitHeight: 28
+                        readonly property string s: page.qr.status
+                        Text {
+                            objectName: "qrStatusLine"
+                            anchors.centerIn: parent
+                            visible: parent.s === "WAITING" || parent.s === "SCANNED" || parent.s === "LOADING" || parent.s === "CONFIRMED"
+                            color: Theme.textSecondary
+                            font.pixelSize: 13
+                            text: parent.s === "LOADING" ? "正在获取二维码…"
+                                : parent.s === "CONFIRMED" ? "正在进入主界面…"
+                                : "二维码 " + page.qr.remainText + " 后失效"
+                        }
+                        Button {
+                            objectName: "qrRefreshLine"
+                            anchors.centerIn: parent
+                            visible: parent.s === "EXPIRED" || parent.s === "REJECTED" || parent.s === "FAILED"
+                            flat: true
+                            contentItem: Row {
+                                spacing: 4
+                                Text { text: "\ue5d5"; font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                            }
+                            background: Item {}
+                            onClicked: page.qr.renew()
+                        }
+                    }
+
+                    // The error block.
+                    ColumnLayout {
+                        objectName: "qrError"
+                        Layout.fillWidth: true
+                        visible: page.qr.errorText !== ""
+                        spacing: 4
+                        RowLayout {
+                            Layout.alignment: Qt.AlignHCenter
+                            spacing: 6
+                            Text { text: Theme.iconError; font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
+                            Text {
+                                objectName: "qrErrorText"
+                                text: page.qr.errorText
+                                color: "#FF6B6B"
+                                font.pixelSize: 13
+                                wrapMode: Text.Wrap
+                                Layout.maximumWidth: 330
+                            }
+                        }
+                        TextEdit {
+                            Layout.fillWidth: true
+                            visible: page.qr.diagnostic !== ""
+                            text: "诊断：" + page.qr.diagnostic
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            color: Theme.textSecondary
+                            font.pixelSize: 11
+                            horizontalAlignment: TextEdit.AlignHCenter
+                        }
+                    }
+
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+
+                    // The agreement line.
+                    Row {
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 0
+                        Text { text: "登录即代表你已阅读并同意"; color: Theme.textSecondary; font.pixelSize: 12 }
+                        Text {
+                            objectName: "userAgreementLink"
+                            text: "《用户协议》"; color: Theme.primary; font.pixelSize: 12
+                            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: LinkSupport.openQuietly(AppEnv.userAgreementUrl) }
+                        }
+                        Text { text: "和"; color: Theme.textSecondary; font.pixelSize: 12 }
+                        Text {
+                            objectName: "privacyPolicyLink"
+                            text: "《隐私政策》"; color: Theme.primary; font.pixelSize: 12
+                            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: LinkSupport.openQuietly(AppEnv.privacyPolicyUrl) }
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "devSmsEntry"
+                Layout.fillWidth: true
+                active: AppEnv.isDev
+                visible: active
+                sourceComponent: DevSmsEntry {}
+            }
+
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "PC 端仅支持扫码登录（不提供注册）"
+                color: Theme.textSecondary
+                font.pixelSize: 12
+            }
         }
     }
 }

@@ -18,6 +18,9 @@ Flickable {
         y: 24
         width: page.width - 48
         spacing: 16
+        AboutPanel {
+            Layout.fillWidth: true
+        }
         ShortcutsPanel {
             Layout.fillWidth: true
             labels: page.labels

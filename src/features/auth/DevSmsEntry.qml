@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// Development builds only: sign-in by phone number and text-message code, behind a collapsed entry.
+Item {
+    id: entry
+    objectName: "devSmsEntryBody"
+    property bool open: false
+    readonly property LoginController form: AuthControllers.smsLogin()
+    implicitHeight: open ? card.implicitHeight : opener.implicitHeight
+
+    Button {
+        id: opener
+        objectName: "devSmsOpen"
+        visible: !entry.open
+        anchors.horizontalCenter: parent.horizontalCenter
+        flat: true
+        contentItem: Text { text: "使用手机号登录（仅开发环境）"; color: "#FFB74D"; font.pixelSize: 13 }
+        background: Item {}
+        onClicked: entry.open = true
+    }
+
+    Rectangle {
+        id: card
+        objectName: "smsForm"
+        visible: entry.open
+        width: parent.width
+        implicitHeight: fields.implicitHeight + 36
+        radius: 12
+        color: Theme.surface
+        border.color: Qt.rgba(1, 0.6, 0, 0.5)
+        border.width: 1
+
+        ColumnLayout {
+            id: fields
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text { text: "手机号登录（开发兜底）"; color: "#FFA726"; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
+                ToolButton {
+                    objectName: "devSmsClose"
+                    contentItem: Text { text: "\ue5cd"; font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
+                    background: Item {}
+                    onClicked: entry.open = false
+                }
+            }
+            Text { text: "手机号"; color: Theme.textSecondary; font.pixelSize: 12 }
+            TextField {
+                objectName: "phoneField"
+                Layout.fillWidth: true
+                placeholderText: "请输入手机号"
+                text: entry.form.phone
+                maximumLength: 11
+                inputMethodHints: Qt.ImhDialableCharactersOnly
+                validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+                onTextEdited: entry.form.phone = text
+            }
+            Text { text: "验证码"; color: Theme.textSecondary; font.pixelSize: 12 }
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "codeField"
+                    Layout.fillWidth: true
+                    placeholderText: "请输入短信验证码"
+                    text: entry.form.code
+                    maximumLength: 6
+                    validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+                    onTextEdited: entry.form.code = text
+                    Keys.onReturnPressed: if (entry.form.canLogin) entry.form.login()
+                    Keys.onEnterPressed: if (entry.form.canLogin) entry.form.login()
+                }
+                Button {
+                    objectName: "sendCodeButton"
+                    flat: true
+                    enabled: entry.form.canSendCode
+                    contentItem: Text {
+                        text: entry.form.countdown >= 1 ? entry.form.countdown + "s 后重发"
+                            : (entry.form.sending ? "发送中…" : "获取验证码")
+                        color: entry.form.canSendCode ? Theme.primary : Theme.textSecondary
+                        font.pixelSize: 13
+                    }
+                    background: Item {}
+                    onClicked: entry.form.sendCode()
+                }
+            }
+            CheckBox {
+                objectName: "agreeBox"
+                checked: entry.form.agreed
+                onToggled: entry.form.agreed = checked
+                contentItem: Text { leftPadding: 28; text: "我已阅读并同意用户协议与隐私政策"; color: Theme.textSecondary; font.pixelSize: 12; verticalAlignment: Text.AlignVCenter }
+            }
+            Text {
+                objectName: "smsError"
+                visible: entry.form.errorText !== ""
+                text: entry.form.errorText
+                color: "#FF6B6B"
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "smsLoginButton"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 42
+                enabled: entry.form.canLogin
+                contentItem: Item {
+                    Text { anchors.centerIn: parent; visible: !entry.form.loading; text: "登录"; color: Theme.textOnAccent; font.pixelSize: 15 }
+                    BusyIndicator { anchors.centerIn: parent; visible: entry.form.loading; running: visible; width: 22; height: 22; palette.dark: "white" }
+                }
+                background: Rectangle { radius: 8; color: parent.enabled ? Theme.primary : Qt.darker(Theme.primary, 2.2) }
+                onClicked: entry.form.login()
+            }
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The version, and the one maintenance action: clearing the local chat cache.
+Rectangle {
+    id: panel
+    objectName: "aboutPanel"
+    property AboutPanelState state_: AboutPanelState {}
+    color: Theme.surface
+    radius: 12
+    implicitHeight: column.implicitHeight + 40
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 12
+
+        Text { text: "关于"; color: Theme.textOnSurface; font.pixelSize: 18; font.bold: true }
+        RowLayout {
+            spacing: 0
+            Text { text: "版本"; color: Theme.textSecondary; font.pixelSize: 14; Layout.preferredWidth: 64 }
+            TextEdit {
+                objectName: "versionText"
+                text: panel.state_.versionText
+                readOnly: true
+                selectByMouse: true
+                color: Theme.textOnSurface
+                font.pixelSize: 14
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+        Text { text: "维护"; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
+        Text {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: "清除聊天缓存只删除本机的聊天记录副本（重新打开会从服务器拉取），不会退出登录、不影响其它设置。"
+            color: Theme.textSecondary
+            font.pixelSize: 13
+        }
+        Button {
+            id: clearButton
+            objectName: "clearCacheButton"
+            Layout.preferredHeight: 36
+            enabled: !panel.state_.clearing
+            onClicked: panel.state_.clearCache()
+            contentItem: Row {
+                spacing: 6
+                Text {
+                    visible: !panel.state_.clearing
+                    text: "\ue16c"
+                    font.family: Theme.iconFont
+                    font.pixelSize: 18
+                    color: Theme.primary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                BusyIndicator {
+                    visible: panel.state_.clearing
+                    running: visible
+                    width: 18
+                    height: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text { text: "清除聊天缓存"; color: Theme.primary; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+            }
+            background: Rectangle {
+                radius: 8
+                color: clearButton.hovered ? Qt.rgba(0.28, 0.67, 0.98, 0.08) : "transparent"
+                border.color: Theme.primary
+                border.width: 1
+                opacity: clearButton.enabled ? 1 : 0.5
+            }
+        }
+    }
+}
