@@ -1,6 +1,6 @@
 // Protects the realtime connection over loopback: authentication, heartbeats and their acknowledgement
 // rule, reconnect delays, the outgoing queue, connection-level frames, forced logout, network and resume.
-#include "features/auth/qr_login_flags.h"
+#include "features/auth/qr_login_controller.h"
 #include "shared/services/session_kick_handler.h"
 #include "transport_rig.h"
 
@@ -266,11 +266,11 @@ private slots:
         QSignalSpy published(rig.ws, &NettyWebSocketService::messages);
         if (route != "/")
             Navigator::instance().replaceAll(route);
-        QrLoginFlags::setInProgress(qr);
+        QrLoginController::setQrLoginInProgress(qr);
         rig.fake.push(QString(R"({"type":"FORCE_LOGOUT","reason":" device_conflict ","errorMsg":"  您的账号已在另一台电脑登录 "})"));
         rig.fake.push(QString(R"({"type":"CHAT","messageId":"after"})"));
         const bool done = waitFor([&] { return published.count() >= 1 || rig.log.contains("FORCE_LOGOUT") || rig.log.contains("收到强制下线"); });
-        QrLoginFlags::setInProgress(false);
+        QrLoginController::setQrLoginInProgress(false);
         QVERIFY(done);
         if (ignored) {
             QVERIFY(rig.logged("CHAT"));

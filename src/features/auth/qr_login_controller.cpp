@@ -2,7 +2,6 @@
 
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
-#include "features/auth/qr_login_flags.h"
 #include "shared/api/qr_login_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"
@@ -18,8 +17,6 @@ QrLoginController::QrLoginController(QObject *parent) : QObject(parent)
 }
 
 QrLoginController::~QrLoginController() { endAttempt(); }
-
-bool QrLoginController::qrLoginInProgress() { return QrLoginFlags::inProgress(); }
 
 QString QrLoginController::remainTextFor(int s)
 {
@@ -43,7 +40,7 @@ void QrLoginController::endAttempt()
     _pollTimer.stop();
     _countdownTimer.stop();
     _attemptLive = false;
-    QrLoginFlags::setInProgress(false);
+    setQrLoginInProgress(false);
 }
 
 void QrLoginController::renew() { runRenew(); }
@@ -62,7 +59,7 @@ QCoro::Task<void> QrLoginController::runRenew()
     _qrId.clear();
     const quint64 attempt = ++_attempt;
     _attemptLive = true;
-    QrLoginFlags::setInProgress(true);
+    setQrLoginInProgress(true);
     emit changed();
 
     const auto session = co_await QrLoginService::create();
@@ -70,7 +67,7 @@ QCoro::Task<void> QrLoginController::runRenew()
         co_return; // gone, or a newer attempt started meanwhile
     if (!session) {
         _attemptLive = false;
-        QrLoginFlags::setInProgress(false);
+        setQrLoginInProgress(false);
         _status = QString::fromUtf8("FAILED");
         _errorText = QString::fromUtf8("无法获取二维码，请检查网络后重试");
         emit changed();
@@ -159,13 +156,13 @@ QCoro::Task<void> QrLoginController::confirm(QString token)
             co_return;
         _diagnostic += QString::fromUtf8(" → 收尾完成，正在进入主界面");
         _attemptLive = false;
-        QrLoginFlags::setInProgress(false);
+        setQrLoginInProgress(false);
         emit changed();
         Navigator::instance().replaceAll(QString::fromUtf8("/")); // deletes this controller with the route
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        QrLoginFlags::setInProgress(false);
+        setQrLoginInProgress(false);
         _attemptLive = false;
         _errorText = QString::fromUtf8("登录后初始化失败：") + QString::fromUtf8(e.what());
         _diagnostic += QString::fromUtf8(" → 收尾异常");

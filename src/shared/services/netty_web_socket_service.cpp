@@ -3,7 +3,7 @@
 #include "core/app_env.h"
 #include "core/navigator.h"
 #include "core/registry.h"
-#include "features/auth/qr_login_flags.h"
+#include "features/auth/qr_login_controller.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -501,7 +501,7 @@ void NettyWebSocketService::handleFrame(const QString &text)
         Toast::show(QStringLiteral("提示"), a.toastText);
         return;
     case WsFrameAction::forceLogoutKind: {
-        const bool qr = QrLoginFlags::inProgress();
+        const bool qr = QrLoginController::qrLoginInProgress();
         const bool onLogin = Navigator::instance().route() == QLatin1String("/login");
         const QString code = a.reasonCode.value_or(QStringLiteral("(空)"));
         const QString notice = a.noticeText.value_or(QStringLiteral("(空)"));
