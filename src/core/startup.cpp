@@ -7,6 +7,7 @@
 #include "core/registry.h"
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
+#include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
@@ -96,6 +97,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     trace() << QString::fromUtf8("storage");
 
     // 4. The local chat cache.
+    co_await Registry::putAsync<ChatLocalCache>(true, o.supportDir);
+    trace() << QString::fromUtf8("chatCache");
 
     // 5. Window set-up; its follow-up runs alongside the later steps.
     try {
