@@ -102,7 +102,12 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             property int index: shell.shellState.tabIndex
-            // The pages of the tabs are built by their features; an unknown index shows an empty area.
+            // The page of each tab; an index without a page shows an empty area.
+            SafeLoader {
+                anchors.fill: parent
+                source: parent.index === 5 ? "qrc:/qt/qml/Quorvel/features/settings/SettingsPage.qml" : ""
+                properties: ({ labels: shell.shellState.labels })
+            }
         }
     }
 }

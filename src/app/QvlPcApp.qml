@@ -14,31 +14,24 @@ Item {
         color: Theme.background
     }
 
-    Loader {
-        id: routeLoader
-        objectName: "routeLoader"
+    // The current route; a route view that fails to build is replaced by the error card.
+    SafeLoader {
+        id: routeView
+        objectName: "routeView"
         anchors.fill: parent
         focus: true
+        autoLoad: false
         // Replace-all navigation rebuilds the route, even when its name stays.
         function rebuild() {
-            sourceComponent = null
-            sourceComponent = Navigator.route === "/" ? shellRoute
-                            : (Navigator.route === "/login" ? loginRoute : null)
+            source = Navigator.route === "/" ? "qrc:/qt/qml/Quorvel/app/AppShell.qml"
+                   : (Navigator.route === "/login" ? "qrc:/qt/qml/Quorvel/features/auth/LoginPage.qml" : "")
+            load()
         }
         Component.onCompleted: rebuild()
         Connections {
             target: Navigator
-            function onRouteChanged() { routeLoader.rebuild() }
+            function onRouteChanged() { routeView.rebuild() }
         }
-    }
-
-    Component {
-        id: shellRoute
-        AppShell {}
-    }
-    Component {
-        id: loginRoute
-        LoginPage {}
     }
 
     ToastLayer {

@@ -109,8 +109,8 @@ void AppShellState::onIndexChanged()
 
 void AppShellState::followSources()
 {
-    QObject *chat = Registry::findByClassName("qvl::ChatController");
-    QObject *notice = Registry::findByClassName("qvl::NoticeController");
+    QObject *chat = Registry::findByClassName("ChatController");
+    QObject *notice = Registry::findByClassName("NoticeController");
     if (chat != _chatSource) {
         disconnect(_chatConnection);
         _chatSource = chat;

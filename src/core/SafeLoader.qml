@@ -2,18 +2,20 @@ import QtQuick
 import Quorvel
 
 // Loads a view; one that fails to build is reported and replaced by the error card.
-Item {
+FocusScope {
     id: holder
     property url source
     property var properties: ({})
     property Item item: null
     property string failure: ""
+    // Off: the owner calls load() itself.
+    property bool autoLoad: true
 
-    onSourceChanged: load()
-    Component.onCompleted: load()
+    onSourceChanged: if (autoLoad) load()
+    Component.onCompleted: if (autoLoad) load()
 
     function load() {
-        if (item) { item.destroy(); item = null }
+        if (item) { item.visible = false; item.parent = null; item.destroy(); item = null }
         failure = ""
         if (source.toString() === "") return
         const component = Qt.createComponent(source)
@@ -29,6 +31,7 @@ Item {
             return
         }
         object.anchors.fill = holder
+        object.focus = true
         item = object
     }
 

@@ -82,9 +82,15 @@ void Registry::reset()
 
 QObject *Registry::findByClassName(const char *className)
 {
-    for (auto &[type, entry] : entries())
-        if (entry.object && qstrcmp(entry.object->metaObject()->className(), className) == 0)
+    // Matches the unqualified name: "ChatController" finds qvl::ChatController.
+    const QByteArray wanted = QByteArray("::") + className;
+    for (auto &[type, entry] : entries()) {
+        if (!entry.object)
+            continue;
+        const QByteArray name = entry.object->metaObject()->className();
+        if (name == className || name.endsWith(wanted))
             return entry.object.data();
+    }
     return nullptr;
 }
 

@@ -79,7 +79,8 @@ public:
     // Deletes every entry (tests).
     static void reset();
 
-    // The entry whose object's class has this name (for views that follow a type they do not link).
+    // The entry whose object's class has this unqualified name (for views that follow a type they do not
+    // link).
     static QObject *findByClassName(const char *className);
 
     // Called after an entry is registered or removed; returns an id for removeChangeObserver.

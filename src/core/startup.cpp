@@ -60,19 +60,24 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
 {
     Navigator::instance().start(firstRoute());
     QQmlComponent component(engine, QUrl(QString::fromUtf8("qrc:/qt/qml/Quorvel/app/QvlPcApp.qml")));
-    QObject *object = component.create();
+    // Parented to the window before its bindings complete, so that the overlay layer finds the window.
+    QObject *object = component.beginCreate(engine->rootContext());
     auto *item = qobject_cast<QQuickItem *>(object);
+    if (item && window) {
+        item->setParentItem(window->contentItem());
+        item->setSize(window->contentItem()->size());
+    }
+    if (object)
+        component.completeCreate();
     if (!item) {
         const QString errors = component.errorString();
-        ErrorReporting::toolkitHook() ? ErrorReporting::toolkitHook()({errors, QString::fromUtf8("QvlPcApp"), {}})
-                                      : void();
+        if (ErrorReporting::toolkitHook())
+            ErrorReporting::toolkitHook()({errors, QString::fromUtf8("QvlPcApp"), {}});
         Log::line(QString::fromUtf8("⚠️ [main] 根视图创建失败: ") + errors);
         delete object;
         return nullptr;
     }
     if (window) {
-        item->setParentItem(window->contentItem());
-        item->setSize(window->contentItem()->size());
         QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
                          [item, window] { item->setWidth(window->contentItem()->width()); });
         QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,

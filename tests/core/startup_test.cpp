@@ -9,6 +9,7 @@
 #include "shared/utils/log.h"
 
 #include <QFile>
+#include <QQmlComponent>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -83,6 +84,30 @@ private slots:
         QVERIFY(log.contains("⚠️ [main] 窗口初始化失败: "));
         QVERIFY(h.find("loginPage"));
         QVERIFY(h.showAndWaitForFrame());
+    }
+
+    void aViewThatFailsToBuildShowsTheCardAndIsLogged()
+    {
+        TestEnv env;
+        ModuleHarness h(env);
+        QVERIFY(h.start());
+        QQmlComponent c(h.engine.get());
+        c.setData("import Quorvel\nSafeLoader { width: 400; height: 300; source: \"qrc:/missing/Broken.qml\" }",
+                  QUrl("qrc:/test/Holder.qml"));
+        std::unique_ptr<QObject> holder(c.create());
+        QVERIFY2(holder, qPrintable(c.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(holder.get());
+        item->setParentItem(h.window->contentItem());
+        QVERIFY(!holder->property("failure").toString().isEmpty());
+        QQuickItem *card = item->findChild<QQuickItem *>("errorCard");
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(card->property("logPath").toString(), env.supportDir() + "/errors.log");
+        QFile log(env.supportDir() + "/errors.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.startsWith("===== "));
+        QVERIFY(text.contains("Broken.qml"));
+        QVERIFY(text.contains("context: qrc:/missing/Broken.qml\n"));
     }
 
     void legacyEnvironmentKeyIsRemovedOnce()

@@ -50,18 +50,23 @@ bool ModuleHarness::showAndWaitForFrame()
 
 QQuickItem *ModuleHarness::root() const { return Startup::rootItem(); }
 
-QQuickItem *ModuleHarness::find(const QString &objectName) const
+static QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 {
-    QQuickItem *r = root();
-    if (!r)
-        return nullptr;
-    if (r->objectName() == objectName)
-        return r;
-    // Popups and the overlay live under the window's content item, outside the root view.
-    for (QQuickItem *top : {r, window->contentItem()})
-        if (auto *found = top->findChild<QQuickItem *>(objectName))
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, objectName))
             return found;
     return nullptr;
+}
+
+QQuickItem *ModuleHarness::find(const QString &objectName) const
+{
+    // The visual tree of the whole window: the root view, and popups and the overlay beside it.
+    return root() ? findItem(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
+                                                                 : window->contentItem(),
+                             objectName)
+                  : nullptr;
 }
 
 void ModuleHarness::key(int k, Qt::KeyboardModifiers modifiers, bool autoRepeat)

@@ -17,8 +17,10 @@ struct CallState {
     std::coroutine_handle<> waiter;
 };
 
+// Holds a plain pointer: the state lives in the calling frame (GCC 12 mishandles temporaries with
+// destructors inside co_await expressions).
 struct CallAwaiter {
-    std::shared_ptr<CallState> state;
+    CallState *state;
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> h) const { state->waiter = h; }
     void await_resume() const {}
@@ -47,7 +49,8 @@ QCoro::Task<QVariant> PlatformChannel::call(const QString &channel, const QStrin
             w.resume();
         }
     });
-    co_await CallAwaiter{state};
+    CallAwaiter awaiter{state.get()};
+    co_await awaiter;
     if (!state->ok)
         throw ChannelError(state->code, state->message);
     co_return state->result;

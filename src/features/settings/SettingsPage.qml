@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The settings tab: the about panel and the shortcuts, in a scrolling column.
+Flickable {
+    id: page
+    objectName: "settingsPage"
+    property var labels: []
+    contentHeight: column.implicitHeight + 48
+    clip: true
+    ScrollBar.vertical: ScrollBar {}
+
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 24
+        width: page.width - 48
+        spacing: 16
+        ShortcutsPanel {
+            Layout.fillWidth: true
+            labels: page.labels
+        }
+    }
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Linux host really starts the engine, the module and the window under an X server: the window is
+# titled and sized as set up, follows Ctrl+2 on the shell, comes back where it was moved to, and the
+# process exits 0 when the window is closed.
+set -euo pipefail
+host=$1
+tool=$2
+shots=${3:-}
+work=$(mktemp -d)
+xvfb_pid=""
+client_pid=""
+cleanup() {
+  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/client.log" ] && cat "$work/client.log"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
+       XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+start_client() {
+  "$host" >"$work/client.log" 2>&1 &
+  client_pid=$!
+}
+stop_client() {
+  "$tool" close "Quorvel PC" || fail "no window to close"
+  local rc=0
+  for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$client_pid" || rc=$?
+  client_pid=""
+  [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"
+}
+geometry() { "$tool" find "Quorvel PC" 10000 | cut -f2; }
+title() { "$tool" find "Quorvel PC" 10000 | cut -f1; }
+
+# First start: the sign-in route, centred at 1280x820.
+start_client
+[ "$(title)" = "Quorvel PC" ] || fail "title: $(title)"
+[ "$(geometry)" = "160 90 1280 820" ] || fail "first geometry: $(geometry)"
+[ -n "$shots" ] && sleep 1 && import -window root "$shots/host_login.png" || true
+"$tool" move "Quorvel PC" 40 50 1100 760
+for _ in $(seq 50); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
+stop_client
+
+# Second start: back where it was.
+start_client
+# The module restores the saved bounds on its own schedule, around the host's first-frame show.
+for _ in $(seq 50); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
+[ "$(geometry)" = "40 50 1100 760" ] || fail "restored geometry: $(geometry)"
+stop_client
+
+# With a session token the shell shows; Ctrl+2 switches to the chat tab and retitles the window.
+support="$XDG_DATA_HOME/com.kesh/qvl_windows"
+mkdir -p "$support"
+printf 'token-1' >"$support/session.token"
+chmod 600 "$support/session.token"
+start_client
+[ "$(title)" = "Quorvel PC" ] || fail "shell title before a tab change: $(title)"
+sleep 0.5
+"$tool" key "Quorvel PC" 2 ctrl
+for _ in $(seq 50); do [ "$(title)" = "Quorvel PC · 聊天" ] && break; sleep 0.1; done
+[ "$(title)" = "Quorvel PC · 聊天" ] || fail "title after Ctrl+2: $(title)"
+[ -n "$shots" ] && sleep 0.5 && import -window root "$shots/host_shell.png" || true
+stop_client
+echo "host test passed"

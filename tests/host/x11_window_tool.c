@@ -1,0 +1,123 @@
+/* Drives a top-level X11 window by its title, as a person with a window manager would:
+ *   x11_window_tool find  <title-prefix> <timeout-ms>   prints "<title>\t<x> <y> <w> <h>" of the window
+ *   x11_window_tool move  <title-prefix> <x> <y> <w> <h>
+ *   x11_window_tool close <title-prefix>                 sends WM_DELETE_WINDOW
+ *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
+ * Exits 0 on success, 2 when no such window appears in time. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static int title_of(Display *d, Window w, char *out, size_t size)
+{
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = NULL;
+    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
+        snprintf(out, size, "%s", (char *)data);
+        XFree(data);
+        return 1;
+    }
+    char *name = NULL;
+    if (XFetchName(d, w, &name) && name) {
+        snprintf(out, size, "%s", name);
+        XFree(name);
+        return 1;
+    }
+    return 0;
+}
+
+static Window find_window(Display *d, const char *prefix, char *title, size_t size)
+{
+    Window root = DefaultRootWindow(d), parent, *children = NULL;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        if (title_of(d, children[i], title, size) && strncmp(title, prefix, strlen(prefix)) == 0)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+static long now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return 64;
+    Display *d = XOpenDisplay(NULL);
+    if (!d)
+        return 3;
+    const char *cmd = argv[1], *prefix = argv[2];
+    long timeout = (strcmp(cmd, "find") == 0 && argc > 3) ? atol(argv[3]) : 5000;
+    char title[1024] = "";
+    Window w = 0;
+    for (long start = now_ms(); !w && now_ms() - start <= timeout;) {
+        w = find_window(d, prefix, title, sizeof title);
+        if (!w)
+            usleep(50 * 1000);
+    }
+    if (!w)
+        return 2;
+    if (strcmp(cmd, "find") == 0) {
+        XWindowAttributes a;
+        Window child;
+        int x = 0, y = 0;
+        XGetWindowAttributes(d, w, &a);
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        printf("%s\t%d %d %d %d\n", title, x, y, a.width, a.height);
+    } else if (strcmp(cmd, "move") == 0 && argc >= 7) {
+        XMoveResizeWindow(d, w, atoi(argv[3]), atoi(argv[4]), (unsigned)atoi(argv[5]), (unsigned)atoi(argv[6]));
+    } else if (strcmp(cmd, "close") == 0) {
+        XEvent e;
+        memset(&e, 0, sizeof e);
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+    } else if (strcmp(cmd, "key") == 0 && argc >= 4) {
+        const int ctrl = argc >= 5 && strcmp(argv[4], "ctrl") == 0;
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSync(d, False);
+        usleep(100 * 1000);
+        KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+        KeyCode key = XKeysymToKeycode(d, XStringToKeysym(argv[3]));
+        if (!key)
+            return 64;
+        if (ctrl)
+            XTestFakeKeyEvent(d, control, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+        if (ctrl)
+            XTestFakeKeyEvent(d, control, False, CurrentTime);
+    } else {
+        return 64;
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return 0;
+}
