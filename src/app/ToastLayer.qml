@@ -1,12 +1,14 @@
 import QtQuick
 import Quorvel
 
-// The overlay layer above every route and dialog: the current toast.
+// The overlay layer above every route and dialog: the forced-logout notice, and the current toast above it.
 Item {
     id: layer
     objectName: "toastLayer"
     Component.onCompleted: ToastHost.setMounted(true)
     Component.onDestruction: ToastHost.setMounted(false)
+
+    KickNoticeDialog {}
 
     Rectangle {
         id: toast

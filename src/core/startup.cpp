@@ -7,7 +7,10 @@
 #include "core/registry.h"
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
+#include "shared/services/auth_guard.h"
 #include "shared/services/chat_local_cache.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
@@ -119,12 +122,15 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     co_await PcEnv::restore();
     trace() << QString::fromUtf8("pcEnv");
 
-    // 7. The request service.
+    // 7. The request service, and the account-restriction guard it hands restriction codes to.
+    RequestService::instance().init(AppEnv::baseUrl());
+    Registry::put<AuthGuard>(new AuthGuard, true);
 
     // 8.
     Log::line(QString::fromUtf8("[main] 运行环境：") + AppEnv::envLabel() + QString::fromUtf8("  baseUrl=") + AppEnv::baseUrl());
 
-    // 9. The realtime service.
+    // 9. The realtime service: registered, observing the lifecycle, not connected.
+    Registry::put<NettyWebSocketService>(new NettyWebSocketService, true)->onInit();
 
     // 10. The update service (a placeholder).
     co_await Registry::putAsync<UpdateService>(true);

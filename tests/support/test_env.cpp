@@ -6,6 +6,7 @@
 #include "core/registry.h"
 #include "core/window_state_manager.h"
 #include "shared/services/platform_channel.h"
+#include "shared/services/session_kick_handler.h"
 #include "shared/services/toast.h"
 #include "shared/utils/clock.h"
 
@@ -59,6 +60,7 @@ void TestEnv::resetAppState()
     InAppToast::resetForTests();
     ErrorReporting::resetForTests();
     WindowStateManager::instance().resetForTests();
+    SessionKickHandler::instance().resetForTests();
     Clock::install(nullptr);
 }
 

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
 
 namespace qvl {
 
@@ -39,6 +41,27 @@ struct FormData {
     QList<QPair<QString, QString>> files; // part name -> local file path
 };
 
+// One request as the service sends it; get/post/put/del/postForm/uploadFile are built on it.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString path;                   // appended to the base address; a full http(s) address replaces it
+    Query query;
+    std::optional<Json> json;       // sent as JSON
+    const FormData *form = nullptr; // sent as multipart/form-data
+    QString bodyFile;               // streamed from this local file
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int timeoutMs = 30000;
+    // The bearer header and the 401 reaction apply only to requests to the REST base address; a request
+    // that must never carry the session (a presigned upload) turns them off.
+    bool allowSession = true;
+};
+
+struct HttpResponse {
+    int status = 0;
+    Json body;          // decoded: JSON when declared as JSON, else the text
+    QByteArray raw;
+};
+
 class RequestService : public QObject {
     Q_OBJECT
 public:
@@ -59,10 +82,30 @@ public:
     // POST "/common/uploadFile" with one part "file" holding the local file.
     QCoro::Task<Json> uploadFile(const QString &filePath);
 
+    // The general form: every method passes through the same hooks. Throws HttpError.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
     QNetworkAccessManager *client() const;
+
+    // Whether an address belongs to the REST base address (same scheme, host, port and path prefix).
+    bool isBaseAddress(const QUrl &url) const;
+    // The address a path resolves to, with the query encoded by the query builder.
+    QUrl resolve(const QString &path, const Query &query = {}) const;
+
+    // Log helpers, shared with tests.
+    static QString cut(const QString &text, int limit);
+    // A JSON body for the log with secrets masked (token, imToken, sign-in code, presigned queries).
+    static QString maskedBodyText(const Json &body, bool isRequest);
 
 private:
     explicit RequestService(QObject *parent = nullptr);
+    struct Sent {
+        bool toBase = false;
+        int timeoutMs = 30000;
+        QString shownPath;
+    };
+    QNetworkReply *start(const HttpRequest &r, Sent &sent);
+    HttpResponse finish(QNetworkReply *reply, const Sent &sent);
     struct Impl;
     Impl *_d = nullptr;
 };

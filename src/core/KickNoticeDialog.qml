@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvel
+
+// The forced-logout notice: a barrier over the whole window that blocks all input below it, and a card
+// with the reason's title, the message and "重新登录", which only removes the notice.
+Item {
+    id: notice
+    objectName: "kickNotice"
+    anchors.fill: parent
+    visible: SessionKickHandler.noticeVisible
+    Component.onCompleted: SessionKickHandler.setOverlayMounted(true)
+    Component.onDestruction: SessionKickHandler.setOverlayMounted(false)
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.62
+    }
+    // Swallows every click, wheel and hover; a tap on the barrier does not close the notice.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: function (wheel) { wheel.accepted = true }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "kickNoticeCard"
+        anchors.centerIn: parent
+        width: Math.min(380, parent.width - 48)
+        height: content.implicitHeight + 48
+        radius: 14
+        color: "#15263A"
+        border.color: "#24405E"
+        opacity: 0
+
+        NumberAnimation {
+            id: fadeIn
+            target: card
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 160
+            easing.type: Easing.OutQuad
+        }
+        Connections {
+            target: notice
+            function onVisibleChanged() { if (notice.visible) fadeIn.restart(); else { fadeIn.stop(); card.opacity = 0 } }
+        }
+        Component.onCompleted: if (notice.visible) fadeIn.restart()
+
+        Column {
+            id: content
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
+            spacing: 14
+
+            Row {
+                spacing: 10
+                Rectangle {
+                    width: 32
+                    height: 32
+                    radius: 16
+                    color: "#FFB300"
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        anchors.centerIn: parent
+                        text: "\ue879" // exit_to_app
+                        font.family: Theme.iconFont
+                        font.pixelSize: 18
+                        color: "#1B1B1B"
+                    }
+                }
+                Text {
+                    objectName: "kickNoticeTitle"
+                    text: SessionKickHandler.noticeTitle
+                    color: Theme.textOnSurface
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Text {
+                objectName: "kickNoticeMessage"
+                width: parent.width
+                text: SessionKickHandler.noticeMessage
+                color: Theme.textOnSurface
+                opacity: 0.85
+                font.pointSize: 10.125 // 13.5 px at 96 dpi (pixel sizes are whole numbers)
+                lineHeight: 1.55
+                wrapMode: Text.Wrap
+            }
+            Button {
+                objectName: "kickNoticeButton"
+                width: parent.width
+                height: 42
+                text: "重新登录"
+                onClicked: SessionKickHandler.dismissNotice()
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+// The application's one realtime connection: a WebSocket carrying WsMessage envelopes. It authenticates
+// with the stored token, keeps the connection alive with heartbeats, reconnects with a growing delay,
+// queues what is sent before authentication, handles the connection-level messages itself, and republishes
+// every other envelope on `messages` and every state assignment on `stateChanges` (both queued).
+#pragma once
+
+#include "shared/services/platform_channel.h"
+#include "shared/services/ws_message.h"
+#include "shared/utils/clock.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qqmlintegration.h>
+
+#include <QCoro/QCoroTask>
+
+class QWebSocket;
+
+namespace qvl {
+
+class WsConnectionStates : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("enum holder")
+public:
+    enum WsConnectionState { disconnected, connecting, connected, authenticated, reconnecting };
+    Q_ENUM(WsConnectionState)
+};
+using WsConnectionState = WsConnectionStates::WsConnectionState;
+
+enum class AppLifecycleState { resumed, inactive, hidden, paused };
+
+class NettyWebSocketService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qvl::WsConnectionStates::WsConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionStateChanged)
+public:
+    // address defaults to the build's realtime address.
+    explicit NettyWebSocketService(const QString &address = QString(), QObject *parent = nullptr);
+    ~NettyWebSocketService() override; // the close hook
+
+    static NettyWebSocketService &to();
+
+    // The start hook: observes the application's lifecycle.
+    void onInit();
+
+    // Completes when the attempt has ended (authenticated, failed or given up); never throws.
+    QCoro::Task<void> connect();
+    void disconnect();
+    void send(const WsMessage &message);
+
+    bool isConnected() const { return _state == WsConnectionState::authenticated; }
+    WsConnectionState connectionState() const { return _state; }
+    qint64 onlineCount() const { return _onlineCount; }
+    int reconnectAttempts() const { return _reconnectAttempts; }
+    bool manualClose() const { return _manualClose; }
+    int pendingCount() const { return int(_pendingQueue.size()); }
+    bool reconnectPending() const { return _reconnectTimer.isActive(); }
+    QString address() const { return _address; }
+
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    // The frame handler: every incoming text frame goes here.
+    void handleFrame(const QString &text);
+
+    static QString stateName(WsConnectionState state);
+
+signals:
+    void messages(const qvl::WsMessage &message);
+    void stateChanges(qvl::WsConnectionStates::WsConnectionState state);
+    void connectionStateChanged();
+
+private:
+    struct Wait;
+    void setState(WsConnectionState state);
+    void publish(const WsMessage &message);
+    void startConnectivityWatch();
+    void onConnectivity(const QVariant &payload);
+    void onAppStateChanged(Qt::ApplicationState state);
+    void scheduleReconnect();
+    void startHeartbeat();
+    void heartbeatTick();
+    void cleanUp();
+    void rawWrite(const WsMessage &message);
+    void attach(QWebSocket *socket);
+    void onSocketLost(QWebSocket *socket, const std::optional<QString> &error);
+    void flushQueue();
+    QCoro::Task<void> authenticate(quint64 attempt);
+
+    QString _address;
+    WsConnectionState _state = WsConnectionState::disconnected;
+    QWebSocket *_socket = nullptr;   // the open connection
+    QWebSocket *_opening = nullptr;  // being opened
+    quint64 _attempt = 0;            // grows when a connection is given up, so a stale attempt stops
+    Timer _heartbeatTimer;
+    Timer _reconnectTimer;
+    std::optional<qint64> _lastHeartbeatAckMs; // monotonic
+    qint64 _onlineCount = 0;
+    int _reconnectAttempts = 0;
+    bool _manualClose = false;
+    ChannelSubscription _connectivitySub;
+    bool _connectivityStarted = false;
+    QList<WsMessage> _pendingQueue;
+    std::shared_ptr<Wait> _authWait;
+    bool _seenActive = false;
+    bool _lifecycleObserved = false;
+};
+
+} // namespace qvl

@@ -1,0 +1,459 @@
+#include "request_service.h"
+
+#include "core/registry.h"
+#include "shared/api/url_builder.h"
+#include "shared/services/auth_guard.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/session_kick_handler.h"
+#include "shared/services/storage_service.h"
+#include "shared/services/ws_message.h"
+#include "shared/utils/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+
+#include <QCoro/QCoroNetworkReply>
+
+namespace qvl {
+
+namespace {
+
+const QString kTop = QStringLiteral("┌──────────────────────────────────────────────");
+const QString kBottom = QStringLiteral("└──────────────────────────────────────────────");
+
+bool isFullAddress(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A presigned address carries its signature in the query: the log keeps only the part before it.
+QString maskAddressQuery(const QString &address)
+{
+    const int q = address.indexOf(QLatin1Char('?'));
+    return q < 0 ? address : address.left(q) + QStringLiteral("?***");
+}
+
+Json masked(const Json &v, bool isRequest, int depth)
+{
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const Json &item : v)
+            out.push_back(masked(item, isRequest, depth + 1));
+        return out;
+    }
+    if (!v.is_object())
+        return v;
+    Json out = Json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string &k = it.key();
+        const Json &value = it.value();
+        if ((k == "token" || k == "imToken") && !value.is_null())
+            out[k] = "***";
+        // A sign-in code is a text; the envelope's own integer code stays readable.
+        else if (k == "code" && value.is_string() && (isRequest || depth > 0))
+            out[k] = "***";
+        else if (k == "uploadUrl" && value.is_string())
+            out[k] = maskAddressQuery(QString::fromStdString(value.get<std::string>())).toStdString();
+        else
+            out[k] = masked(value, isRequest, depth + 1);
+    }
+    return out;
+}
+
+bool declaredJson(const QNetworkReply *reply)
+{
+    QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    type = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return type == QLatin1String("application/json") || type.endsWith(QLatin1String("+json"));
+}
+
+Json decode(const QByteArray &raw, bool asJson)
+{
+    if (asJson) {
+        Json j = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
+        if (!j.is_discarded())
+            return j;
+    }
+    return Json(QString::fromUtf8(raw).toStdString());
+}
+
+QString bodyTextOf(const Json &body, bool isRequest)
+{
+    if (body.is_string())
+        return QString::fromStdString(body.get<std::string>());
+    try {
+        return jsonTextForm(masked(body, isRequest, 0));
+    } catch (const std::exception &) {
+        return QString::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+}
+
+QString formText(const FormData &form)
+{
+    QStringList fields, files;
+    for (const auto &[name, value] : form.fields)
+        fields << name + QStringLiteral(": ") + value;
+    for (const auto &[name, path] : form.files)
+        files << name + QStringLiteral(": <file>");
+    return QStringLiteral("FormData(fields: {") + fields.join(QStringLiteral(", ")) + QStringLiteral("}, files: {") +
+           files.join(QStringLiteral(", ")) + QStringLiteral("})");
+}
+
+// The name a file is sent under: its base name after the last "/" or "\", safe inside a quoted header value.
+QString uploadName(const QString &path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(cut + 1);
+    name.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    name.remove(QLatin1Char('\r'));
+    name.remove(QLatin1Char('\n'));
+    return name;
+}
+
+void checkRestriction(const Json &body)
+{
+    if (!body.is_object())
+        return;
+    auto it = body.find("code");
+    if (it == body.end() || !it->is_number_integer())
+        return;
+    qint64 code = 0;
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        code = u <= std::uint64_t(std::numeric_limits<qint64>::max()) ? qint64(u) : 0;
+    } else {
+        code = it->get<std::int64_t>();
+    }
+    if (!AuthGuard::isRestrictionCode(code))
+        return;
+    std::optional<QString> msg;
+    if (auto m = body.find("msg"); m != body.end() && !m->is_null())
+        msg = jsonTextForm(*m);
+    try {
+        AuthGuard::to().handle(code, msg);
+    } catch (const std::exception &e) {
+        Log::line(QStringLiteral("⚠️ [HTTP] 账号受限处理不可用: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+struct RequestService::Impl {
+    QNetworkAccessManager *nam = nullptr;
+    QString baseUrl;
+    QUrl base;
+};
+
+RequestService::RequestService(QObject *parent) : QObject(parent), _d(new Impl) {}
+
+RequestService &RequestService::instance()
+{
+    static RequestService *s = new RequestService; // lives for the process
+    return *s;
+}
+
+void RequestService::init(const QString &baseUrl)
+{
+    if (!_d->nam)
+        _d->nam = new QNetworkAccessManager(this);
+    // Redirects stay on the same scheme; TLS errors are never ignored.
+    _d->nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    _d->baseUrl = baseUrl;
+    while (_d->baseUrl.endsWith(QLatin1Char('/')))
+        _d->baseUrl.chop(1);
+    _d->base = QUrl(_d->baseUrl);
+}
+
+bool RequestService::isInitialized() const { return _d->nam != nullptr; }
+
+QString RequestService::baseUrl() const { return _d->baseUrl; }
+
+QNetworkAccessManager *RequestService::client() const { return _d->nam; }
+
+bool RequestService::isBaseAddress(const QUrl &url) const
+{
+    const QUrl &b = _d->base;
+    if (!b.isValid() || url.scheme().compare(b.scheme(), Qt::CaseInsensitive) != 0 ||
+        url.host().compare(b.host(), Qt::CaseInsensitive) != 0 ||
+        url.port(url.scheme() == QLatin1String("https") ? 443 : 80) !=
+            b.port(b.scheme() == QLatin1String("https") ? 443 : 80))
+        return false;
+    QString prefix = b.path();
+    if (prefix.isEmpty() || prefix == QLatin1String("/"))
+        return true;
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    const QString p = url.path();
+    return p == b.path() || p.startsWith(prefix);
+}
+
+QUrl RequestService::resolve(const QString &path, const Query &query) const
+{
+    QString full;
+    if (isFullAddress(path))
+        full = path;
+    else
+        full = _d->baseUrl + (path.startsWith(QLatin1Char('/')) || path.isEmpty() ? path : QLatin1Char('/') + path);
+    if (!query.isEmpty())
+        full += (full.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + UrlBuilder::query(query);
+    return QUrl(full);
+}
+
+QString RequestService::cut(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    int keep = limit;
+    // Never split a surrogate pair.
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QStringLiteral("... [truncated ") + QString::number(text.size() - keep) +
+           QStringLiteral(" chars]");
+}
+
+QString RequestService::maskedBodyText(const Json &body, bool isRequest) { return bodyTextOf(body, isRequest); }
+
+// Builds, logs and starts one request (the request hook).
+QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
+{
+    if (!_d->nam)
+        throw HttpError(QString::fromUtf8("RequestService 尚未初始化"));
+    const QUrl url = resolve(r.path, r.query);
+    const bool toBase = r.allowSession && isBaseAddress(url);
+    const bool full = isFullAddress(r.path);
+    sent.toBase = toBase;
+    sent.timeoutMs = r.timeoutMs;
+    sent.shownPath = full && !isBaseAddress(url) ? maskAddressQuery(r.path) : r.path;
+    const QString shownAddress = full ? sent.shownPath : _d->baseUrl + r.path;
+
+    QNetworkRequest req(url);
+    req.setTransferTimeout(r.timeoutMs);
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // Request hook: the token is read at this moment.
+    if (toBase) {
+        std::optional<QString> token;
+        if (auto *storage = Registry::find<StorageService>())
+            token = storage->token();
+        if (token && !token->isEmpty())
+            headers.append({QByteArray("Authorization"), QByteArray("Bearer ") + token->toUtf8()});
+    }
+    QByteArray payload;
+    QString bodyText;
+    bool hasBody = false;
+    if (r.json) {
+        headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+        payload = QByteArray::fromStdString(r.json->dump());
+        bodyText = bodyTextOf(*r.json, true);
+        hasBody = true;
+    } else if (r.form) {
+        bodyText = formText(*r.form);
+        hasBody = true;
+    } else if (!r.bodyFile.isEmpty()) {
+        bodyText = QStringLiteral("<file>");
+        hasBody = true;
+    }
+    for (const auto &h : r.headers)
+        headers.append(h);
+    for (const auto &[name, value] : headers)
+        req.setRawHeader(name, value);
+
+    QStringList log{kTop, QStringLiteral("│ 🌐 REQUEST  ") + QString::fromLatin1(r.method) + QStringLiteral("  ") + shownAddress};
+    if (!headers.isEmpty()) {
+        log << QStringLiteral("│ Headers:");
+        for (const auto &[name, value] : headers)
+            log << QStringLiteral("│   ") + QString::fromLatin1(name) + QStringLiteral(": ") +
+                       (name.compare("Authorization", Qt::CaseInsensitive) == 0 ? QStringLiteral("Bearer ***")
+                                                                                 : QString::fromUtf8(value));
+    }
+    if (!r.query.isEmpty()) {
+        log << QStringLiteral("│ Query Params:");
+        for (const auto &[k, v] : r.query)
+            log << QStringLiteral("│   ") + k + QStringLiteral(": ") + v;
+    }
+    if (hasBody)
+        log << QStringLiteral("│ Body:") << QStringLiteral("│   ") + bodyText;
+    log << kBottom;
+    Log::line(log.join(QLatin1Char('\n')));
+
+    QNetworkReply *reply = nullptr;
+    if (r.form) {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &[name, value] : r.form->fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(uploadName(name)));
+            part.setBody(value.toUtf8());
+            multi->append(part);
+        }
+        for (const auto &[name, path] : r.form->files) {
+            auto *file = new QFile(path, multi);
+            if (!file->open(QIODevice::ReadOnly)) {
+                delete multi;
+                throw HttpError(QString::fromUtf8("文件不存在: ") + path);
+            }
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(uploadName(name), uploadName(path)));
+            part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+            part.setBodyDevice(file);
+            multi->append(part);
+        }
+        reply = _d->nam->sendCustomRequest(req, r.method, multi);
+        multi->setParent(reply);
+    } else if (!r.bodyFile.isEmpty()) {
+        auto *file = new QFile(r.bodyFile);
+        if (!file->open(QIODevice::ReadOnly)) {
+            delete file;
+            throw HttpError(QString::fromUtf8("文件不存在: ") + r.bodyFile);
+        }
+        reply = _d->nam->sendCustomRequest(req, r.method, file);
+        file->setParent(reply);
+    } else if (hasBody || r.method == "POST" || r.method == "PUT") {
+        reply = _d->nam->sendCustomRequest(req, r.method, payload);
+    } else {
+        reply = _d->nam->sendCustomRequest(req, r.method);
+    }
+    return reply;
+}
+
+// Reads a finished reply: the response hook on 200..299, else the error hook and a throw.
+HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
+{
+    const QString &shownPath = sent.shownPath;
+    HttpResponse res;
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    res.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    res.raw = reply->readAll();
+    const bool asJson = declaredJson(reply);
+    res.body = decode(res.raw, asJson);
+
+    const bool accepted = res.status >= 200 && res.status <= 299 &&
+                          (reply->error() == QNetworkReply::NoError ||
+                           reply->error() >= QNetworkReply::ContentAccessDenied);
+    if (accepted) {
+        // Response hook.
+        Log::line(QStringList{kTop,
+                              QStringLiteral("│ ✅ RESPONSE  ") + QString::number(res.status) + QStringLiteral("  ") + shownPath,
+                              QStringLiteral("│ ") + cut(bodyTextOf(res.body, false), 2000), kBottom}
+                      .join(QLatin1Char('\n')));
+        checkRestriction(res.body);
+        return res;
+    }
+
+    // Error hook.
+    QString message;
+    const auto err = reply->error();
+    if (err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError)
+        message = QString::fromUtf8("请求超时（%1 秒）").arg(sent.timeoutMs / 1000);
+    else if (res.status != 0)
+        message = QStringLiteral("HTTP ") + QString::number(res.status) + QLatin1Char(' ') +
+                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    else
+        message = reply->errorString();
+    message = message.trimmed();
+    QStringList fail{kTop, QStringLiteral("│ ❌ ERROR  ") + (res.status ? QString::number(res.status) : QStringLiteral("N/A")) +
+                               QStringLiteral("  ") + shownPath,
+                     QStringLiteral("│ ") + message};
+    if (res.status && !res.raw.isEmpty())
+        fail << QStringLiteral("│ ") + cut(bodyTextOf(res.body, false), 1000);
+    fail << kBottom;
+    Log::line(fail.join(QLatin1Char('\n')));
+
+    if (res.status == 401 && sent.toBase) {
+        try {
+            if (auto *ws = Registry::find<NettyWebSocketService>())
+                ws->disconnect();
+        } catch (...) {
+        }
+        SessionKickHandler::instance().onKicked(QString::fromUtf8("登录已过期，请重新登录"), KickReason::tokenExpired);
+    }
+    if (res.status)
+        checkRestriction(res.body);
+    std::optional<Json> json;
+    if (asJson && !res.body.is_string())
+        json = res.body;
+    throw HttpError(message, res.status, res.raw, std::move(json));
+}
+
+QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
+{
+    Sent sent;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(start(r, sent),
+                                                                   [](QNetworkReply *p) { p->deleteLater(); });
+    co_await reply.get();
+    co_return finish(reply.get(), sent);
+}
+
+QCoro::Task<Json> RequestService::get(const QString &path, const Query &query)
+{
+    HttpRequest r;
+    r.method = "GET";
+    r.path = path;
+    r.query = query;
+    HttpResponse res = co_await send(std::move(r));
+    co_return std::move(res.body);
+}
+
+QCoro::Task<Json> RequestService::post(const QString &path, const std::optional<Json> &body, const Query &query)
+{
+    HttpRequest r;
+    r.method = "POST";
+    r.path = path;
+    r.query = query;
+    r.json = body;
+    HttpResponse res = co_await send(std::move(r));
+    co_return std::move(res.body);
+}
+
+QCoro::Task<Json> RequestService::postForm(const QString &path, const FormData &form, const Query &query)
+{
+    HttpRequest r;
+    r.method = "POST";
+    r.path = path;
+    r.query = query;
+    r.form = &form;
+    HttpResponse res = co_await send(std::move(r));
+    co_return std::move(res.body);
+}
+
+QCoro::Task<Json> RequestService::put(const QString &path, const std::optional<Json> &body, const Query &query)
+{
+    HttpRequest r;
+    r.method = "PUT";
+    r.path = path;
+    r.query = query;
+    r.json = body;
+    HttpResponse res = co_await send(std::move(r));
+    co_return std::move(res.body);
+}
+
+QCoro::Task<Json> RequestService::del(const QString &path, const std::optional<Json> &body, const Query &query)
+{
+    HttpRequest r;
+    r.method = "DELETE";
+    r.path = path;
+    r.query = query;
+    r.json = body;
+    HttpResponse res = co_await send(std::move(r));
+    co_return std::move(res.body);
+}
+
+QCoro::Task<Json> RequestService::uploadFile(const QString &filePath)
+{
+    FormData form;
+    form.files.append({QStringLiteral("file"), filePath});
+    Json body = co_await postForm(QString::fromUtf8("/common/uploadFile"), form);
+    co_return body;
+}
+
+} // namespace qvl

@@ -1,0 +1,312 @@
+#include "ws_message.h"
+
+#include <QStringList>
+#include <array>
+#include <cmath>
+
+namespace qvl {
+
+namespace {
+
+// Frames nest a few levels at most; deeper input is refused before it reaches the parser, so that
+// copying or writing a hostile frame cannot exhaust the stack.
+constexpr int kMaxDepth = 128;
+
+bool tooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+constexpr std::array<const char *, 10> kNamedKeys = {"type",      "messageId", "senderId", "receiverId", "conversationId",
+                                                     "content",   "timestamp", "code",     "errorMsg",   "reason"};
+
+bool isNamedKey(const std::string &key)
+{
+    for (const char *k : kNamedKeys)
+        if (key == k)
+            return true;
+    return false;
+}
+
+QString str(const Json &v) { return QString::fromStdString(v.get_ref<const std::string &>()); }
+
+std::optional<QString> readText(const Json &frame, const char *key)
+{
+    auto it = frame.find(key);
+    if (it == frame.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw WsParseError(std::string("字段 ") + key + " 不是文本");
+    return str(*it);
+}
+
+std::optional<qint64> readInt(const Json &frame, const char *key)
+{
+    auto it = frame.find(key);
+    if (it == frame.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            throw WsParseError(std::string("字段 ") + key + " 超出整数范围");
+        return qint64(u);
+    }
+    if (!it->is_number_integer())
+        throw WsParseError(std::string("字段 ") + key + " 不是整数");
+    return it->get<std::int64_t>();
+}
+
+void putText(Json &out, const char *key, const std::optional<QString> &v)
+{
+    if (v)
+        out[key] = v->toStdString();
+}
+
+void putInt(Json &out, const char *key, const std::optional<qint64> &v)
+{
+    if (v)
+        out[key] = *v;
+}
+
+QString idText(const std::optional<qint64> &v) { return v ? QString::number(*v) : QStringLiteral("null"); }
+
+} // namespace
+
+WsMessage WsMessage::fromJson(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return fromJson(utf8);
+}
+
+WsMessage WsMessage::fromJson(const QByteArray &utf8)
+{
+    return fromJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+WsMessage WsMessage::fromJson(std::string_view utf8)
+{
+    if (tooDeep(utf8))
+        throw WsParseError("JSON 嵌套过深");
+    Json frame = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false);
+    if (frame.is_discarded())
+        throw WsParseError("不是合法的 JSON");
+    if (!frame.is_object())
+        throw WsParseError(std::string("帧不是 JSON 对象，而是 ") + frame.type_name());
+
+    WsMessage m;
+    m.type = readText(frame, "type").value_or(QString());
+    m.messageId = readText(frame, "messageId");
+    m.senderId = readInt(frame, "senderId");
+    m.receiverId = readInt(frame, "receiverId");
+    m.conversationId = readText(frame, "conversationId");
+    m.content = readText(frame, "content");
+    m.timestamp = readInt(frame, "timestamp");
+    m.code = readInt(frame, "code");
+    m.errorMsg = readText(frame, "errorMsg");
+    m.reason = readText(frame, "reason");
+
+    auto data = frame.find("data");
+    if (data != frame.end() && data->is_object()) {
+        m.data = std::move(*data);
+    } else {
+        Json rest = Json::object();
+        for (auto it = frame.begin(); it != frame.end(); ++it)
+            if (!isNamedKey(it.key()))
+                rest[it.key()] = std::move(it.value());
+        if (!rest.empty())
+            m.data = std::move(rest);
+    }
+    return m;
+}
+
+std::string WsMessage::toJsonUtf8() const
+{
+    Json out = Json::object();
+    out["type"] = type.toStdString();
+    putText(out, "messageId", messageId);
+    putInt(out, "senderId", senderId);
+    putInt(out, "receiverId", receiverId);
+    putText(out, "conversationId", conversationId);
+    putText(out, "content", content);
+    putInt(out, "timestamp", timestamp);
+    putInt(out, "code", code);
+    putText(out, "errorMsg", errorMsg);
+    putText(out, "reason", reason);
+    if (data)
+        out["data"] = data->is_object() ? *data : Json::object();
+    return out.dump();
+}
+
+QString WsMessage::toJson() const { return QString::fromStdString(toJsonUtf8()); }
+
+QString WsMessage::toString() const
+{
+    return QStringLiteral("WsMessage(type: ") + type + QStringLiteral(", senderId: ") + idText(senderId) +
+           QStringLiteral(", receiverId: ") + idText(receiverId) + QStringLiteral(")");
+}
+
+WsMessage WsMessage::heartbeat() { return WsMessage(QStringLiteral("HEARTBEAT")); }
+
+WsMessage WsMessage::auth(const QString &token)
+{
+    Json d = Json::object();
+    d["token"] = token.toStdString();
+    return WsMessage(QStringLiteral("AUTH"), std::move(d));
+}
+
+WsMessage WsMessage::chat(const QString &content, const QString &contentType, qint64 toUserId)
+{
+    Json d = Json::object();
+    d["toUserId"] = toUserId;
+    d["content"] = content.toStdString();
+    d["contentType"] = contentType.toStdString();
+    WsMessage m(QStringLiteral("CHAT"), std::move(d));
+    m.receiverId = toUserId;
+    return m;
+}
+
+WsMessage WsMessage::groupChat(const QString &content, const QString &contentType, const QString &groupId)
+{
+    Json d = Json::object();
+    d["groupId"] = groupId.toStdString();
+    d["content"] = content.toStdString();
+    d["contentType"] = contentType.toStdString();
+    WsMessage m(QStringLiteral("CHAT"), std::move(d));
+    m.conversationId = QStringLiteral("g_") + groupId;
+    return m;
+}
+
+WsMessage WsMessage::gift(qint64 count, qint64 giftId, const QString &message, qint64 toUserId)
+{
+    Json d = Json::object();
+    d["giftId"] = giftId;
+    d["count"] = count;
+    d["scene"] = "single_chat";
+    d["toUserId"] = toUserId;
+    d["message"] = message.toStdString();
+    WsMessage m(QStringLiteral("GIFT"), std::move(d));
+    m.receiverId = toUserId;
+    return m;
+}
+
+std::optional<QString> WsMessage::dataText(const char *key) const
+{
+    if (!data)
+        return std::nullopt;
+    auto it = data->find(key);
+    if (it == data->end() || it->is_null())
+        return std::nullopt;
+    return jsonTextForm(*it);
+}
+
+std::optional<QString> WsMessage::dataString(const char *key) const
+{
+    if (!data)
+        return std::nullopt;
+    auto it = data->find(key);
+    if (it == data->end() || !it->is_string())
+        return std::nullopt;
+    return str(*it);
+}
+
+QString jsonTextForm(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return str(value);
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return QString::fromStdString(value.dump());
+    case Json::value_t::array: {
+        QStringList items;
+        for (const Json &v : value)
+            items << jsonTextForm(v);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    case Json::value_t::object: {
+        QStringList items;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            items << QString::fromStdString(it.key()) + QStringLiteral(": ") + jsonTextForm(it.value());
+        return QLatin1Char('{') + items.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    default:
+        return QString::fromStdString(value.dump());
+    }
+}
+
+WsFrameAction WsFrameAction::of(const WsMessage &m, qint64 currentOnlineCount)
+{
+    WsFrameAction a;
+    const QString &t = m.type;
+    if (t == QLatin1String("ONLINE_COUNT")) {
+        a.kind = onlineCountKind;
+        a.onlineCount = currentOnlineCount;
+        if (m.data) {
+            auto it = m.data->find("count");
+            if (it != m.data->end()) {
+                if (it->is_number_unsigned()) {
+                    const auto u = it->get<std::uint64_t>();
+                    if (u <= std::uint64_t(std::numeric_limits<qint64>::max()))
+                        a.onlineCount = qint64(u);
+                } else if (it->is_number_integer()) {
+                    a.onlineCount = it->get<std::int64_t>();
+                } else if (it->is_number_float()) {
+                    // Range-checked before truncation toward zero.
+                    const double d = std::trunc(it->get<double>());
+                    if (std::isfinite(d) && d >= -9.2e18 && d <= 9.2e18)
+                        a.onlineCount = qint64(d);
+                }
+            }
+        }
+        return a;
+    }
+    a.alsoPublish = false;
+    if (t == QLatin1String("HEARTBEAT_ACK")) {
+        a.kind = heartbeatAckKind;
+    } else if (t == QLatin1String("CONTENT_BLOCKED") || t == QLatin1String("CONTENT_WARN")) {
+        a.kind = contentToastKind;
+        a.toastText = m.dataString("reason").value_or(t == QLatin1String("CONTENT_BLOCKED")
+                                                          ? QStringLiteral("涉及违规内容")
+                                                          : QStringLiteral("涉及敏感词，消息已发送"));
+    } else if (t == QLatin1String("FORCE_LOGOUT")) {
+        a.kind = forceLogoutKind;
+        const QString own = m.reason.value_or(QString()).trimmed();
+        if (!own.isEmpty()) {
+            a.reasonCode = own;
+        } else if (auto r = m.dataString("reason"); r && !r->trimmed().isEmpty()) {
+            a.reasonCode = r->trimmed();
+        }
+        a.noticeText = m.errorMsg ? m.errorMsg : m.dataText("reason");
+    } else {
+        a.kind = publishKind;
+        a.alsoPublish = true;
+    }
+    return a;
+}
+
+} // namespace qvl
