@@ -80,6 +80,17 @@ QStringList idsOf(const QList<ImMessage> &messages)
     return ids;
 }
 
+// The failure clearAll reports, or "" (QCoro::waitFor does not carry exceptions).
+QCoro::Task<QString> clearError(ChatLocalCache *cache)
+{
+    try {
+        co_await cache->clearAll();
+    } catch (const CacheError &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
 } // namespace
 
 class ChatLocalCacheTest : public QObject {
@@ -167,7 +178,7 @@ private slots:
     void recordsRoundTrip()
     {
         open();
-        ImMessage m = message("m1", kNowUs + 7, R"({"fileUrl":"https://h/v.amr","duration":15})");
+        ImMessage m = message("m1", kNowUs + 7, "{\"fileUrl\":\"https://h/v.amr\",\"duration\":15}");
         m.type = "VOICE";
         m.mediaUrl = "https://h/v.amr";
         m.duration = 15;
@@ -272,7 +283,7 @@ private slots:
             crowd << message(QString("m%1").arg(i), kNowUs - (600 - i) * 1000000LL);
         QCoro::waitFor(cache->cacheMessages("5_9", crowd));
         QCoro::waitFor(cache->cacheMessages("5_7", {message("old", kNowUs - 7 * kDayUs - 1000), message("untimed", std::nullopt),
-                                                    message("week", kNowUs - 7 * kDayUs + 1000)}));
+                                                    message("week", kNowUs - 7 * kDayUs + 10000000)}));
         QSignalSpy done(cache, &ChatLocalCache::cleanupFinished);
         clock->advance(2999);
         QCOMPARE(done.count(), 0);
@@ -330,12 +341,8 @@ private slots:
             RawDb db(cache->databasePath());
             QVERIFY(db.exec("DROP TABLE conversations"));
         }
-        try {
-            QCoro::waitFor(cache->clearAll());
-            QFAIL("clearAll did not report the failure");
-        } catch (const CacheError &e) {
-            QVERIFY(QString::fromUtf8(e.what()).contains("conversations"));
-        }
+        const QString error = QCoro::waitFor(clearError(cache));
+        QVERIFY2(error.contains("conversations"), qPrintable(error));
         QCoro::waitFor(storage().saveUserId(6));
         LogCapture log;
         QCoro::waitFor(cache->syncOwner());
