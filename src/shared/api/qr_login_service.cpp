@@ -45,7 +45,7 @@ QCoro::Task<std::optional<QrLoginState>> QrLoginService::poll(QString qrId)
     const QString id = qrId.trimmed();
     if (id.isEmpty())
         co_return Result();
-    Result result = co_await ApiCall::guard(QString::fromUtf8("[QrLogin] poll 异常: "), Result(), [id]() -> QCoro::Task<Result> {
+    auto body = [id]() -> QCoro::Task<Result> {
         const QString path = QString::fromUtf8("/app/qrLogin/status");
         Query query;
         query.append(qMakePair(QString::fromUtf8("qrId"), id));
@@ -60,7 +60,10 @@ QCoro::Task<std::optional<QrLoginState>> QrLoginService::poll(QString qrId)
         state.status = d.text("status");
         state.token = d.text("token");
         co_return state;
-    });
+    };
+    // Named, not a temporary inside the co_await expression (GCC 12 destroys such temporaries twice).
+    QCoro::Task<Result> task = ApiCall::guard(QString::fromUtf8("[QrLogin] poll 异常: "), Result(), body);
+    Result result = co_await task;
     co_return result;
 }
 

@@ -139,8 +139,9 @@ QCoro::Task<LoginResponse> UserService::login(QString phone, QString code, QStri
     bool collected = false;
     try {
         const DeviceInfo device = co_await DeviceInfoUtil::collect();
-        for (const auto &[key, value] : device.toJson().items())
-            payload[key] = value;
+        const Json fields = device.toJson();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            payload[it.key()] = it.value();
         collected = true;
     } catch (const std::exception &) {
     }

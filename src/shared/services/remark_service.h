@@ -14,7 +14,7 @@ class RemarkService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    static RemarkService &to() { return Registry::to<RemarkService>(); }
+    static RemarkService &to();
     void setRemarks(const QMap<qint64, QString> &remarks) { _remarks = remarks; }
 
 private:
