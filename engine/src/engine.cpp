@@ -4,6 +4,7 @@
 #include "qvl_engine.h"
 #include "qvl_module.h"
 #include "channel_messenger.h"
+#include "engine_internal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -70,6 +72,13 @@ void log(const char *text)
 }
 
 } // namespace
+
+QQuickWindow *qvlViewWindow(QvlViewControllerRef controller) { return controller ? controller->window.data() : nullptr; }
+
+QvlViewControllerRef qvlRegistrarController(QvlPluginRegistrarRef registrar)
+{
+    return registrar ? registrar->controller : nullptr;
+}
 
 extern "C" {
 
@@ -182,6 +191,7 @@ int QvlViewControllerHasEngine(QvlViewControllerRef controller) { return control
 
 int QvlViewControllerHasView(QvlViewControllerRef controller) { return controller && controller->window ? 1 : 0; }
 
+#ifndef _WIN32 // engine_win.cpp on Windows
 intptr_t QvlViewControllerGetNativeWindow(QvlViewControllerRef controller)
 {
     return controller && controller->window ? intptr_t(controller->window->winId()) : 0;
@@ -200,6 +210,8 @@ void QvlEngineReloadSystemFonts(QvlViewControllerRef controller)
         controller->window->update();
 }
 
+#endif
+
 void QvlEngineSetNextFrameCallback(QvlViewControllerRef controller, QvlNextFrameCallback callback, void *user_data)
 {
     if (!controller || !controller->window || !callback)
@@ -213,22 +225,16 @@ void QvlEngineSetNextFrameCallback(QvlViewControllerRef controller, QvlNextFrame
     };
     QObject::connect(controller->window.data(), &QQuickWindow::frameSwapped, controller->context.get(), fire,
                      Qt::QueuedConnection);
-    // A hidden window draws no frame: its first frame counts as ready once the module has built its content.
-    QvlViewController_ *raw = controller;
-    std::function<void()> whenReady;
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [raw, fire, fired, poll]() {
-        if (*fired || !raw->window)
-            return;
-        if (raw->window->isExposed())
-            return; // the frameSwapped connection delivers it
-        if (raw->entryRan) {
+    // A hidden window draws no frame: its first frame counts as ready once the module has put its content
+    // into the window (then showing it draws that content at once).
+    QQuickItem *content = controller->window->contentItem();
+    auto whenContent = [content, fire]() {
+        if (!content->childItems().isEmpty())
             fire();
-            return;
-        }
-        QTimer::singleShot(0, raw->context.get(), *poll);
     };
-    QTimer::singleShot(0, controller->context.get(), *poll);
+    QObject::connect(content, &QQuickItem::childrenChanged, controller->context.get(), whenContent,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(0, controller->context.get(), whenContent);
 }
 
 void QvlViewControllerForceRedraw(QvlViewControllerRef controller)
@@ -260,16 +266,20 @@ void *QvlPluginRegistrarGetViewWindow(QvlPluginRegistrarRef registrar)
     return registrar ? static_cast<QWindow *>(registrar->controller->window.data()) : nullptr;
 }
 
+#ifndef _WIN32 // engine_win.cpp on Windows
 intptr_t QvlPluginRegistrarGetTopLevelWindow(QvlPluginRegistrarRef registrar)
 {
     return registrar ? QvlViewControllerGetNativeWindow(registrar->controller) : 0;
 }
+
+#endif
 
 const char *QvlPluginRegistrarGetName(QvlPluginRegistrarRef registrar)
 {
     return registrar ? registrar->name.c_str() : "";
 }
 
+#ifndef _WIN32 // engine_win.cpp on Windows
 unsigned int QvlGetDpiForMonitor(intptr_t)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -277,6 +287,8 @@ unsigned int QvlGetDpiForMonitor(intptr_t)
 }
 
 void QvlEngineResyncOutputStreams(void) {}
+
+#endif
 
 int QvlEngineRunLoop(QvlViewControllerRef controller)
 {

@@ -5,12 +5,21 @@
 
 #include "connectivity_plugin.h"
 #include "display_info_plugin.h"
+#include "emoji_picker_plugin.h"
+#include "file_selector_plugin.h"
+#include "permissions_plugin.h"
+#include "share_plugin.h"
 #include "url_opener_plugin.h"
 #include "window_control_plugin.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QWindow>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,10 +33,40 @@ void showWindow(void *user)
             window->show();
 }
 
+// For the cold-start benchmark (bench/cold_start_bench.cpp) only: with QVL_EXIT_AFTER_FIRST_FRAME=1 the host
+// prints "first-frame <ms since main>" and "rss-kb <VmRSS>" at the first frame that shows the module's root
+// view, then quits with 0. Nothing else changes.
+void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
+{
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    if (!quick)
+        return;
+    auto reported = std::make_shared<bool>(false); // frames already queued still arrive after exit()
+    QObject::connect(
+        quick, &QQuickWindow::frameSwapped, quick,
+        [quick, sinceMain, reported] {
+            if (*reported || quick->contentItem()->childItems().isEmpty())
+                return; // reported, or a frame from before the root view
+            *reported = true;
+            QByteArray rss = "0";
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:"))
+                        rss = line.mid(6).trimmed().split(' ').value(0);
+            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), rss.constData());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QvlEngineProjectProperties properties{};
     properties.struct_size = sizeof(properties);
     properties.assets_path = "data/assets";
@@ -51,12 +90,21 @@ int main(int argc, char **argv)
     }
 
     ConnectivityPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "ConnectivityPlugin"));
+    EmojiPickerPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "EmojiPickerPlugin"));
+    FileSelectorPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "FileSelectorPlugin"));
+    PermissionsPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "PermissionsPlugin"));
     DisplayInfoPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "DisplayInfoPlugin"));
+    SharePluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "SharePlugin"));
     UrlOpenerPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "UrlOpenerPlugin"));
     WindowControlPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"));
 
     QvlEngineSetNextFrameCallback(controller, showWindow, controller);
     QvlViewControllerForceRedraw(controller);
+
+    if (qgetenv("QVL_EXIT_AFTER_FIRST_FRAME") == "1")
+        exitAfterFirstFrame(static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(
+                                QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"))),
+                            sinceMain);
 
     const int rc = QvlEngineRunLoop(controller);
     QvlViewControllerDestroy(controller);

@@ -1,7 +1,9 @@
 #include "connectivity_plugin.h"
 
 #include <QNetworkInformation>
+#include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 
 namespace {
 
@@ -50,15 +52,28 @@ void ConnectivityPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar)
     auto *messenger = qvl::messengerOf(registrar);
     if (!messenger)
         return;
-    QNetworkInformation *info = loadBackend();
-    if (info) {
-        auto notify = [messenger, info]() { messenger->sendEvent(kChannel, QStringLiteral("changed"), stateOf(info)); };
-        QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, notify);
-        QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, notify);
-    }
-    messenger->setMethodHandler(kChannel, [info](const QString &method, const QVariant &, qvl::ChannelResult result) {
+    // Loading a network-information backend takes a noticeable part of start-up: it is done on the first
+    // "check", or shortly after start for the change events, whichever comes first.
+    auto watch = [messenger]() -> QNetworkInformation * {
+        static bool tried = false;
+        static QNetworkInformation *info = nullptr;
+        if (tried)
+            return info;
+        tried = true;
+        info = loadBackend();
+        if (info) {
+            auto notify = [messenger]() {
+                messenger->sendEvent(kChannel, QStringLiteral("changed"), stateOf(QNetworkInformation::instance()));
+            };
+            QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, notify);
+            QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, notify);
+        }
+        return info;
+    };
+    QTimer::singleShot(1000, QCoreApplication::instance(), [watch] { watch(); });
+    messenger->setMethodHandler(kChannel, [watch](const QString &method, const QVariant &, qvl::ChannelResult result) {
         if (method == QLatin1String("check"))
-            result.success(stateOf(info));
+            result.success(stateOf(watch()));
         else
             result.error(QString::fromLatin1(qvl::kNotImplemented), method);
     });

@@ -6,8 +6,6 @@ import Quorvel
 Item {
     id: root
     objectName: "qvlPcApp"
-    // Built-in texts of the toolkit stay in English (United States); ours are Chinese.
-    Component.onCompleted: Qt.locale("en_US")
 
     Rectangle {
         anchors.fill: parent
@@ -33,6 +31,14 @@ Item {
             function onRouteChanged() { routeView.rebuild() }
         }
     }
+
+    Connections {
+        target: root.Window.window
+        enabled: !Theme.iconsWanted
+        function onFrameSwapped() { Theme.iconsWanted = true }
+    }
+    // Without a window (tests building the view alone) the icons load at once.
+    Component.onCompleted: if (!root.Window.window) Theme.iconsWanted = true
 
     ToastLayer {
         parent: Overlay.overlay

@@ -15,10 +15,13 @@ QtObject {
     readonly property color textSecondary: "#8FA3B8"
     readonly property color badge: "#FF4D4F"
     readonly property string iconFont: iconLoader.name
+    // Loading the icon font is slow enough to delay the first frame: the root view asks for it right
+    // after that frame, and icons appear a moment later.
+    property bool iconsWanted: false
     readonly property string textFont: "Noto Sans CJK SC"
 
     property FontLoader iconLoader: FontLoader {
-        source: "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf"
+        source: iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
     }
 
     // Material icon glyphs.

@@ -24,6 +24,9 @@ QString TimeFormat::relative(const QDateTime &time, const QDateTime &nowIn)
     if (d < 24LL * 60 * 60 * 1000)
         return QString::number(d / (60LL * 60 * 1000)) + QStringLiteral(" 小时前");
     const qint64 days = t.date().daysTo(now.date());
+    // On the night the clocks go back a day has 25 hours: 24 h or more can still lie within one date.
+    if (days < 1)
+        return QString::number(d / (60LL * 60 * 1000)) + QStringLiteral(" 小时前");
     if (days == 1)
         return QStringLiteral("昨天");
     if (days < 7)

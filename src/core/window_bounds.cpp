@@ -35,7 +35,7 @@ std::optional<double> WindowBounds::parseNumber(const QString &raw)
     double value = 0;
     const char *begin = latin.constData();
     const char *end = begin + latin.size();
-    if (*begin == '+')
+    if (*begin == '+' && begin + 1 != end && begin[1] != '-') // "+5" reads as 5, "+-5" as nothing
         ++begin;
     auto res = std::from_chars(begin, end, value);
     if (res.ec != std::errc() || res.ptr != end)

@@ -44,25 +44,15 @@ class ShellTest : public QObject {
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<ModuleHarness> h;
 
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *c : item->childItems())
-            if (QQuickItem *f = findIn(c, name))
-                return f;
-        return nullptr;
-    }
-
     QString badgeOf(const QString &label)
     {
         QQuickItem *nav = h->find("nav_" + label);
         if (!nav)
             return "<no entry>";
-        QQuickItem *badge = findIn(nav, "badge");
+        QQuickItem *badge = ModuleHarness::findIn(nav, "badge");
         if (!badge || !badge->isVisible())
             return "";
-        return findIn(nav, "badgeText")->property("text").toString();
+        return ModuleHarness::findIn(nav, "badgeText")->property("text").toString();
     }
 
 private slots:

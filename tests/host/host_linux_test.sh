@@ -66,9 +66,11 @@ printf 'token-1' >"$support/session.token"
 chmod 600 "$support/session.token"
 start_client
 [ "$(title)" = "Quorvel PC" ] || fail "shell title before a tab change: $(title)"
-sleep 0.5
-"$tool" key "Quorvel PC" 2 ctrl
-for _ in $(seq 50); do [ "$(title)" = "Quorvel PC · 聊天" ] && break; sleep 0.1; done
+# The key goes to the focused window; on a busy machine focus can come late, so type again until seen.
+for _ in $(seq 10); do
+  "$tool" key "Quorvel PC" 2 ctrl
+  for _ in $(seq 10); do [ "$(title)" = "Quorvel PC · 聊天" ] && break 2; sleep 0.1; done
+done
 [ "$(title)" = "Quorvel PC · 聊天" ] || fail "title after Ctrl+2: $(title)"
 [ -n "$shots" ] && sleep 0.5 && import -window root "$shots/host_shell.png" || true
 stop_client

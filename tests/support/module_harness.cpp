@@ -50,12 +50,12 @@ bool ModuleHarness::showAndWaitForFrame()
 
 QQuickItem *ModuleHarness::root() const { return Startup::rootItem(); }
 
-static QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+QQuickItem *ModuleHarness::findIn(QQuickItem *item, const QString &objectName)
 {
     if (item->objectName() == objectName)
         return item;
     for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, objectName))
+        if (QQuickItem *found = findIn(child, objectName))
             return found;
     return nullptr;
 }
@@ -63,7 +63,7 @@ static QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 QQuickItem *ModuleHarness::find(const QString &objectName) const
 {
     // The visual tree of the whole window: the root view, and popups and the overlay beside it.
-    return root() ? findItem(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
+    return root() ? findIn(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
                                                                  : window->contentItem(),
                              objectName)
                   : nullptr;

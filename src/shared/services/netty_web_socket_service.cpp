@@ -20,6 +20,15 @@ namespace {
 const QString kTag = QStringLiteral("📡 [WS] ");
 
 void wsLog(const QString &text) { Log::line(kTag + text); }
+void wsLog(QLatin1String prefix, const QString &text)
+{
+    QString line;
+    line.reserve(kTag.size() + prefix.size() + text.size());
+    line += kTag;
+    line += prefix;
+    line += text;
+    Log::line(line);
+}
 
 std::optional<QString> storedToken()
 {
@@ -124,15 +133,31 @@ void NettyWebSocketService::setState(WsConnectionState s)
 {
     const bool changed = _state != s;
     _state = s;
+    _outbox.reset();
     if (changed)
         emit connectionStateChanged();
     // Every assignment, repeats included, in a later turn.
     QMetaObject::invokeMethod(this, [this, s] { emit stateChanges(s); }, Qt::QueuedConnection);
 }
 
-void NettyWebSocketService::publish(const WsMessage &message)
+void NettyWebSocketService::publish(WsMessage message)
 {
-    QMetaObject::invokeMethod(this, [this, message] { emit messages(message); }, Qt::QueuedConnection);
+    // Delivered in a later turn, in order; a burst of frames costs one posted event. A state change
+    // closes the batch, so that messages and states keep their relative order.
+    if (!_outbox) {
+        auto batch = std::make_shared<QList<WsMessage>>();
+        _outbox = batch;
+        QMetaObject::invokeMethod(
+            this,
+            [this, batch] {
+                if (_outbox == batch)
+                    _outbox.reset();
+                for (const WsMessage &m : std::as_const(*batch))
+                    emit messages(m);
+            },
+            Qt::QueuedConnection);
+    }
+    _outbox->append(std::move(message));
 }
 
 void NettyWebSocketService::startConnectivityWatch()
@@ -496,8 +521,8 @@ void NettyWebSocketService::handleFrame(const QString &text)
     case WsFrameAction::publishKind:
         break;
     }
-    wsLog(QStringLiteral("<<< ") + m.type);
-    publish(m);
+    wsLog(QLatin1String("<<< "), m.type);
+    publish(std::move(m));
 }
 
 } // namespace qvl

@@ -77,7 +77,7 @@ signals:
 private:
     struct Wait;
     void setState(WsConnectionState state);
-    void publish(const WsMessage &message);
+    void publish(WsMessage message);
     void startConnectivityWatch();
     void onConnectivity(const QVariant &payload);
     void onAppStateChanged(Qt::ApplicationState state);
@@ -105,6 +105,7 @@ private:
     ChannelSubscription _connectivitySub;
     bool _connectivityStarted = false;
     QList<WsMessage> _pendingQueue;
+    std::shared_ptr<QList<WsMessage>> _outbox; // published, not yet delivered
     std::shared_ptr<Wait> _authWait;
     bool _seenActive = false;
     bool _lifecycleObserved = false;

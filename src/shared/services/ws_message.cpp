@@ -37,43 +37,30 @@ bool tooDeep(std::string_view text)
     return false;
 }
 
-constexpr std::array<const char *, 10> kNamedKeys = {"type",      "messageId", "senderId", "receiverId", "conversationId",
-                                                     "content",   "timestamp", "code",     "errorMsg",   "reason"};
-
-bool isNamedKey(const std::string &key)
-{
-    for (const char *k : kNamedKeys)
-        if (key == k)
-            return true;
-    return false;
-}
-
 QString str(const Json &v) { return QString::fromStdString(v.get_ref<const std::string &>()); }
 
-std::optional<QString> readText(const Json &frame, const char *key)
+std::optional<QString> textValue(const Json &v, const char *key)
 {
-    auto it = frame.find(key);
-    if (it == frame.end() || it->is_null())
+    if (v.is_null())
         return std::nullopt;
-    if (!it->is_string())
+    if (!v.is_string())
         throw WsParseError(std::string("字段 ") + key + " 不是文本");
-    return str(*it);
+    return str(v);
 }
 
-std::optional<qint64> readInt(const Json &frame, const char *key)
+std::optional<qint64> intValue(const Json &v, const char *key)
 {
-    auto it = frame.find(key);
-    if (it == frame.end() || it->is_null())
+    if (v.is_null())
         return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<std::uint64_t>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
         if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
             throw WsParseError(std::string("字段 ") + key + " 超出整数范围");
         return qint64(u);
     }
-    if (!it->is_number_integer())
+    if (!v.is_number_integer())
         throw WsParseError(std::string("字段 ") + key + " 不是整数");
-    return it->get<std::int64_t>();
+    return v.get<std::int64_t>();
 }
 
 void putText(Json &out, const char *key, const std::optional<QString> &v)
@@ -113,29 +100,83 @@ WsMessage WsMessage::fromJson(std::string_view utf8)
     if (!frame.is_object())
         throw WsParseError(std::string("帧不是 JSON 对象，而是 ") + frame.type_name());
 
+    // One pass over the keys: the ten named fields, and everything else collected for data.
     WsMessage m;
-    m.type = readText(frame, "type").value_or(QString());
-    m.messageId = readText(frame, "messageId");
-    m.senderId = readInt(frame, "senderId");
-    m.receiverId = readInt(frame, "receiverId");
-    m.conversationId = readText(frame, "conversationId");
-    m.content = readText(frame, "content");
-    m.timestamp = readInt(frame, "timestamp");
-    m.code = readInt(frame, "code");
-    m.errorMsg = readText(frame, "errorMsg");
-    m.reason = readText(frame, "reason");
-
-    auto data = frame.find("data");
-    if (data != frame.end() && data->is_object()) {
-        m.data = std::move(*data);
-    } else {
-        Json rest = Json::object();
-        for (auto it = frame.begin(); it != frame.end(); ++it)
-            if (!isNamedKey(it.key()))
-                rest[it.key()] = std::move(it.value());
-        if (!rest.empty())
-            m.data = std::move(rest);
+    Json *dataObject = nullptr;
+    Json rest;
+    for (auto it = frame.begin(); it != frame.end(); ++it) {
+        const std::string &k = it.key();
+        Json &v = it.value();
+        switch (k.size()) {
+        case 4:
+            if (k == "type") {
+                m.type = textValue(v, "type").value_or(QString());
+                continue;
+            }
+            if (k == "code") {
+                m.code = intValue(v, "code");
+                continue;
+            }
+            if (k == "data" && v.is_object()) {
+                dataObject = &v;
+                continue;
+            }
+            break;
+        case 6:
+            if (k == "reason") {
+                m.reason = textValue(v, "reason");
+                continue;
+            }
+            break;
+        case 7:
+            if (k == "content") {
+                m.content = textValue(v, "content");
+                continue;
+            }
+            break;
+        case 8:
+            if (k == "senderId") {
+                m.senderId = intValue(v, "senderId");
+                continue;
+            }
+            if (k == "errorMsg") {
+                m.errorMsg = textValue(v, "errorMsg");
+                continue;
+            }
+            break;
+        case 9:
+            if (k == "messageId") {
+                m.messageId = textValue(v, "messageId");
+                continue;
+            }
+            if (k == "timestamp") {
+                m.timestamp = intValue(v, "timestamp");
+                continue;
+            }
+            break;
+        case 10:
+            if (k == "receiverId") {
+                m.receiverId = intValue(v, "receiverId");
+                continue;
+            }
+            break;
+        case 14:
+            if (k == "conversationId") {
+                m.conversationId = textValue(v, "conversationId");
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        if (rest.is_null())
+            rest = Json::object();
+        rest[k] = std::move(v);
     }
+    if (dataObject)
+        m.data = std::move(*dataObject);
+    else if (!rest.is_null())
+        m.data = std::move(rest);
     return m;
 }
 

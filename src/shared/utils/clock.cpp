@@ -68,6 +68,12 @@ Clock &Clock::current() { return installed() ? *installed() : systemClock(); }
 
 void Clock::install(Clock *clock) { installed() = clock; }
 
+quint64 Clock::nextSerial()
+{
+    static quint64 n = 0;
+    return ++n;
+}
+
 QDateTime Clock::nowLocal() const { return QDateTime::fromMSecsSinceEpoch(nowUs() / 1000); }
 
 Timer::~Timer()
@@ -82,8 +88,11 @@ void Timer::start(qint64 intervalMs, bool repeat)
     _interval = intervalMs;
     _repeat = repeat;
     std::weak_ptr<bool> alive = _alive;
-    _id = Clock::current().schedule(intervalMs, [this, alive]() {
-        if (auto a = alive.lock(); a && *a)
+    Clock &clock = Clock::current();
+    _clockSerial = clock.serial();
+    const quint64 run = ++_run;
+    _id = clock.schedule(intervalMs, [this, alive, run]() {
+        if (auto a = alive.lock(); a && *a && run == _run)
             fire();
     });
 }
@@ -91,8 +100,12 @@ void Timer::start(qint64 intervalMs, bool repeat)
 void Timer::stop()
 {
     if (_id != 0) {
-        Clock::current().cancel(_id);
+        // Ids are per clock: only the clock the run was scheduled on may be told. When another clock has
+        // been installed since (tests), the old one may be gone; its run is ignored when it comes.
+        if (Clock::current().serial() == _clockSerial)
+            Clock::current().cancel(_id);
         _id = 0;
+        ++_run;
     }
 }
 

@@ -29,6 +29,13 @@ public:
 
     // Wall clock as a local QDateTime (milliseconds).
     QDateTime nowLocal() const;
+
+    // Unique per clock object ever made: tells a replaced clock from a new one at the same address.
+    quint64 serial() const { return _serial; }
+
+private:
+    const quint64 _serial = nextSerial();
+    static quint64 nextSerial();
 };
 
 // A one-shot or periodic timer on the current clock; cancelled when destroyed.
@@ -50,6 +57,8 @@ private:
     void fire();
     std::function<void()> _fn;
     quint64 _id = 0;
+    quint64 _clockSerial = 0; // the clock the pending run is scheduled on
+    quint64 _run = 0;         // counts starts and stops: a run of an older start never fires
     qint64 _interval = 0;
     bool _repeat = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

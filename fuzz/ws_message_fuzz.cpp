@@ -1,0 +1,42 @@
+// Realtime frames from the network: parsing never crashes, a parsed frame always gets one decision, and
+// writing it back gives a frame that parses to the same message.
+#include "shared/services/ws_message.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace qvl;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Frames arrive as text: the socket hands over a QString.
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    WsMessage m;
+    try {
+        m = WsMessage::fromJson(text);
+    } catch (const WsParseError &) {
+        return 0;
+    }
+    const WsFrameAction a = WsFrameAction::of(m, 3);
+    switch (a.kind) {
+    case WsFrameAction::onlineCountKind:
+    case WsFrameAction::publishKind:
+        if (!a.alsoPublish)
+            std::abort();
+        break;
+    case WsFrameAction::forceLogoutKind:
+        if (a.reasonCode && (a.reasonCode->isEmpty() || a.reasonCode->trimmed() != *a.reasonCode))
+            std::abort();
+        [[fallthrough]];
+    default:
+        if (a.alsoPublish)
+            std::abort();
+    }
+    (void)m.toString();
+    const QString written = m.toJson();
+    const WsMessage again = WsMessage::fromJson(written);
+    if (!(again == m) || again.toJson() != written)
+        std::abort();
+    return 0;
+}

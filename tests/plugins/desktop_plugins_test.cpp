@@ -1,0 +1,202 @@
+// The plug-ins that the module does not use: the unsupported ones answer every call with a clear error, and
+// the file selector checks its arguments before it opens Qt's file dialog and answers with what was chosen.
+#include "emoji_picker_plugin.h"
+#include "fake_messenger.h"
+#include "file_selector_plugin.h"
+#include "permissions_plugin.h"
+#include "share_plugin.h"
+#include "test_env.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <optional>
+
+using qvl::test::FakeMessenger;
+
+namespace {
+
+struct Answer {
+    bool ok = false;
+    QVariant value;
+    QString code;
+    QString message;
+};
+
+// Calls the channel and waits for its one answer.
+std::optional<Answer> call(FakeMessenger &messenger, const QString &channel, const QString &method,
+                           const QVariant &arguments = {})
+{
+    std::optional<Answer> answer;
+    messenger.invoke(channel, method, arguments, [&](bool ok, const QVariant &v, const QString &c, const QString &m) {
+        answer = Answer{ok, v, c, m};
+    });
+    qvl::test::waitFor([&] { return answer.has_value(); });
+    return answer;
+}
+
+} // namespace
+
+class DesktopPluginsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every call on emoji picking, permissions and sharing gets "unsupported", whatever the method.
+    void unsupportedChannelsRefuseEveryCall_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("method");
+        using Serve = void (*)(qvl::ChannelMessenger *);
+        QTest::addColumn<quintptr>("serve");
+        const auto add = [](const char *name, const char *channel, const char *method, Serve serve) {
+            QTest::newRow(name) << QString::fromLatin1(channel) << QString::fromLatin1(method) << quintptr(serve);
+        };
+        add("emoji pick", "qvl/emoji_picker", "pick", &qvl::serveEmojiPicker);
+        add("emoji empty method", "qvl/emoji_picker", "", &qvl::serveEmojiPicker);
+        add("permissions check", "qvl/permissions", "check", &qvl::servePermissions);
+        add("permissions request", "qvl/permissions", "request", &qvl::servePermissions);
+        add("share text", "qvl/share", "share", &qvl::serveShare);
+        add("share files", "qvl/share", "shareFiles", &qvl::serveShare);
+    }
+    void unsupportedChannelsRefuseEveryCall()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, method);
+        QFETCH(quintptr, serve);
+        FakeMessenger messenger;
+        reinterpret_cast<void (*)(qvl::ChannelMessenger *)>(serve)(&messenger);
+        QVERIFY(messenger.hasHandler(channel));
+        const auto answer = call(messenger, channel, method, QVariantMap{{QStringLiteral("text"), QStringLiteral("x")}});
+        QVERIFY(answer.has_value());
+        QVERIFY(!answer->ok);
+        QCOMPARE(answer->code, QStringLiteral("unsupported"));
+        QCOMPARE(answer->message, QStringLiteral("not supported on this platform"));
+    }
+
+    // The dialog's filters and folder from the call's arguments.
+    void fileSelectionRequestFromArguments_data()
+    {
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QUrl>("folder");
+        QTest::newRow("nothing: every file") << QVariantMap{} << QStringList{} << QUrl();
+        QTest::newRow("images") << QVariantMap{{"type", "image"}}
+                                << QStringList{"图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"} << QUrl();
+        QTest::newRow("extensions, dots dropped, repeats once")
+            << QVariantMap{{"extensions", QStringList{".PDF", "pdf", "txt"}}} << QStringList{"文件 (*.PDF *.txt)"}
+            << QUrl();
+        QTest::newRow("images and extensions")
+            << QVariantMap{{"type", "image"}, {"extensions", QVariantList{"svg"}}}
+            << QStringList{"图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)", "文件 (*.svg)"} << QUrl();
+        QTest::newRow("folder cleaned") << QVariantMap{{"initialDirectory", "/tmp/a/../b"}} << QStringList{}
+                                        << QUrl::fromLocalFile("/tmp/b");
+    }
+    void fileSelectionRequestFromArguments()
+    {
+        QFETCH(QVariantMap, arguments);
+        QFETCH(QStringList, filters);
+        QFETCH(QUrl, folder);
+        const auto request = qvl::FileSelectionRequest::fromArguments(arguments, false);
+        QCOMPARE(request.error, QString());
+        QCOMPARE(request.nameFilters, filters);
+        QCOMPARE(request.initialFolder, folder);
+    }
+
+    // Arguments that would break into the filter text, or are not what they should be, are refused before
+    // any dialog opens.
+    void fileSelectorRefusesBadArguments_data()
+    {
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::newRow("filter injection") << QVariantMap{{"extensions", QStringList{"png);;All (*"}}};
+        QTest::newRow("wildcard") << QVariantMap{{"extensions", QStringList{"*"}}};
+        QTest::newRow("path") << QVariantMap{{"extensions", QStringList{"../x"}}};
+        QTest::newRow("empty") << QVariantMap{{"extensions", QStringList{""}}};
+        QTest::newRow("only a dot") << QVariantMap{{"extensions", QStringList{"."}}};
+        QTest::newRow("too long") << QVariantMap{{"extensions", QStringList{QString(17, 'a')}}};
+        QTest::newRow("a number") << QVariantMap{{"extensions", QVariantList{5}}};
+        QTest::newRow("not a list") << QVariantMap{{"extensions", "png"}};
+        QTest::newRow("unknown type") << QVariantMap{{"type", "video"}};
+    }
+    void fileSelectorRefusesBadArguments()
+    {
+        QFETCH(QVariantMap, arguments);
+        FakeMessenger messenger;
+        QQuickWindow window;
+        qvl::serveFileSelector(&messenger, &window);
+        for (const QString method : {QStringLiteral("openFile"), QStringLiteral("openFiles")}) {
+            const auto answer = call(messenger, QStringLiteral("qvl/file_selector"), method, arguments);
+            QVERIFY(answer.has_value());
+            QVERIFY(!answer->ok);
+            QCOMPARE(answer->code, QStringLiteral("invalid_arguments"));
+            QVERIFY(!window.findChild<QObject *>(QStringLiteral("qvl_file_dialog")));
+        }
+        const auto unknown = call(messenger, QStringLiteral("qvl/file_selector"), QStringLiteral("saveFile"));
+        QVERIFY(unknown.has_value());
+        QCOMPARE(unknown->code, QStringLiteral("not_implemented"));
+    }
+
+    // The dialog opens with the request's settings; a chosen file is answered as its path, a cancel as
+    // nothing, each call exactly once.
+    void fileSelectorAnswersWithTheChoice()
+    {
+        FakeMessenger messenger;
+        QQuickWindow window;
+        window.resize(800, 600);
+        window.show();
+        qvl::serveFileSelector(&messenger, &window);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("a.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        std::optional<Answer> answer;
+        int answers = 0;
+        const auto done = [&](bool ok, const QVariant &v, const QString &c, const QString &m) {
+            ++answers;
+            answer = Answer{ok, v, c, m};
+        };
+        messenger.invoke(QStringLiteral("qvl/file_selector"), QStringLiteral("openFile"),
+                         QVariantMap{{"title", "选择文件"}, {"extensions", QStringList{"pdf"}},
+                                     {"initialDirectory", dir.path()}},
+                         done);
+        QObject *dialog = window.findChild<QObject *>(QStringLiteral("qvl_file_dialog"));
+        QVERIFY2(dialog || answer, "neither a dialog nor an answer");
+        if (!dialog)
+            QFAIL(qPrintable(QStringLiteral("no dialog: ") + answer->code + QLatin1Char(' ') + answer->message));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("选择文件"));
+        QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{"文件 (*.pdf)"});
+        QCOMPARE(dialog->property("fileMode").toInt(), 0);
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(dir.path()));
+        QVERIFY(dialog->property("visible").toBool());
+        // Choose the file in the dialog as a user would: in the dialog that Qt shows inside the window.
+        QObject *shown = nullptr;
+        for (QObject *o : window.findChildren<QObject *>())
+            if (o->inherits("QQuickFileDialogImpl"))
+                shown = o;
+        QVERIFY(shown);
+        shown->setProperty("selectedFile", QUrl::fromLocalFile(file.fileName()));
+        QMetaObject::invokeMethod(shown, "accept");
+        QVERIFY(qvl::test::waitFor([&] { return answer.has_value(); }));
+        QVERIFY(answer->ok);
+        QCOMPARE(answer->value.toString(), file.fileName());
+        // The finished dialog goes away.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window.findChild<QObject *>(QStringLiteral("qvl_file_dialog")));
+
+        answer.reset();
+        messenger.invoke(QStringLiteral("qvl/file_selector"), QStringLiteral("openFiles"), QVariantMap{}, done);
+        dialog = window.findChild<QObject *>(QStringLiteral("qvl_file_dialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("fileMode").toInt(), 1);
+        QMetaObject::invokeMethod(dialog, "reject");
+        QVERIFY(qvl::test::waitFor([&] { return answer.has_value(); }));
+        QVERIFY(answer->ok);
+        QCOMPARE(answer->value.toStringList(), QStringList{});
+        QCOMPARE(answers, 2);
+    }
+};
+
+QVL_TEST_MAIN(DesktopPluginsTest)
+#include "desktop_plugins_test.moc"
