@@ -9,6 +9,7 @@
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
 #include "shared/services/auth_guard.h"
+#include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
@@ -105,6 +106,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     trace() << QString::fromUtf8("storage");
 
     // 4. The local chat cache.
+    co_await Registry::putAsync<ChatLocalCache>(true, o.supportDir);
+    trace() << QString::fromUtf8("chatCache");
 
     // 5. Window set-up; its follow-up runs alongside the later steps.
     try {

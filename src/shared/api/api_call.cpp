@@ -1,0 +1,37 @@
+#include "api_call.h"
+
+namespace qvl {
+
+bool ApiCall::isSuccess(const Json &body) { return code(body) == 200; }
+
+std::optional<qint64> ApiCall::code(const Json &body)
+{
+    if (!body.is_object())
+        return std::nullopt;
+    const auto it = body.find("code");
+    if (it == body.end() || !it->is_number_integer())
+        return std::nullopt;
+    return JsonValue::integer(*it);
+}
+
+// Each starts the request at once (tasks are eager), so the arguments are copied before these return.
+QCoro::Task<Json> ApiCall::get(const QString &path) { return RequestService::instance().get(path, Query()); }
+QCoro::Task<Json> ApiCall::get(const QString &path, const Query &query) { return RequestService::instance().get(path, query); }
+QCoro::Task<Json> ApiCall::post(const QString &path) { return RequestService::instance().post(path, std::nullopt, Query()); }
+QCoro::Task<Json> ApiCall::post(const QString &path, const Json &body) { return RequestService::instance().post(path, body, Query()); }
+QCoro::Task<Json> ApiCall::postQuery(const QString &path, const Query &query) { return RequestService::instance().post(path, std::nullopt, query); }
+QCoro::Task<Json> ApiCall::put(const QString &path) { return RequestService::instance().put(path, std::nullopt, Query()); }
+QCoro::Task<Json> ApiCall::put(const QString &path, const Json &body) { return RequestService::instance().put(path, body, Query()); }
+QCoro::Task<Json> ApiCall::del(const QString &path) { return RequestService::instance().del(path, std::nullopt, Query()); }
+QCoro::Task<Json> ApiCall::del(const QString &path, const Query &query) { return RequestService::instance().del(path, std::nullopt, query); }
+
+QString ApiCall::show(const Json &value)
+{
+    try {
+        return JsonValue::textForm(value).left(2000);
+    } catch (const JsonError &) {
+        return QStringLiteral("<nested too deeply>");
+    }
+}
+
+} // namespace qvl

@@ -1,0 +1,220 @@
+#include "dynamic_api.h"
+
+#include "api_call.h"
+#include "shared/services/oss_upload_service.h"
+#include "shared/services/toast.h"
+
+namespace qvl {
+
+namespace {
+
+QString prefix(const char *op) { return QString::fromUtf8("📋 [DynamicApi] ") + QString::fromUtf8(op) + QString::fromUtf8(" 异常: "); }
+
+DynamicListResponse listFailure()
+{
+    DynamicListResponse r;
+    r.code = 500;
+    r.msg = QString::fromUtf8("请求失败");
+    return r;
+}
+
+Json failureMap(const QString &msg)
+{
+    Json m = Json::object();
+    m["code"] = 500;
+    m["msg"] = msg.toStdString();
+    return m;
+}
+
+QCoro::Task<DynamicListResponse> list(const char *op, QString path, int pageNum, std::optional<int> type)
+{
+    return ApiCall::guard(prefix(op), listFailure(), [path, pageNum, type]() -> QCoro::Task<DynamicListResponse> {
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
+        query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(DynamicApi::kPageSize)));
+        if (type)
+            query.append(qMakePair(QString::fromUtf8("type"), QString::number(*type)));
+        const Json body = co_await ApiCall::get(path, query);
+        if (!body.is_object())
+            co_return listFailure();
+        co_return DynamicListResponse::fromJson(body);
+    });
+}
+
+// A GET that changes state: true on success, else the backend's message as a toast.
+QCoro::Task<bool> toggle(const char *op, QString path, qint64 id)
+{
+    return ApiCall::guard(prefix(op), false, [path, id]() -> QCoro::Task<bool> {
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("dynamicId"), QString::number(id)));
+        const Json body = co_await ApiCall::get(path, query);
+        if (ApiCall::isSuccess(body))
+            co_return true;
+        DynamicApi::_toastBackendMsg(body);
+        co_return false;
+    });
+}
+
+} // namespace
+
+void DynamicApi::_toastBackendMsg(const Json &answer)
+{
+    const Json *msg = JsonReader(answer).get("msg");
+    if (!msg)
+        return;
+    const QString text = ApiCall::show(*msg);
+    if (!text.isEmpty())
+        Toast::error(text);
+}
+
+QCoro::Task<DynamicListResponse> DynamicApi::getDynamicList(int pageNum, int type)
+{
+    return list("getDynamicList", QStringLiteral("/app/dynamic/list"), pageNum, type > 0 ? std::optional<int>(type) : std::nullopt);
+}
+
+QCoro::Task<DynamicListResponse> DynamicApi::getMyDynamicList(int pageNum, int type)
+{
+    return list("getMyDynamicList", QStringLiteral("/app/dynamic/myList"), pageNum, type);
+}
+
+QCoro::Task<std::optional<DynamicItem>> DynamicApi::getDynamicDetail(qint64 id)
+{
+    using Result = std::optional<DynamicItem>;
+    return ApiCall::guard(prefix("getDynamicDetail"), Result(), [id]() -> QCoro::Task<Result> {
+        const QString path = QString::fromUtf8("/app/dynamic/detail");
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("id"), QString::number(id)));
+        const Json body = co_await ApiCall::get(path, query);
+        if (!ApiCall::isSuccess(body))
+            co_return Result();
+        const Json *data = JsonReader(body).objectOpt("data");
+        if (!data)
+            co_return Result();
+        co_return DynamicItem::fromJson(*data);
+    });
+}
+
+QCoro::Task<Json> DynamicApi::publishDynamic(QString content, int contentType, QStringList images, int anonymous,
+                                             std::optional<qint64> topicId, QString topicName)
+{
+    QString error;
+    try {
+        QStringList urls;
+        for (const QString &image : std::as_const(images)) {
+            const QString url = co_await OssUploadService::uploadFile(image);
+            urls.append(url);
+        }
+        Json payload = Json::object();
+        payload["content"] = content.toStdString();
+        if (!urls.isEmpty())
+            payload["contentUrl"] = urls.join(QLatin1Char(',')).toStdString();
+        payload["contentType"] = contentType;
+        if (topicId) {
+            Json topic = Json::object();
+            topic["id"] = *topicId;
+            topic["name"] = topicName.toStdString();
+            Json topics = Json::array();
+            topics.push_back(std::move(topic));
+            payload["topics"] = std::move(topics);
+        }
+        payload["anonymous"] = anonymous;
+        payload["showLocation"] = 0;
+        const QString path = QString::fromUtf8("/app/dynamic/add");
+        Json body = co_await ApiCall::post(path, payload);
+        if (!body.is_object())
+            co_return failureMap(QString::fromUtf8("发布失败"));
+        co_return body;
+    } catch (const std::exception &e) {
+        error = ApiCall::errorText(e);
+    }
+    Log::line(prefix("publishDynamic") + error);
+    co_return failureMap(QString::fromUtf8("发布失败: ") + error);
+}
+
+QCoro::Task<Json> DynamicApi::getTopicList(QString keyword)
+{
+    QString error;
+    try {
+        const QString path = QString::fromUtf8("/app/dynamic/topics");
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("pageNum"), QString::fromUtf8("1")));
+        query.append(qMakePair(QString::fromUtf8("pageSize"), QString::fromUtf8("20")));
+        if (!keyword.isEmpty())
+            query.append(qMakePair(QString::fromUtf8("searchKey"), keyword));
+        Json body = co_await ApiCall::get(path, query);
+        if (!body.is_object())
+            co_return failureMap(QString::fromUtf8("获取话题列表失败"));
+        co_return body;
+    } catch (const std::exception &e) {
+        error = ApiCall::errorText(e);
+    }
+    Log::line(prefix("getTopicList") + error);
+    co_return failureMap(QString::fromUtf8("获取话题列表失败: ") + error);
+}
+
+QCoro::Task<bool> DynamicApi::deleteDynamic(qint64 id)
+{
+    return ApiCall::guard(prefix("deleteDynamic"), false, [id]() -> QCoro::Task<bool> {
+        const QString path = QString::fromUtf8("/app/dynamic/deleteDynamic");
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("id"), QString::number(id)));
+        const Json body = co_await ApiCall::del(path, query);
+        co_return ApiCall::isSuccess(body);
+    });
+}
+
+QCoro::Task<bool> DynamicApi::likeDynamic(qint64 id) { return toggle("likeDynamic", QStringLiteral("/app/dynamic/likeDynamic"), id); }
+QCoro::Task<bool> DynamicApi::cancelLikeDynamic(qint64 id) { return toggle("cancelLikeDynamic", QStringLiteral("/app/dynamic/cancelLikeDynamic"), id); }
+QCoro::Task<bool> DynamicApi::collectDynamic(qint64 id) { return toggle("collectDynamic", QStringLiteral("/app/dynamic/collectDynamic"), id); }
+QCoro::Task<bool> DynamicApi::uncollectDynamic(qint64 id) { return toggle("uncollectDynamic", QStringLiteral("/app/dynamic/uncollectedDynamic"), id); }
+
+QCoro::Task<DynamicCommentListResponse> DynamicApi::getComments(qint64 dynamicId)
+{
+    return ApiCall::guard(prefix("getComments"), DynamicCommentListResponse(), [dynamicId]() -> QCoro::Task<DynamicCommentListResponse> {
+        const QString path = QString::fromUtf8("/app/dynamic/commentList");
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("dynamicId"), QString::number(dynamicId)));
+        const Json body = co_await ApiCall::get(path, query);
+        if (!body.is_object())
+            co_return DynamicCommentListResponse();
+        co_return DynamicCommentListResponse::fromJson(body);
+    });
+}
+
+QCoro::Task<bool> DynamicApi::addComment(QString content, qint64 dynamicId, std::optional<qint64> parentId, std::optional<qint64> rootId)
+{
+    return ApiCall::guard(prefix("addComment"), false, [content, dynamicId, parentId, rootId]() -> QCoro::Task<bool> {
+        Json payload = Json::object();
+        payload["dynamicId"] = dynamicId;
+        payload["content"] = content.toStdString();
+        if (parentId)
+            payload["parentId"] = *parentId;
+        if (rootId)
+            payload["rootId"] = *rootId;
+        const QString path = QString::fromUtf8("/app/dynamic/addComment");
+        const Json body = co_await ApiCall::post(path, payload);
+        if (ApiCall::isSuccess(body))
+            co_return true;
+        DynamicApi::_toastBackendMsg(body);
+        co_return false;
+    });
+}
+
+QCoro::Task<SearchResultResponse> DynamicApi::search(QString keyword, QString searchType)
+{
+    SearchResultResponse failure;
+    failure.code = 500;
+    failure.msg = QString::fromUtf8("搜索失败");
+    return ApiCall::guard(prefix("search"), failure, [keyword, searchType, failure]() -> QCoro::Task<SearchResultResponse> {
+        Json payload = Json::object();
+        payload["searchType"] = searchType.toStdString();
+        payload["searchContent"] = keyword.toStdString();
+        const QString path = QString::fromUtf8("/app/dynamic/search");
+        const Json body = co_await ApiCall::post(path, payload);
+        if (!body.is_object())
+            co_return failure;
+        co_return SearchResultResponse::fromJson(body);
+    });
+}
+
+} // namespace qvl

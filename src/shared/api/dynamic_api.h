@@ -1,0 +1,41 @@
+// Posts ("dynamics"): the feed lists, the user's own lists, a post's detail, publishing with image upload,
+// deleting, liking, collecting, comments, topics and the global search. No call lets an error escape.
+#pragma once
+
+#include "shared/models/dynamic_model.h"
+#include "shared/models/search_models.h"
+
+#include <QStringList>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+namespace qvl {
+
+class DynamicApi {
+public:
+    static constexpr int kPageSize = 10;
+
+    // pageNum counts from 1; type only when above 0.
+    static QCoro::Task<DynamicListResponse> getDynamicList(int pageNum, int type);
+    static QCoro::Task<DynamicListResponse> getMyDynamicList(int pageNum, int type);
+    static QCoro::Task<std::optional<DynamicItem>> getDynamicDetail(qint64 id);
+    // Uploads the images one after another, then posts; the answer map as it came.
+    static QCoro::Task<Json> publishDynamic(QString content, int contentType, QStringList images, int anonymous,
+                                            std::optional<qint64> topicId, QString topicName);
+    static QCoro::Task<Json> getTopicList(QString keyword);
+    static QCoro::Task<bool> deleteDynamic(qint64 id);
+    static QCoro::Task<bool> likeDynamic(qint64 id);
+    static QCoro::Task<bool> cancelLikeDynamic(qint64 id);
+    static QCoro::Task<bool> collectDynamic(qint64 id);
+    static QCoro::Task<bool> uncollectDynamic(qint64 id);
+    static QCoro::Task<DynamicCommentListResponse> getComments(qint64 dynamicId);
+    static QCoro::Task<bool> addComment(QString content, qint64 dynamicId, std::optional<qint64> parentId,
+                                        std::optional<qint64> rootId);
+    static QCoro::Task<SearchResultResponse> search(QString keyword, QString searchType);
+
+    // Shows the answer's non-empty "msg" as an error toast.
+    static void _toastBackendMsg(const Json &answer);
+};
+
+} // namespace qvl

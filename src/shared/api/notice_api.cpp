@@ -1,0 +1,46 @@
+#include "notice_api.h"
+
+#include "api_call.h"
+
+namespace qvl {
+
+QCoro::Task<std::optional<UserNoticePage>> NoticeApi::getNoticeList(int pageNum, int pageSize, int type)
+{
+    using Result = std::optional<UserNoticePage>;
+    return ApiCall::guard(QString::fromUtf8("[NoticeApi] getNoticeList error: "), Result(), [pageNum, pageSize, type]() -> QCoro::Task<Result> {
+        const QString path = QString::fromUtf8("/app/announcement/noticeList");
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
+        query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(pageSize)));
+        query.append(qMakePair(QString::fromUtf8("type"), QString::number(type)));
+        const Json body = co_await ApiCall::get(path, query);
+        if (!ApiCall::isSuccess(body))
+            co_return Result();
+        co_return UserNoticePage::fromJson(body);
+    });
+}
+
+QCoro::Task<bool> NoticeApi::readNotice(qint64 id)
+{
+    return ApiCall::guard(QString::fromUtf8("[NoticeApi] readNotice error: "), false, [id]() -> QCoro::Task<bool> {
+        const QString path = QString::fromUtf8("/app/announcement/readNotice");
+        Query query;
+        query.append(qMakePair(QString::fromUtf8("id"), QString::number(id)));
+        const Json body = co_await ApiCall::get(path, query);
+        co_return ApiCall::isSuccess(body);
+    });
+}
+
+QCoro::Task<bool> NoticeApi::readAllNotice(std::optional<int> type)
+{
+    return ApiCall::guard(QString::fromUtf8("[NoticeApi] readAllNotice error: "), false, [type]() -> QCoro::Task<bool> {
+        const QString path = QString::fromUtf8("/app/announcement/readAllNotice");
+        Query query;
+        if (type)
+            query.append(qMakePair(QString::fromUtf8("type"), QString::number(*type)));
+        const Json body = co_await ApiCall::get(path, query);
+        co_return ApiCall::isSuccess(body);
+    });
+}
+
+} // namespace qvl

@@ -1,0 +1,21 @@
+// The user notices: a page of one category, marking one notice read, marking all (of a category) read.
+#pragma once
+
+#include "shared/models/notice_models.h"
+
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+namespace qvl {
+
+class NoticeApi {
+public:
+    // pageNum counts from 1
+    static QCoro::Task<std::optional<UserNoticePage>> getNoticeList(int pageNum, int pageSize, int type);
+    static QCoro::Task<bool> readNotice(qint64 id);
+    // Without a type no query is sent.
+    static QCoro::Task<bool> readAllNotice(std::optional<int> type = std::nullopt);
+};
+
+} // namespace qvl

@@ -1,0 +1,574 @@
+#include "chat_local_cache.h"
+
+#include "core/registry.h"
+#include "shared/models/session_user.h"
+#include "shared/services/storage_service.h"
+#include "shared/utils/app_paths.h"
+#include "shared/utils/log.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace qvl {
+
+// ---- The worker: one connection, one thread, jobs in order ----
+
+class SqliteWorker {
+public:
+    using Job = std::function<void(sqlite3 *&db)>;
+
+    SqliteWorker() : _thread([this] { loop(); }) {}
+
+    ~SqliteWorker()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _stop = true;
+        }
+        _cv.notify_one();
+        _thread.join(); // what was queued still runs: writes are not lost
+        if (_db)
+            sqlite3_close(_db);
+    }
+
+    void post(Job job)
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+        }
+        _cv.notify_one();
+    }
+
+    // Lives on the UI thread: results are handed back through it.
+    QObject *home() { return &_home; }
+
+private:
+    void loop()
+    {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(_mutex);
+                _cv.wait(lock, [this] { return _stop || !_jobs.empty(); });
+                if (_jobs.empty())
+                    return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job(_db);
+        }
+    }
+
+    QObject _home;
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::deque<Job> _jobs;
+    bool _stop = false;
+    sqlite3 *_db = nullptr;
+    std::thread _thread;
+};
+
+namespace {
+
+// co_await onWorker<R>(worker, fn): runs fn on the worker thread, resumes on the UI thread.
+template <class R> class OnWorker {
+public:
+    OnWorker(SqliteWorker &worker, std::function<R(sqlite3 *&)> fn) : _worker(worker), _fn(std::move(fn)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        QObject *home = _worker.home();
+        _worker.post([this, h, home](sqlite3 *&db) {
+            try {
+                _result.emplace(_fn(db));
+            } catch (...) {
+                _error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(home, [h] { h.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    R await_resume()
+    {
+        if (_error)
+            std::rethrow_exception(_error);
+        return std::move(*_result);
+    }
+
+private:
+    SqliteWorker &_worker;
+    std::function<R(sqlite3 *&)> _fn;
+    std::optional<R> _result;
+    std::exception_ptr _error;
+};
+
+struct Done {};
+
+[[noreturn]] void fail(sqlite3 *db, const char *what)
+{
+    throw CacheError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string message = std::string(sql) + ": " + (err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        throw CacheError(message);
+    }
+}
+
+class Stmt {
+public:
+    Stmt(sqlite3 *db, const char *sql) : _db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK)
+            fail(db, sql);
+    }
+    ~Stmt() { sqlite3_finalize(_s); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+
+    Stmt &bind(int i, const std::string &text)
+    {
+        if (sqlite3_bind_text(_s, i, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail(_db, "bind");
+        return *this;
+    }
+    Stmt &bind(int i, qint64 n)
+    {
+        if (sqlite3_bind_int64(_s, i, n) != SQLITE_OK)
+            fail(_db, "bind");
+        return *this;
+    }
+    // true while a row is there
+    bool step()
+    {
+        const int rc = sqlite3_step(_s);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        fail(_db, "step");
+    }
+    void run()
+    {
+        while (step()) {
+        }
+        sqlite3_reset(_s);
+        sqlite3_clear_bindings(_s);
+    }
+    qint64 intAt(int col) const { return sqlite3_column_int64(_s, col); }
+    // A TEXT column; none for another storage class.
+    std::optional<std::string> textAt(int col) const
+    {
+        if (sqlite3_column_type(_s, col) != SQLITE_TEXT)
+            return std::nullopt;
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(_s, col));
+        return std::string(p, size_t(sqlite3_column_bytes(_s, col)));
+    }
+
+private:
+    sqlite3 *_db;
+    sqlite3_stmt *_s = nullptr;
+};
+
+// One transaction; rolled back when the body throws.
+template <class F> void inTransaction(sqlite3 *db, F body)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        body();
+        exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void openDatabase(sqlite3 *&db, const std::string &path)
+{
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        db = nullptr;
+        throw CacheError("open " + path + ": " + message);
+    }
+    try {
+        sqlite3_busy_timeout(db, 5000);
+        exec(db, "PRAGMA journal_mode=WAL");
+        exec(db, "PRAGMA synchronous=NORMAL");
+        qint64 version = 0;
+        {
+            Stmt s(db, "PRAGMA user_version");
+            if (s.step())
+                version = s.intAt(0);
+        }
+        if (version == 0) {
+            inTransaction(db, [db] {
+                exec(db, "CREATE TABLE IF NOT EXISTS messages ("
+                         "conversationId TEXT NOT NULL, messageId TEXT NOT NULL, createdAt INTEGER, payload TEXT NOT NULL, "
+                         "PRIMARY KEY (conversationId, messageId))");
+                exec(db, "CREATE TABLE IF NOT EXISTS conversations ("
+                         "conversationId TEXT PRIMARY KEY, updatedAt INTEGER, payload TEXT NOT NULL)");
+                exec(db, "CREATE INDEX IF NOT EXISTS idx_messages_conv ON messages(conversationId, createdAt)");
+                exec(db, "PRAGMA user_version = 1");
+            });
+        } else if (version != ChatLocalCache::kSchemaVersion) {
+            // No upgrade or downgrade step exists: the version is only set.
+            exec(db, "PRAGMA user_version = 1");
+        }
+    } catch (...) {
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
+}
+
+struct Row {
+    std::string key;
+    qint64 time = 0;
+    std::string payload;
+};
+
+std::string utf8(const QString &s) { return s.toStdString(); }
+
+qint64 msOf(const std::optional<qint64> &us) { return us ? IsoTime::floorMs(*us) : 0; }
+
+} // namespace
+
+// ---- ChatLocalCache ----
+
+ChatLocalCache::ChatLocalCache(const QString &folder, QObject *parent) : QObject(parent), _folder(folder) {}
+
+ChatLocalCache::~ChatLocalCache() = default;
+
+ChatLocalCache &ChatLocalCache::to() { return Registry::to<ChatLocalCache>(); }
+
+void ChatLocalCache::warn(const QString &op, const std::exception &e) const
+{
+    Log::line(QStringLiteral("⚠️ [ChatLocalCache] ") + op + QStringLiteral(" 失败: ") + QString::fromUtf8(e.what()));
+}
+
+QCoro::Task<ChatLocalCache *> ChatLocalCache::init()
+{
+    QPointer<ChatLocalCache> self(this);
+    try {
+        const QString folder = _folder.isEmpty() ? AppPaths::supportDir() : _folder;
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            throw CacheError("the application-support folder cannot be created: " + folder.toStdString());
+        _path = QDir(folder).filePath(QString::fromUtf8("chat_cache.db"));
+        auto worker = std::make_unique<SqliteWorker>();
+        const std::string path = utf8(_path);
+        OnWorker<Done> op(*worker, [path](sqlite3 *&db) {
+            openDatabase(db, path);
+            return Done{};
+        });
+        co_await op;
+        if (!self)
+            co_return nullptr;
+        _worker = std::move(worker);
+        _cleanupTimer.setCallback([this] { runCleanup(); });
+        _cleanupTimer.start(kCleanupDelayMs);
+        co_await syncOwner();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return nullptr;
+        _worker.reset();
+        Log::line(QString::fromUtf8("⚠️ [ChatLocalCache] 桌面端本地缓存初始化失败，已降级为无缓存: ") + QString::fromUtf8(e.what()));
+    }
+    co_return this;
+}
+
+bool ChatLocalCache::servesReads() const
+{
+    const StorageService *storage = Registry::find<StorageService>();
+    if (!_worker || !storage)
+        return false;
+    const auto user = storage->userId();
+    const auto owner = storage->chatCacheOwner();
+    return user && owner && QString::number(*user) == *owner;
+}
+
+QCoro::Task<void> ChatLocalCache::syncOwner()
+{
+    if (!_worker)
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        StorageService *storage = Registry::find<StorageService>();
+        if (!storage)
+            co_return;
+        const auto id = storage->userId();
+        const QString user = id ? QString::number(*id) : QString();
+        const QString owner = storage->chatCacheOwner().value_or(QString());
+        if (user.isEmpty() || user == owner)
+            co_return;
+        co_await clearAll();
+        if (!self)
+            co_return;
+        // Only once the clear succeeded does the cache belong to the new user.
+        if (StorageService *s = Registry::find<StorageService>())
+            co_await s->setChatCacheOwner(user);
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("syncOwner"), e);
+    }
+}
+
+QCoro::Task<void> ChatLocalCache::cacheConversations(QList<ImConversation> conversations)
+{
+    if (!_worker || conversations.isEmpty())
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        std::vector<Row> rows;
+        rows.reserve(size_t(conversations.size()));
+        for (const ImConversation &c : std::as_const(conversations))
+            rows.push_back({utf8(c.conversationId), msOf(c.updatedAt), c.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)});
+        OnWorker<Done> op(*_worker, [rows = std::move(rows)](sqlite3 *&db) {
+            inTransaction(db, [&] {
+                Stmt s(db, "INSERT OR REPLACE INTO conversations (conversationId, updatedAt, payload) VALUES (?, ?, ?)");
+                for (const Row &r : rows)
+                    s.bind(1, r.key).bind(2, r.time).bind(3, r.payload).run();
+            });
+            return Done{};
+        });
+        co_await op;
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("cacheConversations"), e);
+    }
+}
+
+QCoro::Task<QList<ImConversation>> ChatLocalCache::getCachedConversations()
+{
+    QList<ImConversation> out;
+    if (!servesReads())
+        co_return out;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        const qint64 selfId = SessionUser::id();
+        OnWorker<std::vector<std::optional<std::string>>> op(*_worker, [](sqlite3 *&db) {
+            std::vector<std::optional<std::string>> rows;
+            Stmt s(db, "SELECT payload FROM conversations ORDER BY updatedAt DESC");
+            while (s.step())
+                rows.push_back(s.textAt(0));
+            return rows;
+        });
+        auto payloads = co_await op;
+        if (!self)
+            co_return out;
+        for (const auto &p : payloads) {
+            if (!p)
+                continue;
+            const auto json = JsonValue::decode(*p);
+            if (!json || !json->is_object())
+                continue;
+            try {
+                out.append(ImConversation::fromJson(*json, selfId));
+            } catch (const JsonError &) {
+                // an unreadable row is left out
+            }
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("getCachedConversations"), e);
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<void> ChatLocalCache::cacheMessages(QString conversationId, QList<ImMessage> messages)
+{
+    if (!_worker || messages.isEmpty())
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        std::vector<Row> rows;
+        rows.reserve(size_t(messages.size()));
+        for (const ImMessage &m : std::as_const(messages))
+            rows.push_back({utf8(m.id), msOf(m.createdAt), m.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)});
+        OnWorker<Done> op(*_worker, [conv = utf8(conversationId), rows = std::move(rows)](sqlite3 *&db) {
+            inTransaction(db, [&] {
+                Stmt s(db, "INSERT OR REPLACE INTO messages (conversationId, messageId, createdAt, payload) VALUES (?, ?, ?, ?)");
+                for (const Row &r : rows)
+                    s.bind(1, conv).bind(2, r.key).bind(3, r.time).bind(4, r.payload).run();
+            });
+            return Done{};
+        });
+        co_await op;
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("cacheMessages"), e);
+    }
+}
+
+QCoro::Task<QList<ImMessage>> ChatLocalCache::getCachedMessages(QString conversationId)
+{
+    QList<ImMessage> out;
+    if (!servesReads())
+        co_return out;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        OnWorker<std::vector<std::optional<std::string>>> op(
+            *_worker, [conv = utf8(conversationId)](sqlite3 *&db) {
+                std::vector<std::optional<std::string>> rows;
+                // The newest 500 (the index serves the order), handed back oldest first.
+                Stmt s(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?");
+                s.bind(1, conv).bind(2, qint64(kMaxMessagesPerConversation));
+                while (s.step())
+                    rows.push_back(s.textAt(0));
+                std::reverse(rows.begin(), rows.end());
+                return rows;
+            });
+        auto payloads = co_await op;
+        if (!self)
+            co_return out;
+        out.reserve(qsizetype(payloads.size()));
+        for (const auto &p : payloads) {
+            if (!p)
+                continue;
+            const auto json = JsonValue::decode(*p);
+            if (!json || !json->is_object())
+                continue;
+            try {
+                out.append(ImMessage::fromJson(*json));
+            } catch (const JsonError &) {
+            }
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("getCachedMessages"), e);
+        out.clear();
+    }
+    co_return out;
+}
+
+namespace {
+// One bound delete; failures are the caller's to swallow.
+std::function<Done(sqlite3 *&)> deleteJob(const char *sql, std::vector<std::string> args)
+{
+    return [sql, args = std::move(args)](sqlite3 *&db) {
+        Stmt s(db, sql);
+        for (size_t i = 0; i < args.size(); ++i)
+            s.bind(int(i + 1), args[i]);
+        s.run();
+        return Done{};
+    };
+}
+} // namespace
+
+QCoro::Task<void> ChatLocalCache::removeMessage(QString conversationId, QString messageId)
+{
+    if (!_worker)
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        std::vector<std::string> args{utf8(conversationId), utf8(messageId)};
+        auto job = deleteJob("DELETE FROM messages WHERE conversationId = ? AND messageId = ?", std::move(args));
+        OnWorker<Done> op(*_worker, std::move(job));
+        co_await op;
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("removeMessage"), e);
+    }
+}
+
+QCoro::Task<void> ChatLocalCache::removeConversationRow(QString conversationId)
+{
+    if (!_worker)
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        std::vector<std::string> args{utf8(conversationId)};
+        auto job = deleteJob("DELETE FROM conversations WHERE conversationId = ?", std::move(args));
+        OnWorker<Done> op(*_worker, std::move(job));
+        co_await op;
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("removeConversationRow"), e);
+    }
+}
+
+QCoro::Task<void> ChatLocalCache::removeMessagesByConversation(QString conversationId)
+{
+    if (!_worker)
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        std::vector<std::string> args{utf8(conversationId)};
+        auto job = deleteJob("DELETE FROM messages WHERE conversationId = ?", std::move(args));
+        OnWorker<Done> op(*_worker, std::move(job));
+        co_await op;
+    } catch (const std::exception &e) {
+        if (self)
+            warn(QString::fromUtf8("removeMessagesByConversation"), e);
+    }
+}
+
+QCoro::Task<void> ChatLocalCache::clearAll()
+{
+    if (!_worker)
+        co_return;
+    OnWorker<Done> op(*_worker, [](sqlite3 *&db) {
+        if (!db)
+            throw CacheError("the database is not open");
+        inTransaction(db, [db] {
+            exec(db, "DELETE FROM messages");
+            exec(db, "DELETE FROM conversations");
+        });
+        return Done{};
+    });
+    co_await op;
+}
+
+QCoro::Task<void> ChatLocalCache::runCleanup()
+{
+    if (!_worker)
+        co_return;
+    QPointer<ChatLocalCache> self(this);
+    const qint64 cutoffMs = IsoTime::floorMs(Clock::current().nowUs()) - kMaxAgeMs;
+    try {
+        OnWorker<Done> op(*_worker, [cutoffMs](sqlite3 *&db) {
+            Stmt(db, "DELETE FROM messages WHERE createdAt < ?").bind(1, cutoffMs).run();
+            std::vector<std::string> crowded;
+            {
+                Stmt count(db, "SELECT conversationId, COUNT(*) AS c FROM messages GROUP BY conversationId");
+                while (count.step())
+                    if (count.intAt(1) > kMaxMessagesPerConversation)
+                        if (auto id = count.textAt(0))
+                            crowded.push_back(*id);
+            }
+            for (const std::string &id : crowded) {
+                Stmt trim(db, "DELETE FROM messages WHERE conversationId = ? AND messageId NOT IN "
+                              "(SELECT messageId FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?)");
+                trim.bind(1, id).bind(2, id).bind(3, qint64(kMaxMessagesPerConversation)).run();
+            }
+            return Done{};
+        });
+        co_await op;
+    } catch (const std::exception &) {
+        // the clean-up ends silently; the next start tries again
+    }
+    if (self)
+        emit cleanupFinished();
+}
+
+} // namespace qvl
