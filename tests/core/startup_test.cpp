@@ -34,7 +34,7 @@ private slots:
         TestEnv env;
         ModuleHarness h(env);
         QVERIFY(h.start());
-        QCOMPARE(Startup::trace(), QStringList({"binding", "errorReporting", "storage", "chatCache", "window", "pcEnv", "update",
+        QCOMPARE(Startup::trace(), QStringList({"binding", "errorReporting", "storage", "chatCache", "window", "pcEnv", "update", "sessionEvents",
                                                 "shellTabs", "rootView"}));
         QVERIFY(Registry::isRegistered<StorageService>());
         QVERIFY(Registry::isRegistered<UpdateService>());

@@ -8,10 +8,10 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace qvl {
+#include "login_controller.h"
+#include "qr_login_controller.h"
 
-class QrLoginController;
-class LoginController;
+namespace qvl {
 
 class AuthControllers : public QObject {
     Q_OBJECT

@@ -76,7 +76,7 @@ QCoro::Task<void> QrLoginController::runRenew()
     _qrId = session->qrId;
     _qrContent = session->qrContent;
     _status = QString::fromUtf8("WAITING");
-    _secondsLeft = int(qBound<qint64>(0, session->expireSeconds, 24 * 3600));
+    _secondsLeft = int(qBound<qint64>(0, session->expireSeconds, qint64(24 * 3600)));
     emit changed();
     _countdownTimer.start(1000, true);
     _pollTimer.start(2000, true);
