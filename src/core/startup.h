@@ -18,6 +18,8 @@ struct StartupOptions {
     QQuickWindow *window = nullptr;
     QString documentsDir; // empty: the user's documents folder
     QString supportDir;   // empty: the application-support folder
+    QString baseUrl;      // empty: the build's REST base address
+    QString wsUrl;        // empty: the build's realtime address
 };
 
 class Startup {

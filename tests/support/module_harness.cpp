@@ -37,6 +37,8 @@ bool ModuleHarness::start()
     o.window = window.get();
     o.documentsDir = env.documentsDir();
     o.supportDir = env.supportDir();
+    o.baseUrl = baseUrl;
+    o.wsUrl = wsUrl;
     Startup::run(o);
     return waitFor([] { return Startup::trace().contains("rootView"); });
 }

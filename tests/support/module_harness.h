@@ -30,6 +30,9 @@ public:
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
     void click(QQuickItem *item);
 
+    // The backend addresses the start-up points the services at (empty: the build's).
+    QString baseUrl;
+    QString wsUrl;
     TestEnv &env;
     FakeMessenger messenger;
     std::unique_ptr<QQmlEngine> engine;

@@ -3,6 +3,9 @@
 #include "app/shell_tabs.h"
 #include "core/error_reporting.h"
 #include "core/navigator.h"
+#include "core/app_version.h"
+#include "core/session_bootstrap.h"
+#include "features/auth/qr_login_controller.h"
 #include "core/registry.h"
 #include "core/window_state_manager.h"
 #include "shared/services/platform_channel.h"
@@ -61,6 +64,9 @@ void TestEnv::resetAppState()
     ErrorReporting::resetForTests();
     WindowStateManager::instance().resetForTests();
     SessionKickHandler::instance().resetForTests();
+    SessionEvents::instance().resetForTests();
+    QrLoginController::setQrLoginInProgress(false);
+    AppVersion::resetForTests();
     Clock::install(nullptr);
 }
 

@@ -150,7 +150,8 @@ QCoro::Task<LoginResponse> UserService::login(QString phone, QString code, QStri
     const QString path = QString::fromUtf8("/app/user/login");
     const Json body = requireObject(co_await ApiCall::post(path, payload));
     const LoginResponse response = LoginResponse::fromJson(body);
-    if (response.code == 200) {
+    // A success without a token is no session: nothing is stored for it.
+    if (response.code == 200 && !response.validToken().isEmpty()) {
         co_await StorageService::to().saveToken(response.validToken());
         co_await StorageService::to().saveUserPhone(phone.trimmed());
     }

@@ -525,11 +525,12 @@ QCoro::Task<void> ChatLocalCache::removeMessagesByConversation(QString conversat
 
 QCoro::Task<void> ChatLocalCache::clearAll()
 {
+    // A cache that could not open cannot say its file is empty: that is a failure for the caller.
     if (!_worker)
-        co_return;
+        throw CacheError("本地缓存未打开");
     OnWorker<Done> op(*_worker, [](sqlite3 *&db) {
         if (!db)
-            throw CacheError("the database is not open");
+            throw CacheError("本地缓存未打开");
         inTransaction(db, [db] {
             exec(db, "DELETE FROM messages");
             exec(db, "DELETE FROM conversations");

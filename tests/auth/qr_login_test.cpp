@@ -1,0 +1,243 @@
+// Protects the QR sign-in end to end over loopback: the code shown and readable, WAITING -> SCANNED ->
+// CONFIRMED, the token and user stored, the socket authenticated, the shell shown and the generation grown;
+// the panels of the other outcomes, renewing, the countdown, and answers of an earlier attempt dropped.
+#include "backend_fake.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/session_bootstrap.h"
+#include "features/auth/qr_login_controller.h"
+#include "module_harness.h"
+#include "shared/services/storage_service.h"
+#include "shared/utils/clock.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <ZXing/ReadBarcode.h>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class QrLoginTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<ModuleHarness> h;
+    QStringList statuses; // what the status route answers, one per poll (the last repeats)
+    QString token = "tok-new";
+
+    QrLoginController *qr() { return Registry::find<QrLoginController>(); }
+
+    void serveStatuses()
+    {
+        fake->route("GET", "/app/qrLogin/status", [this](const RecordedRequest &) {
+            const QString s = statuses.size() > 1 ? statuses.takeFirst() : statuses.value(0, "WAITING");
+            FakeJson data{{"status", s.toStdString()}};
+            if (s == "CONFIRMED")
+                data["token"] = token.toStdString();
+            return FakeReply::ok(data);
+        });
+    }
+
+    bool startOnLogin()
+    {
+        h = std::make_unique<ModuleHarness>(*env);
+        h->baseUrl = fake->baseUrl();
+        h->wsUrl = fake->wsUrl();
+        return h->start() && waitFor([&] { return qr() != nullptr; });
+    }
+
+    // Advances virtual time by one poll interval and waits for the request it causes to be answered.
+    bool poll()
+    {
+        const int before = fake->requestsTo("/app/qrLogin/status").size();
+        clock->advance(2000);
+        if (!waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() > before; }))
+            return false;
+        QTest::qWait(150); // the answer is read
+        return true;
+    }
+
+    static QString decode(const QImage &image)
+    {
+        const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                              int(gray.bytesPerLine()));
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::QRCode);
+        const auto r = ZXing::ReadBarcode(view, hints);
+        return r.isValid() ? QString::fromStdWString(r.text()) : QString();
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        clock = std::make_unique<ManualClock>();
+        Clock::install(clock.get());
+        fake->route("POST", "/app/qrLogin/create", FakeReply::ok({{"qrId", "q-1"}}));
+        fake->route("GET", "/app/user/getInfo",
+                    FakeReply::ok({{"userId", 42}, {"userName", "小明"}, {"avatar", "https://img.example/a.png"}}));
+        statuses = {"WAITING"};
+        serveStatuses();
+    }
+    void cleanup()
+    {
+        h.reset();
+        Clock::install(nullptr);
+        clock.reset();
+        fake.reset();
+        env.reset();
+    }
+
+    void signsInByScanAndConfirm()
+    {
+        statuses = {"WAITING", "SCANNED", "CONFIRMED"};
+        QVERIFY(startOnLogin());
+        QVERIFY(QrLoginController::qrLoginInProgress());
+        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QCOMPARE(qr()->qrContent(), QString("qvl://login?qrId=q-1"));
+        QCOMPARE(qr()->remainText(), QString("5:00"));
+        // The code on screen reads back as the payload.
+        QVERIFY(h->showAndWaitForFrame());
+        QQuickItem *code = h->find("qrCode");
+        QVERIFY(code);
+        QString decoded;
+        QVERIFY(waitFor([&] {
+            const QImage frame = h->window->grabWindow();
+            const QPointF tl = code->mapToScene(QPointF(-12, -12));
+            decoded = decode(frame.copy(QRect(tl.toPoint(), QSize(int(code->width()) + 24, int(code->height()) + 24))));
+            return !decoded.isEmpty();
+        }));
+        QCOMPARE(decoded, QString("qvl://login?qrId=q-1"));
+        QCOMPARE(fake->requestsTo("/app/qrLogin/status").value(0).query, QString("qrId=q-1"));
+
+        const int generation = SessionEvents::instance().generation();
+        QVERIFY(poll());
+        QCOMPARE(qr()->status(), QString("SCANNED"));
+        QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("已扫码"));
+        clock->advance(2000);
+        QVERIFY(waitFor([&] { return Navigator::instance().route() == "/"; }));
+        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
+        QVERIFY(!Registry::isRegistered<QrLoginController>()); // gone with the sign-in route
+        QVERIFY(!QrLoginController::qrLoginInProgress());
+        StorageService &s = StorageService::to();
+        QCOMPARE(s.token(), std::optional<QString>("tok-new"));
+        QCOMPARE(s.userId(), std::optional<qint64>(42));
+        QCOMPARE(s.userNickName(), std::optional<QString>("小明"));
+        QVERIFY(waitFor([&] { return !fake->frameTexts().isEmpty(); }));
+        QCOMPARE(fake->frameTexts().first(), QString(R"({"type":"AUTH","data":{"token":"tok-new"}})"));
+        QVERIFY(waitFor([&] { return SessionEvents::instance().generation() == generation + 1; }));
+        QCOMPARE(s.chatCacheOwner(), std::optional<QString>("42"));
+    }
+
+    void outcomesShowTheirPanels_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("rejected") << "REJECTED" << "REJECTED" << "已取消登录" << "";
+        QTest::newRow("expired") << "EXPIRED" << "EXPIRED" << "二维码已过期" << "";
+        QTest::newRow("confirmed without token") << "CONFIRMED" << "EXPIRED" << "二维码已过期" << "登录凭证获取失败，请重新扫码";
+        QTest::newRow("unknown word") << "PENDING" << "WAITING" << "" << "";
+    }
+    void outcomesShowTheirPanels()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, status);
+        QFETCH(QString, panel);
+        QFETCH(QString, error);
+        token.clear();
+        statuses = {"WAITING", answer};
+        QVERIFY(startOnLogin());
+        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; })); // the check at once
+        QTest::qWait(100);
+        QVERIFY(poll());
+        QCOMPARE(qr()->status(), status);
+        QCOMPARE(qr()->errorText(), error);
+        if (!panel.isEmpty()) {
+            QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), panel);
+            QVERIFY(!QrLoginController::qrLoginInProgress());
+            // The attempt ended: time passes without polls.
+            const int polls = fake->requestsTo("/app/qrLogin/status").size();
+            clock->advance(10000);
+            QTest::qWait(100);
+            QCOMPARE(fake->requestsTo("/app/qrLogin/status").size(), polls);
+            // Refreshing starts a new attempt with a new session.
+            statuses = {"WAITING"};
+            QMetaObject::invokeMethod(h->find("qrPanelButton"), "clicked");
+            QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/create").size() == 2; }));
+            QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+            QVERIFY(QrLoginController::qrLoginInProgress());
+            QCOMPARE(qr()->errorText(), QString());
+        } else {
+            QCOMPARE(qr()->diagnostic(), QString("未知状态: PENDING"));
+            QVERIFY(QrLoginController::qrLoginInProgress());
+        }
+    }
+
+    void noSessionFails()
+    {
+        fake->route("POST", "/app/qrLogin/create", FakeReply::json(FakeJson{{"code", 500}, {"msg", "busy"}}, 500));
+        QVERIFY(startOnLogin());
+        QVERIFY(waitFor([&] { return qr()->status() == "FAILED"; }));
+        QCOMPARE(qr()->errorText(), QString("无法获取二维码，请检查网络后重试"));
+        QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("二维码获取失败"));
+        QVERIFY(!QrLoginController::qrLoginInProgress());
+    }
+
+    void countdownExpiresTheCode()
+    {
+        fake->route("POST", "/app/qrLogin/create", FakeReply::ok({{"qrId", "q-2"}, {"expireSeconds", "3"}}));
+        QVERIFY(startOnLogin());
+        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QCOMPARE(qr()->remainText(), QString("0:03"));
+        clock->advance(1000);
+        QCOMPARE(qr()->remainText(), QString("0:02"));
+        clock->advance(2000);
+        QCOMPARE(qr()->status(), QString("EXPIRED"));
+        QCOMPARE(qr()->remainText(), QString());
+        QVERIFY(!QrLoginController::qrLoginInProgress());
+    }
+
+    void anAnswerOfAnEarlierAttemptIsDropped()
+    {
+        int calls = 0;
+        fake->route("GET", "/app/qrLogin/status", [&](const RecordedRequest &) {
+            FakeReply r = FakeReply::ok({{"status", ++calls == 1 ? "SCANNED" : "WAITING"}});
+            if (calls == 1)
+                r.delayMs = 400; // still in flight when the user renews
+            return r;
+        });
+        QVERIFY(startOnLogin());
+        QVERIFY(waitFor([&] { return calls == 1; }));
+        qr()->renew();
+        QVERIFY(waitFor([&] { return calls == 2 && qr()->status() == "WAITING"; }));
+        QTest::qWait(600); // the late SCANNED arrives
+        QCOMPARE(qr()->status(), QString("WAITING"));
+    }
+
+    void remainText_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("300") << 300 << "5:00";
+        QTest::newRow("65") << 65 << "1:05";
+        QTest::newRow("9") << 9 << "0:09";
+        QTest::newRow("0") << 0 << "";
+    }
+    void remainText()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(QrLoginController::remainTextFor(seconds), text);
+    }
+};
+
+QVL_TEST_MAIN(QrLoginTest)
+#include "qr_login_test.moc"

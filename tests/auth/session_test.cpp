@@ -1,0 +1,144 @@
+// Protects the session bootstrap and the session generation: the check of a stored session after start-up
+// (accepted, rejected, unreachable), and when a new authentication counts as another session.
+#include "backend_fake.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/session_bootstrap.h"
+#include "fake_messenger.h"
+#include "shared/services/auth_guard.h"
+#include "shared/services/chat_local_cache.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/platform_channel.h"
+#include "shared/services/request_service.h"
+#include "shared/services/session_kick_handler.h"
+#include "shared/services/storage_service.h"
+#include "shared/utils/log.h"
+#include "test_env.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class SessionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    FakeMessenger messenger;
+    NettyWebSocketService *ws = nullptr;
+
+    bool authenticateAs(std::optional<qint64> user)
+    {
+        if (user)
+            StorageService::to().saveUserId(*user);
+        else
+            StorageService::to().remove("user_id");
+        StorageService::to().saveToken("tok");
+        ws->disconnect();
+        ws->connect();
+        return waitFor([&] { return ws->connectionState() == WsConnectionState::authenticated; }) &&
+               (QTest::qWait(50), true); // the state stream is delivered in a later turn
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        messenger.installDefaultPlugins();
+        PlatformChannel::setMessenger(&messenger);
+        Registry::putAsync<StorageService>(false, env->documentsDir(), env->supportDir());
+        Registry::putAsync<ChatLocalCache>(true, env->supportDir());
+        QVERIFY(waitFor([] { return Registry::isRegistered<ChatLocalCache>(); }));
+        RequestService::instance().init(fake->baseUrl());
+        Registry::put<AuthGuard>(new AuthGuard, true);
+        ws = Registry::put<NettyWebSocketService>(new NettyWebSocketService(fake->wsUrl()), true);
+        Navigator::instance().start("/");
+    }
+    void cleanup()
+    {
+        TestEnv::resetAppState();
+        PlatformChannel::setMessenger(nullptr);
+        fake.reset();
+        env.reset();
+    }
+
+    void generationFollowsTheUserSeenAtAuthentication()
+    {
+        StorageService::to().saveUserId(7); // a stored session of user 7
+        SessionEvents::start();
+        SessionEvents::start(); // once only
+        SessionEvents &e = SessionEvents::instance();
+        QVERIFY(authenticateAs(7));
+        QCOMPARE(e.generation(), 0); // first authentication as the stored user
+        QVERIFY(authenticateAs(7));
+        QCOMPARE(e.generation(), 0); // a reconnect
+        SessionBootstrap::logout();
+        QVERIFY(waitFor([&] { return e.lastUserId() == 0; }));
+        QVERIFY(authenticateAs(7));
+        QCOMPARE(e.generation(), 1); // logout, then the same user again
+        SessionKickHandler::instance().onKicked(QString("下线"), KickReason::forced);
+        QVERIFY(authenticateAs(7));
+        QCOMPARE(e.generation(), 1); // forced logout, then the same user
+        QVERIFY(authenticateAs(8));
+        QCOMPARE(e.generation(), 2); // another user
+        QVERIFY(authenticateAs(std::nullopt));
+        QCOMPARE(e.generation(), 2); // no stored id: nothing to compare
+    }
+
+    void aStoredSessionIsCheckedAfterStartup_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 accepted, 1 rejected, 2 unreachable
+        QTest::newRow("accepted") << 0;
+        QTest::newRow("rejected") << 1;
+        QTest::newRow("unreachable") << 2;
+    }
+    void aStoredSessionIsCheckedAfterStartup()
+    {
+        QFETCH(int, kind);
+        StorageService::to().saveToken("tok-1");
+        StorageService::to().saveUserNickName("旧名字");
+        if (kind == 0)
+            fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", 9}, {"userName", ""}, {"avatar", "https://img.example/9.png"}}));
+        else if (kind == 1)
+            fake->route("GET", "/app/user/getInfo", FakeReply::json(FakeJson{{"code", 500}, {"msg", "token invalid"}}));
+        else
+            RequestService::instance().init("http://127.0.0.1:1"); // nothing listens there
+        LogCapture log;
+        SessionBootstrap::afterStartup();
+        StorageService &s = StorageService::to();
+        if (kind == 0) {
+            QVERIFY(waitFor([&] { return ws->connectionState() == WsConnectionState::authenticated; }));
+            QCOMPARE(s.userId(), std::optional<qint64>(9));
+            QCOMPARE(s.userNickName(), std::optional<QString>("旧名字")); // an empty name keeps the stored one
+            QCOMPARE(s.userAvatar(), std::optional<QString>("https://img.example/9.png"));
+            QVERIFY(waitFor([&] { return s.chatCacheOwner() == std::optional<QString>("9"); }));
+            QCOMPARE(Navigator::instance().route(), QString("/"));
+        } else if (kind == 1) {
+            QVERIFY(waitFor([&] { return Navigator::instance().route() == "/login"; }));
+            QVERIFY(log.contains("🔐 [SessionBootstrap] 启动校验：token 已失效，跳登录页"));
+            QVERIFY(!s.isLoggedIn());
+            // The notice waits for the overlay (none here) and falls back to a toast; its text is the same.
+            QVERIFY(waitFor([&] { return SessionKickHandler::instance().noticeMessage() == "登录状态已失效，请重新登录"
+                                      || log.contains("登录状态已失效，请重新登录"); }, 8000));
+        } else {
+            QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }, 10000));
+            QVERIFY(s.isLoggedIn());
+            QCOMPARE(Navigator::instance().route(), QString("/"));
+            QCOMPARE(fake->connectionCount(), 0); // no connection started by the check
+        }
+    }
+
+    void withoutATokenNothingIsAsked()
+    {
+        SessionBootstrap::afterStartup();
+        QTest::qWait(100);
+        QCOMPARE(fake->requests.size(), 0);
+    }
+};
+
+QVL_TEST_MAIN(SessionTest)
+#include "session_test.moc"
