@@ -110,7 +110,9 @@ int main(int argc, char **argv)
     Registry::put<StorageService>(storage);
     QCoro::waitFor(storage->saveUserId(10001));
     QCoro::waitFor(storage->setChatCacheOwner("10001"));
-    auto *cache = new ChatLocalCache(dir.path() + "/cache");
+    // An argument names a folder that keeps the cache's database for a look with the sqlite3 tool.
+    const QString cacheFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + "/cache";
+    auto *cache = new ChatLocalCache(cacheFolder);
     QCoro::waitFor(cache->init());
     Registry::put<ChatLocalCache>(cache, true);
     sqlite3 *raw = rawOpen(dir.path() + "/raw.db");
