@@ -506,6 +506,12 @@ void ChatRecordsTest::messageWrittenInKeyOrderAndReadBack()
                         R"("createdAt":"2024-05-01T08:30:00.123456","quotedMessageId":"q1",)"
                         R"("quotedSnapshot":{"senderId":9,"content":"hi"},"burnAfterRead":1,"allowSave":0})"));
     QCOMPARE(ImMessage::fromJson(j), m);
+    // The cache writes the same text directly, escapes included.
+    QCOMPARE(m.toJsonText(), j.dump());
+    m.content = QString::fromUtf8("引号\" 反斜杠\\ 换行\n 制表\t \x01\x1f 😀");
+    m.mentions.reset();
+    m.receiverId.reset();
+    QCOMPARE(m.toJsonText(), m.toJson().dump());
 }
 
 void ChatRecordsTest::messageReadBackExceptions()

@@ -1,6 +1,7 @@
 #include "qr_login_service.h"
 
 #include "api_call.h"
+#include "shared/values/qr_payloads.h"
 
 namespace qvl {
 
@@ -10,7 +11,7 @@ qint64 QrLoginService::lenientCode(const Json &body)
     return JsonValue::parseDecimal(c ? ApiCall::show(*c) : QStringLiteral("null")).value_or(0);
 }
 
-QString QrLoginService::loginQrContent(const QString &qrId) { return QStringLiteral("qvl://login?qrId=") + qrId.trimmed(); }
+QString QrLoginService::loginQrContent(const QString &qrId) { return buildLoginQrContent(qrId); }
 
 QCoro::Task<std::optional<QrLoginSession>> QrLoginService::create()
 {

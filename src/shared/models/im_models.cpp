@@ -3,6 +3,9 @@
 #include "session_user.h"
 #include "shared/utils/log.h"
 
+#include <cstdio>
+#include <string>
+
 namespace qvl {
 
 namespace {
@@ -122,7 +125,9 @@ QString suffixSearch(const QString &t)
 
 } // namespace
 
-QString extractMediaUrl(const QString &content)
+namespace {
+// The search, with the text's JSON decoding done by the caller when it had it already.
+QString extractMediaUrlFrom(const QString &content, const std::optional<Json> *predecoded)
 {
     if (content.isEmpty())
         return QString();
@@ -130,7 +135,10 @@ QString extractMediaUrl(const QString &content)
     if (startsWithHttpScheme(t))
         return t;
     if (t.startsWith(QLatin1Char('{')) || t.startsWith(QLatin1Char('['))) {
-        const auto decoded = JsonValue::decode(t);
+        std::optional<Json> own;
+        if (!predecoded)
+            own = JsonValue::decode(t);
+        const std::optional<Json> &decoded = predecoded ? *predecoded : own;
         if (decoded && decoded->is_object()) {
             const JsonReader r(*decoded);
             for (const char *key : {"fileUrl", "url", "mediaUrl", "content", "src", "imageUrl", "thumbnailUrl"}) {
@@ -151,6 +159,9 @@ QString extractMediaUrl(const QString &content)
         return found;
     return suffixSearch(t);
 }
+} // namespace
+
+QString extractMediaUrl(const QString &content) { return extractMediaUrlFrom(content, nullptr); }
 
 // ---- ImMessage ----
 
@@ -167,14 +178,31 @@ QString ImMessage::readType(const JsonReader &r)
 
 namespace {
 
-std::optional<QString> readMediaUrl(const JsonReader &r)
+// The content as text, and decoded once when it is (or looks like) a JSON object.
+struct ContentForms {
+    std::optional<QString> raw;
+    std::optional<Json> decoded; // set when raw begins with "{"
+};
+
+ContentForms contentForms(const Json *content)
+{
+    ContentForms f;
+    f.raw = rawContentText(content);
+    if (content && content->is_object())
+        f.decoded = *content;
+    else if (f.raw && f.raw->startsWith(QLatin1Char('{')))
+        f.decoded = JsonValue::decode(*f.raw);
+    return f;
+}
+
+std::optional<QString> readMediaUrl(const JsonReader &r, const ContentForms &f)
 {
     if (const auto given = r.textOpt("mediaUrl"); given && !given->isEmpty())
         return given;
-    const auto raw = rawContentText(r.get("content"));
-    if (!raw)
+    if (!f.raw)
         return std::nullopt;
-    const QString url = extractMediaUrl(*raw);
+    // Only a text that begins with "{" was decoded; the trimmed text the search decodes is the same JSON.
+    const QString url = f.raw->startsWith(QLatin1Char('{')) ? extractMediaUrlFrom(*f.raw, &f.decoded) : extractMediaUrl(*f.raw);
     return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
 }
 
@@ -187,23 +215,18 @@ std::optional<qint64> durationOf(const Json &object)
     return JsonValue::parseDecimal(d ? JsonValue::textForm(*d) : QString());
 }
 
-std::optional<qint64> readDuration(const JsonReader &r)
+std::optional<qint64> readDuration(const JsonReader &r, const ContentForms &f)
 {
     if (const Json *d = r.get("duration"); d && d->is_number_integer())
         if (const auto n = JsonValue::integer(*d))
             return n;
-    const Json *content = r.get("content");
-    if (content && content->is_object())
-        return durationOf(*content);
-    const auto raw = rawContentText(content);
-    if (!raw || !raw->startsWith(QLatin1Char('{')))
+    if (!f.raw || !f.raw->startsWith(QLatin1Char('{')))
         return std::nullopt;
-    const auto decoded = JsonValue::decode(*raw);
-    if (!decoded || !decoded->is_object()) {
-        logDecodeFailure(*raw);
+    if (!f.decoded || !f.decoded->is_object()) {
+        logDecodeFailure(*f.raw);
         return std::nullopt;
     }
-    return durationOf(*decoded);
+    return durationOf(*f.decoded);
 }
 
 std::optional<QList<qint64>> readMentions(const JsonReader &r)
@@ -272,11 +295,13 @@ ImMessage ImMessage::fromJson(const Json &json)
     m.senderId = r.parsedInt("senderId").value_or(0);
     m.receiverId = r.parsedInt("receiverId");
     m.type = readType(r);
-    if (const Json *c = r.get("content"))
-        m.content = c->is_object() ? JsonValue::compact(*c) : JsonValue::textForm(*c);
+    const Json *content = r.get("content");
+    const ContentForms forms = contentForms(content);
+    if (content)
+        m.content = forms.raw ? *forms.raw : JsonValue::textForm(*content);
     m.contentType = r.textOpt("contentType");
-    m.mediaUrl = readMediaUrl(r);
-    m.duration = readDuration(r);
+    m.mediaUrl = readMediaUrl(r, forms);
+    m.duration = readDuration(r, forms);
     m.status = r.intOr("status", 1);
     m.createdAt = r.chatTime("createdAt");
     if (!m.createdAt)
@@ -329,6 +354,106 @@ Json ImMessage::toJson() const
         if (*value)
             j[key] = **value;
     return j;
+}
+
+namespace {
+
+// Appends a text as a JSON string, escaped the way the JSON library writes it.
+void appendString(std::string &out, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendKey(std::string &out, const char *key)
+{
+    if (out.size() > 1)
+        out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void appendIntField(std::string &out, const char *key, qint64 v)
+{
+    appendKey(out, key);
+    out += std::to_string(v);
+}
+
+void appendTextField(std::string &out, const char *key, const QString &v)
+{
+    appendKey(out, key);
+    appendString(out, v);
+}
+
+} // namespace
+
+std::string ImMessage::toJsonText() const
+{
+    std::string out;
+    out.reserve(size_t(content.size()) * 2 + 256);
+    out += '{';
+    appendTextField(out, "messageId", id);
+    appendTextField(out, "conversationId", conversationId);
+    appendIntField(out, "senderId", senderId);
+    if (receiverId)
+        appendIntField(out, "receiverId", *receiverId);
+    appendTextField(out, "type", type);
+    appendTextField(out, "content", content);
+    if (contentType)
+        appendTextField(out, "contentType", *contentType);
+    if (mediaUrl)
+        appendTextField(out, "mediaUrl", *mediaUrl);
+    if (duration)
+        appendIntField(out, "duration", *duration);
+    appendIntField(out, "status", status);
+    if (mentions) {
+        appendKey(out, "mentions");
+        out += '[';
+        for (qsizetype i = 0; i < mentions->size(); ++i) {
+            if (i)
+                out += ',';
+            out += std::to_string((*mentions)[i]);
+        }
+        out += ']';
+    }
+    if (createdAt)
+        appendTextField(out, "createdAt", IsoTime::writeLocal(*createdAt));
+    if (quotedMessageId)
+        appendTextField(out, "quotedMessageId", *quotedMessageId);
+    if (quotedSnapshot) {
+        appendKey(out, "quotedSnapshot");
+        out += quotedSnapshot->dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    const std::pair<const char *, const std::optional<qint64> *> burn[] = {
+        {"burnAfterRead", &burnAfterRead}, {"burnTtlSeconds", &burnTtlSeconds}, {"burnAt", &burnAt},
+        {"burnedAt", &burnedAt}, {"allowSave", &allowSave}};
+    for (const auto &[key, value] : burn)
+        if (*value)
+            appendIntField(out, key, **value);
+    out += '}';
+    return out;
 }
 
 // ---- ImLastMessage ----

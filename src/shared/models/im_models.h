@@ -40,6 +40,8 @@ struct ImMessage {
 
     static ImMessage fromJson(const Json &json);
     Json toJson() const;
+    // The compact text of toJson(), written directly (the cache stores it).
+    std::string toJsonText() const;
     bool operator==(const ImMessage &) const = default;
 
     // The type rule: a numeric "type" wins, then a "contentType" other than TEXT, then "type"; upper case.

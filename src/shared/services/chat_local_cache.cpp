@@ -404,7 +404,7 @@ QCoro::Task<void> ChatLocalCache::cacheMessages(QString conversationId, QList<Im
         std::vector<Row> rows;
         rows.reserve(size_t(messages.size()));
         for (const ImMessage &m : std::as_const(messages))
-            rows.push_back({utf8(m.id), msOf(m.createdAt), m.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)});
+            rows.push_back({utf8(m.id), msOf(m.createdAt), m.toJsonText()});
         OnWorker<Done> op(*_worker, [conv = utf8(conversationId), rows = std::move(rows)](sqlite3 *&db) {
             inTransaction(db, [&] {
                 Stmt s(db, "INSERT OR REPLACE INTO messages (conversationId, messageId, createdAt, payload) VALUES (?, ?, ?, ?)");

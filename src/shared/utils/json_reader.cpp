@@ -255,8 +255,98 @@ std::optional<Json> JsonValue::decode(const QString &text) { return decode(text.
 
 // ---- IsoTime ----
 
+namespace {
+
+// Local-time offsets, remembered per hour: converting through QDateTime's local time costs microseconds,
+// and the times of one page lie close together. Hours in which the offset changes are never remembered.
+struct OffsetCache {
+    qint64 hour = std::numeric_limits<qint64>::min();
+    int offset = 0;
+};
+
+// The offset of local time for a wall-clock time given as seconds of a naive (zone-less) clock.
+std::optional<int> offsetForLocal(qint64 naiveSecs)
+{
+    thread_local OffsetCache cache;
+    const qint64 hour = naiveSecs >= 0 ? naiveSecs / 3600 : (naiveSecs - 3599) / 3600;
+    if (hour == cache.hour)
+        return cache.offset;
+    const QDateTime start = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC).addSecs(hour * 3600);
+    const QDateTime localStart(start.date(), start.time(), Qt::LocalTime);
+    const QDateTime localEnd(start.date(), start.time().addSecs(3599), Qt::LocalTime);
+    if (!localStart.isValid() || !localEnd.isValid() || localStart.offsetFromUtc() != localEnd.offsetFromUtc())
+        return std::nullopt;
+    cache.hour = hour;
+    cache.offset = localStart.offsetFromUtc();
+    return cache.offset;
+}
+
+// The offset of local time at an instant given in seconds since the epoch.
+std::optional<int> offsetAtUtc(qint64 utcSecs)
+{
+    thread_local OffsetCache cache;
+    const qint64 hour = utcSecs >= 0 ? utcSecs / 3600 : (utcSecs - 3599) / 3600;
+    if (hour == cache.hour)
+        return cache.offset;
+    const int a = QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::LocalTime).offsetFromUtc();
+    const int b = QDateTime::fromSecsSinceEpoch(hour * 3600 + 3599, Qt::LocalTime).offsetFromUtc();
+    if (a != b)
+        return std::nullopt;
+    cache.hour = hour;
+    cache.offset = a;
+    return a;
+}
+
+int digits(QStringView t, qsizetype at, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = t[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + int(c - u'0');
+    }
+    return v;
+}
+
+// The form the writers produce: "yyyy-MM-ddTHH:mm:ss" with up to six fraction digits, no zone.
+std::optional<qint64> parseCanonicalLocal(QStringView t)
+{
+    if (t.size() < 19 || t.size() > 26 || (t.size() > 19 && (t[19] != QLatin1Char('.') || t.size() == 20)))
+        return std::nullopt;
+    if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') || (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) ||
+        t[13] != QLatin1Char(':') || t[16] != QLatin1Char(':'))
+        return std::nullopt;
+    const int y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
+    const int h = digits(t, 11, 2), mi = digits(t, 14, 2), sec = digits(t, 17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || h > 23 || mi > 59 || sec > 59)
+        return std::nullopt;
+    int micro = 0;
+    if (t.size() > 20) {
+        const int n = int(t.size() - 20);
+        const int f = digits(t, 20, n);
+        if (f < 0)
+            return std::nullopt;
+        micro = f;
+        for (int i = n; i < 6; ++i)
+            micro *= 10;
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return std::nullopt;
+    const qint64 naive = (date.toJulianDay() - 2440588) * 86400 + h * 3600 + mi * 60 + sec;
+    const auto offset = offsetForLocal(naive);
+    if (!offset)
+        return std::nullopt;
+    return (naive - *offset) * 1000000 + micro;
+}
+
+} // namespace
+
 std::optional<IsoInstant> IsoTime::parse(const QString &text)
 {
+    if (const auto fast = parseCanonicalLocal(text))
+        return IsoInstant{*fast, false};
     const auto p = TimeFormat::parseIso(text);
     if (!p)
         return std::nullopt;
@@ -300,6 +390,17 @@ QString writeParts(const QDateTime &dt, int microRemainder, bool utc)
 QString IsoTime::writeLocal(qint64 us)
 {
     const qint64 ms = floorMs(us);
+    const qint64 secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (const auto offset = offsetAtUtc(secs)) {
+        const qint64 local = secs + *offset;
+        const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+        const QDate date = QDate::fromJulianDay(days + 2440588);
+        if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
+            const int inDay = int(local - days * 86400);
+            const QDateTime dt(date, QTime(inDay / 3600, inDay / 60 % 60, inDay % 60, int(ms - secs * 1000)), Qt::UTC);
+            return writeParts(dt, int(us - ms * 1000), false);
+        }
+    }
     return writeParts(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), int(us - ms * 1000), false);
 }
 
