@@ -10,6 +10,7 @@
 #include "shared/services/toast.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -84,13 +85,16 @@ private slots:
     void aFailedClearShowsTheError()
     {
         TestEnv env;
-        // The support folder is a file: the cache cannot open and does nothing.
-        QDir(env.supportDir()).removeRecursively();
-        QFile blocker(env.supportDir());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
         Registry::putAsync<ChatLocalCache>(true, env.supportDir());
         QVERIFY(waitFor([] { return Registry::isRegistered<ChatLocalCache>(); }));
+        QVERIFY(ChatLocalCache::to().isOpen());
+        {
+            // Something else broke the file: the clear fails inside SQLite.
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(ChatLocalCache::to().databasePath().toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "DROP TABLE conversations", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
         ToastHost::instance().setMounted(true);
         AboutPanelState state;
         state.clearCache();

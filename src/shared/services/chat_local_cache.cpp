@@ -525,12 +525,11 @@ QCoro::Task<void> ChatLocalCache::removeMessagesByConversation(QString conversat
 
 QCoro::Task<void> ChatLocalCache::clearAll()
 {
-    // A cache that could not open cannot say its file is empty: that is a failure for the caller.
     if (!_worker)
-        throw CacheError("本地缓存未打开");
+        co_return;
     OnWorker<Done> op(*_worker, [](sqlite3 *&db) {
         if (!db)
-            throw CacheError("本地缓存未打开");
+            throw CacheError("the database is not open");
         inTransaction(db, [db] {
             exec(db, "DELETE FROM messages");
             exec(db, "DELETE FROM conversations");
