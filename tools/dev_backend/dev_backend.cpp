@@ -147,7 +147,12 @@ DevBackend::DevBackend(DevBackendOptions options, QObject *parent) : QObject(par
     }
 }
 
-DevBackend::~DevBackend() = default;
+DevBackend::~DevBackend()
+{
+    // The fake outlives nothing of ours: its sockets close as it goes.
+    QObject::disconnect(&_fake, nullptr, this, nullptr);
+    _fake.frameHandler = nullptr;
+}
 
 bool DevBackend::start()
 {
