@@ -191,6 +191,8 @@ bool DevBackend::save()
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(QByteArray::fromStdString(_d.dump(1)));
+    // It holds the sessions the backend handed out.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return f.commit();
 }
 
