@@ -103,14 +103,14 @@ BackendFake::~BackendFake()
             c->abort();
 }
 
-bool BackendFake::start()
+bool BackendFake::start(quint16 httpPort, quint16 wsPort, quint16 storagePort)
 {
     _http = std::make_unique<Http>(this, false);
     _storage = std::make_unique<Http>(this, true);
-    _httpPort = _http->listen(QHostAddress::LocalHost, 0);
-    _storagePort = _storage->listen(QHostAddress::LocalHost, 0);
+    _httpPort = _http->listen(QHostAddress::LocalHost, httpPort);
+    _storagePort = _storage->listen(QHostAddress::LocalHost, storagePort);
     _ws = new QWebSocketServer(QStringLiteral("backend-fake"), QWebSocketServer::NonSecureMode, this);
-    if (!_ws->listen(QHostAddress::LocalHost, 0))
+    if (!_ws->listen(QHostAddress::LocalHost, wsPort))
         return false;
     _wsPort = _ws->serverPort();
     connect(_ws, &QWebSocketServer::newConnection, this, &BackendFake::onWsConnection);
@@ -144,11 +144,14 @@ QList<RecordedRequest> BackendFake::requestsTo(const QString &path) const
 
 void BackendFake::onHttp(const RecordedRequest &r, std::shared_ptr<QHttpServerResponder> responder)
 {
-    requests << r;
+    if (recording)
+        requests << r;
     const QString method = QString::fromLatin1(r.method);
     Handler handler = _routes.value(method + QLatin1Char(' ') + r.rawPath);
     if (!handler)
         handler = _routes.value(method + QLatin1Char(' ') + r.path);
+    if (!handler)
+        handler = _fallback;
     FakeReply reply = handler ? handler(r) : FakeReply::json(QByteArray(R"({"code":404,"msg":"no route"})"), 404);
     emit requestReceived();
     auto write = [responder, reply]() {
@@ -180,21 +183,27 @@ void BackendFake::onWsConnection()
             continue;
         }
         _clients << socket;
+        _byNumber.insert(n, socket);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, n, socket](const QString &text) { onFrame(n, socket, text); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        connect(socket, &QWebSocket::disconnected, this, [this, n, socket] {
             _clients.removeAll(socket);
+            _byNumber.remove(n);
             socket->deleteLater();
             emit clientDisconnected();
+            emit connectionClosed(n);
         });
     }
 }
 
 void BackendFake::onFrame(int connection, QWebSocket *socket, const QString &text)
 {
-    frames << Frame{connection, text};
+    if (recording)
+        frames << Frame{connection, text};
     emit frameReceived(text);
     const FakeJson frame = FakeJson::parse(text.toStdString(), nullptr, false);
+    if (frame.is_object() && frameHandler && frameHandler(connection, frame))
+        return;
     if (!frame.is_object() || !frame.contains("type") || !frame["type"].is_string())
         return;
     const std::string type = frame["type"].get<std::string>();
@@ -241,6 +250,21 @@ bool BackendFake::push(const QString &text)
         }
     }
     return false;
+}
+
+bool BackendFake::pushTo(int connection, const QString &text)
+{
+    QWebSocket *c = _byNumber.value(connection);
+    if (!c || c->state() != QAbstractSocket::ConnectedState)
+        return false;
+    c->sendTextMessage(text);
+    return true;
+}
+
+void BackendFake::closeConnection(int connection)
+{
+    if (QWebSocket *c = _byNumber.value(connection); c && c->state() == QAbstractSocket::ConnectedState)
+        c->close();
 }
 
 void BackendFake::closeClient()

@@ -59,8 +59,9 @@ public:
     explicit BackendFake(QObject *parent = nullptr);
     ~BackendFake() override;
 
-    // Listens on 127.0.0.1 (REST, storage and realtime); false when a port cannot be opened.
-    bool start();
+    // Listens on 127.0.0.1 (REST, storage and realtime); false when a port cannot be opened. Port 0 lets the
+    // system choose (what tests do); the local development backend asks for fixed ports.
+    bool start(quint16 httpPort = 0, quint16 wsPort = 0, quint16 storagePort = 0);
 
     QString baseUrl() const;    // "http://127.0.0.1:<port>"
     QString storageUrl() const; // another port: not the REST base address
@@ -69,7 +70,12 @@ public:
     // Answers for a method and an exact path (later registrations replace earlier ones).
     void route(const QByteArray &method, const QString &path, FakeReply reply);
     void route(const QByteArray &method, const QString &path, Handler handler);
+    // Asked for every request without an exact route (before the 404).
+    void fallback(Handler handler) { _fallback = std::move(handler); }
     // Unrouted requests get 404 with {"code":404,"msg":"no route"}.
+
+    // A long-running backend keeps no record of requests and frames.
+    bool recording = true;
 
     QList<RecordedRequest> requests;
     QList<RecordedRequest> requestsTo(const QString &path) const;
@@ -82,6 +88,9 @@ public:
     bool ackHeartbeats = true;
     // Connections opened while set are closed right after the handshake.
     bool closeOnConnect = false;
+    // Given every frame that parses as a JSON object, with its connection's number; true when it handled the
+    // frame, so the built-in AUTH and HEARTBEAT answers are skipped.
+    std::function<bool(int connection, const FakeJson &frame)> frameHandler;
 
     struct Frame {
         int connection; // 1-based, in order of arrival
@@ -95,6 +104,11 @@ public:
     // Sends a text frame on the newest open connection; false when there is none.
     bool push(const QString &text);
     bool push(const FakeJson &frame) { return push(QString::fromStdString(frame.dump())); }
+    // Sends a text frame on one connection; false when it is not open.
+    bool pushTo(int connection, const QString &text);
+    bool pushTo(int connection, const FakeJson &frame) { return pushTo(connection, QString::fromStdString(frame.dump())); }
+    // Closes one connection (a close frame, then the socket ends).
+    void closeConnection(int connection);
     // Closes the newest open connection (a close frame, then the socket ends).
     void closeClient();
     // While refusing, the realtime port does not listen: opening fails at once.
@@ -105,6 +119,7 @@ signals:
     void frameReceived(const QString &text);
     void clientConnected();
     void clientDisconnected();
+    void connectionClosed(int connection);
 
 private:
     class Http;
@@ -118,7 +133,9 @@ private:
     QWebSocketServer *_ws = nullptr;
     quint16 _httpPort = 0, _storagePort = 0, _wsPort = 0;
     QHash<QString, Handler> _routes; // "METHOD path"
+    Handler _fallback;
     QList<QPointer<QWebSocket>> _clients;
+    QHash<int, QPointer<QWebSocket>> _byNumber;
     int _connections = 0;
 };
 

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The real program signs in end to end: a development build of host, engine and module under an X server,
+# against the local backend, goes from the QR code to the shell, authenticates its realtime connection and
+# writes its store, token and chat cache; with a backend that answers HTTP 500 it stays on the sign-in page.
+# Either way closing the window ends the program with exit code 0.
+set -euo pipefail
+host=$1
+backend=$2
+tool=$3
+port=$4
+out=${5:-.}
+base="http://127.0.0.1:$port"
+work=$(mktemp -d)
+xvfb_pid=""
+client_pid=""
+backend_pid=""
+started=$(date +%s%N)
+cleanup() {
+  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
+  [ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in client.log backend.log; do [ -f "$work/$f" ] && { echo "---- $f"; tail -n 80 "$work/$f"; }; done
+  exit 1
+}
+elapsed() { local ms=$((($(date +%s%N) - started) / 1000000)); printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100)); }
+step() { echo "[$(elapsed) s] $*"; }
+# wait_for <tenths of a second> <command...>: true as soon as the command succeeds.
+wait_for() {
+  local n=$1
+  shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+shot() { import -window root "$out/$1" 2>/dev/null || echo "(no screenshot $1)"; }
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+start_backend() {
+  "$backend" --port "$port" --push-interval 0 "$@" >"$work/backend.log" 2>&1 </dev/null &
+  backend_pid=$!
+  wait_for 100 grep -q "ready" "$work/backend.log" || fail "backend did not start on port $port"
+}
+stop_backend() {
+  kill "$backend_pid" 2>/dev/null || true
+  wait "$backend_pid" 2>/dev/null || true
+  backend_pid=""
+}
+start_client() {
+  local home=$work/$1
+  export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+         XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime"
+  mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  "$host" >"$work/client.log" 2>&1 &
+  client_pid=$!
+  "$tool" find "Quorvel PC" 20000 >/dev/null || fail "no window"
+}
+stop_client() {
+  "$tool" close "Quorvel PC" || fail "no window to close"
+  local rc=0
+  wait_for 100 bash -c "! kill -0 $client_pid 2>/dev/null" || true
+  wait "$client_pid" || rc=$?
+  client_pid=""
+  [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"
+}
+confirm_polled_code() {
+  curl -s -m 5 -X POST "$base/__dev/qr/confirm" | grep -q '"changed":[1-9]'
+}
+
+# ---- Sign-in through the QR code, to the shell. The backend confirms only when told to.
+start_backend --qr-scan-after -1 --qr-confirm-after -1
+start_client good
+step "window shown"
+wait_for 300 grep -q "GET /app/qrLogin/status" "$work/backend.log" || fail "the sign-in page never polled its QR code"
+step "QR code shown and polled"
+sleep 0.5
+shot e2e_login.png
+wait_for 100 confirm_polled_code || fail "no polled QR session to confirm"
+step "QR sign-in confirmed"
+wait_for 300 grep -q "GET /app/user/getInfo → 200" "$work/backend.log" || fail "no user information after the sign-in"
+wait_for 300 grep -qF "📡 [WS] ✅ 鉴权成功" "$work/client.log" || fail "the realtime connection did not authenticate"
+grep -q "realtime #[0-9]* authenticated" "$work/backend.log" || fail "the backend saw no realtime authentication"
+step "realtime connection authenticated"
+support="$XDG_DATA_HOME/com.kesh/qvl_windows"
+store="$HOME/Documents/qvl_store.json"
+wait_for 100 grep -q '"user_id"' "$store" || fail "the store holds no user_id: $(cat "$store" 2>/dev/null)"
+wait_for 100 test -s "$support/session.token" || fail "no session token file"
+[ "$(stat -c %a "$support/session.token")" = "600" ] || fail "the token file is not owner-only"
+if grep -q "$(cat "$support/session.token")" "$store"; then fail "the token is in the store in the clear"; fi
+wait_for 100 test -s "$support/chat_cache.db" || fail "no chat cache file"
+tables=$(sqlite3 "$support/chat_cache.db" "SELECT group_concat(name) FROM sqlite_master WHERE type='table'" 2>&1) || true
+case "$tables" in *messages*conversations*|*conversations*messages*) ;; *) fail "chat cache tables: $tables";; esac
+sleep 1
+title=$("$tool" find "Quorvel PC" 5000 | cut -f1)
+shot e2e_shell.png
+step "shell shown (window \"$title\"), store, token and chat cache written"
+stop_client
+step "closed with exit code 0"
+stop_backend
+
+# ---- A backend that fails every call: the sign-in page stays, with its failure text.
+start_backend --fail-all-http500
+start_client failing
+wait_for 300 grep -q "POST /app/qrLogin/create → 500" "$work/backend.log" || fail "no QR code request"
+wait_for 100 grep -q "\[QrLogin\] create" "$work/client.log" || fail "no log line of the failed QR code request"
+sleep 1
+shot e2e_http500.png
+[ ! -s "$XDG_DATA_HOME/com.kesh/qvl_windows/session.token" ] || fail "a session token after failed calls"
+if grep -qF "✅ 鉴权成功" "$work/client.log"; then fail "a realtime connection without a session"; fi
+step "HTTP 500: still on the sign-in page"
+stop_client
+step "closed with exit code 0"
+stop_backend
+echo "e2e test passed in $(elapsed) s"

@@ -1,0 +1,28 @@
+// The demo world of the local development backend: one signed-in user and the people, conversations,
+// posts, notices and mall around them, as one JSON document (so it loads and saves as a file).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+namespace qvl::dev {
+
+using Json = nlohmann::ordered_json;
+
+// Media addresses are stored with this marker in place of the backend's own address; it is replaced when
+// an answer or a frame goes out, so a saved file works on any port.
+inline constexpr const char *kBaseMarker = "{{dev-base}}";
+
+// The demo user every sign-in becomes.
+inline constexpr std::int64_t kMeId = 10001;
+
+// Builds the demo world with message and post times spread over the days before nowMs.
+Json createDemoData(std::int64_t nowMs);
+
+// Local time text "yyyy-MM-dd HH:mm:ss" (posts, comments, notices) and ISO-8601 (mall and addresses).
+QString timeText(std::int64_t ms);
+QString isoText(std::int64_t ms);
+
+} // namespace qvl::dev
