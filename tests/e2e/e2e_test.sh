@@ -62,7 +62,8 @@ start_client() {
   chmod 700 "$XDG_RUNTIME_DIR"
   "$host" >"$work/client.log" 2>&1 &
   client_pid=$!
-  "$tool" find "Quorvel PC" 20000 >/dev/null || fail "no window"
+  # A window that goes away while the tool looks (the engine's start-up ones) only means: look again.
+  wait_for 100 find_window || fail "no window"
 }
 stop_client() {
   "$tool" close "Quorvel PC" || fail "no window to close"
@@ -72,6 +73,7 @@ stop_client() {
   client_pid=""
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"
 }
+find_window() { "$tool" find "Quorvel PC" 2000 >/dev/null 2>&1; }
 confirm_polled_code() {
   curl -s -m 5 -X POST "$base/__dev/qr/confirm" | grep -q '"changed":[1-9]'
 }
@@ -100,7 +102,7 @@ wait_for 100 test -s "$support/chat_cache.db" || fail "no chat cache file"
 tables=$(sqlite3 "$support/chat_cache.db" "SELECT group_concat(name) FROM sqlite_master WHERE type='table'" 2>&1) || true
 case "$tables" in *messages*conversations*|*conversations*messages*) ;; *) fail "chat cache tables: $tables";; esac
 sleep 1
-title=$("$tool" find "Quorvel PC" 5000 | cut -f1)
+title=$("$tool" find "Quorvel PC" 5000 2>/dev/null | cut -f1) || true
 shot e2e_shell.png
 step "shell shown (window \"$title\"), store, token and chat cache written"
 stop_client
