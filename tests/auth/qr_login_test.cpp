@@ -2,6 +2,7 @@
 // CONFIRMED, the token and user stored, the socket authenticated, the shell shown and the generation grown;
 // the panels of the other outcomes, renewing, the countdown, and answers of an earlier attempt dropped.
 #include "backend_fake.h"
+#include "core/app_env.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/session_bootstrap.h"
@@ -52,8 +53,13 @@ class QrLoginTest : public QObject {
     bool poll()
     {
         const int before = fake->requestsTo("/app/qrLogin/status").size();
-        clock->advance(2000);
-        if (!waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() > before; }))
+        // A tick that finds the previous check still in flight does nothing: the next one polls.
+        bool sent = false;
+        for (int i = 0; i < 3 && !sent; ++i) {
+            clock->advance(2000);
+            sent = waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() > before; }, 1500);
+        }
+        if (!sent)
             return false;
         QTest::qWait(150); // the answer is read
         return true;
@@ -220,6 +226,24 @@ private slots:
         QVERIFY(waitFor([&] { return calls == 2 && qr()->status() == "WAITING"; }));
         QTest::qWait(600); // the late SCANNED arrives
         QCOMPARE(qr()->status(), QString("WAITING"));
+    }
+
+    void onlyDevelopmentBuildsOfferTheTextMessageForm_data()
+    {
+        QTest::addColumn<bool>("dev");
+        QTest::newRow("production") << false;
+        QTest::newRow("development") << true;
+    }
+    void onlyDevelopmentBuildsOfferTheTextMessageForm()
+    {
+        QFETCH(bool, dev);
+        AppEnv::overrideForTests(dev ? EnvType::dev : EnvType::prod);
+        QVERIFY(startOnLogin());
+        QQuickItem *entry = h->find("devSmsEntry");
+        AppEnv::clearOverride();
+        QVERIFY(entry);
+        QCOMPARE(entry->isVisible(), dev);
+        QCOMPARE(h->find("devSmsOpen") != nullptr, dev);
     }
 
     void remainText_data()
