@@ -31,10 +31,11 @@ void Navigator::replaceAll(const QString &route)
     const QString oldKey = routeKey();
     _route = route;
     ++_serial;
-    // The new route's view is built while its key is current; then the old route's controllers go.
+    // The new route's view is built while its key is current. The old route's controllers go in a later
+    // turn, after its view (deleted in the event loop) can no longer read them.
     Registry::setCurrentRoute(routeKey());
     emit routeChanged();
-    Registry::removeRoute(oldKey);
+    QMetaObject::invokeMethod(this, [oldKey] { Registry::removeRoute(oldKey); }, Qt::QueuedConnection);
 }
 
 void Navigator::resetForTests()

@@ -11,6 +11,7 @@
 #include "shared/services/storage_service.h"
 #include "shared/utils/clock.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 #include <ZXing/ReadBarcode.h>
@@ -128,7 +129,14 @@ private slots:
         clock->advance(2000);
         QVERIFY(waitFor([&] { return Navigator::instance().route() == "/"; }));
         QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
-        QVERIFY(!Registry::isRegistered<QrLoginController>()); // gone with the sign-in route
+        QVERIFY(waitFor([] { return !Registry::isRegistered<QrLoginController>(); })); // gone with the route
+        QTest::qWait(100);
+        // The sign-in page went before its controllers: no view read a deleted one.
+        QVERIFY2(!QFile::exists(env->supportDir() + "/errors.log"), qPrintable([&] {
+            QFile f(env->supportDir() + "/errors.log");
+            f.open(QIODevice::ReadOnly);
+            return QString::fromUtf8(f.readAll());
+        }()));
         QVERIFY(!QrLoginController::qrLoginInProgress());
         StorageService &s = StorageService::to();
         QCOMPARE(s.token(), std::optional<QString>("tok-new"));

@@ -141,7 +141,7 @@ private slots:
         form->login();
         if (signedIn) {
             QVERIFY(waitFor([&] { return Navigator::instance().route() == "/"; }));
-            QVERIFY(!alive); // deleted with the sign-in route
+            QVERIFY(waitFor([&] { return !alive; })); // deleted with the sign-in route
             QCOMPARE(StorageService::to().token(), std::optional<QString>("t-9"));
         } else {
             QVERIFY(waitFor([&] { return !form->loading() && !form->errorText().isEmpty(); }));

@@ -46,6 +46,8 @@ title() { "$tool" find "Quorvel PC" 10000 | cut -f1; }
 # First start: the sign-in route, centred at 1280x820.
 start_client
 [ "$(title)" = "Quorvel PC" ] || fail "title: $(title)"
+# Set up by the module right after the host shows the window: look until it settles.
+for _ in $(seq 50); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
 [ "$(geometry)" = "160 90 1280 820" ] || fail "first geometry: $(geometry)"
 [ -n "$shots" ] && sleep 1 && import -window root "$shots/host_login.png" || true
 "$tool" move "Quorvel PC" 40 50 1100 760
