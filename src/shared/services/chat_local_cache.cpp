@@ -475,52 +475,40 @@ std::function<Done(sqlite3 *&)> deleteJob(const char *sql, std::vector<std::stri
 }
 } // namespace
 
-QCoro::Task<void> ChatLocalCache::removeMessage(QString conversationId, QString messageId)
+QCoro::Task<void> ChatLocalCache::deleteRows(QString op, const char *sql, std::vector<std::string> args)
 {
     if (!_worker)
         co_return;
     QPointer<ChatLocalCache> self(this);
     try {
-        std::vector<std::string> args{utf8(conversationId), utf8(messageId)};
-        auto job = deleteJob("DELETE FROM messages WHERE conversationId = ? AND messageId = ?", std::move(args));
-        OnWorker<Done> op(*_worker, std::move(job));
-        co_await op;
+        auto job = deleteJob(sql, std::move(args));
+        OnWorker<Done> work(*_worker, std::move(job));
+        co_await work;
     } catch (const std::exception &e) {
         if (self)
-            warn(QString::fromUtf8("removeMessage"), e);
+            warn(op, e);
     }
+}
+
+QCoro::Task<void> ChatLocalCache::removeMessage(QString conversationId, QString messageId)
+{
+    std::vector<std::string> args{utf8(conversationId), utf8(messageId)};
+    QCoro::Task<void> work = deleteRows(QString::fromUtf8("removeMessage"), "DELETE FROM messages WHERE conversationId = ? AND messageId = ?", std::move(args));
+    co_await work;
 }
 
 QCoro::Task<void> ChatLocalCache::removeConversationRow(QString conversationId)
 {
-    if (!_worker)
-        co_return;
-    QPointer<ChatLocalCache> self(this);
-    try {
-        std::vector<std::string> args{utf8(conversationId)};
-        auto job = deleteJob("DELETE FROM conversations WHERE conversationId = ?", std::move(args));
-        OnWorker<Done> op(*_worker, std::move(job));
-        co_await op;
-    } catch (const std::exception &e) {
-        if (self)
-            warn(QString::fromUtf8("removeConversationRow"), e);
-    }
+    std::vector<std::string> args{utf8(conversationId)};
+    QCoro::Task<void> work = deleteRows(QString::fromUtf8("removeConversationRow"), "DELETE FROM conversations WHERE conversationId = ?", std::move(args));
+    co_await work;
 }
 
 QCoro::Task<void> ChatLocalCache::removeMessagesByConversation(QString conversationId)
 {
-    if (!_worker)
-        co_return;
-    QPointer<ChatLocalCache> self(this);
-    try {
-        std::vector<std::string> args{utf8(conversationId)};
-        auto job = deleteJob("DELETE FROM messages WHERE conversationId = ?", std::move(args));
-        OnWorker<Done> op(*_worker, std::move(job));
-        co_await op;
-    } catch (const std::exception &e) {
-        if (self)
-            warn(QString::fromUtf8("removeMessagesByConversation"), e);
-    }
+    std::vector<std::string> args{utf8(conversationId)};
+    QCoro::Task<void> work = deleteRows(QString::fromUtf8("removeMessagesByConversation"), "DELETE FROM messages WHERE conversationId = ?", std::move(args));
+    co_await work;
 }
 
 QCoro::Task<void> ChatLocalCache::clearAll()

@@ -63,6 +63,8 @@ public:
 
     // The once-per-run trim: older than 7 days, and more than 500 per conversation (newest stay).
     QCoro::Task<void> runCleanup();
+    // One DELETE on the worker; a failure is logged under op.
+    QCoro::Task<void> deleteRows(QString op, const char *sql, std::vector<std::string> args);
 
 signals:
     void cleanupFinished();
