@@ -252,6 +252,16 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(entry->isVisible(), dev);
         QCOMPARE(h->find("devSmsOpen") != nullptr, dev);
+        if (dev) {
+            // Opened, for a person to look at.
+            h->find("devSmsEntryBody")->setProperty("open", true);
+            QVERIFY(h->showAndWaitForFrame());
+            QVERIFY(waitFor([&] { return h->find("smsForm")->isVisible(); }));
+            QTest::qWait(200);
+            h->window->resize(1280, 1000);
+            QTest::qWait(100);
+            h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../login_dev_form.png");
+        }
     }
 
     void remainText_data()

@@ -52,6 +52,9 @@ Item {
             Text { text: "手机号"; color: Theme.textSecondary; font.pixelSize: 12 }
             TextField {
                 objectName: "phoneField"
+                color: Theme.textOnSurface
+                placeholderTextColor: Theme.textSecondary
+                background: Rectangle { radius: 6; color: "#0F1B2A"; border.color: parent.activeFocus ? Theme.primary : Theme.divider }
                 Layout.fillWidth: true
                 placeholderText: "请输入手机号"
                 text: entry.form.phone
@@ -65,6 +68,9 @@ Item {
                 Layout.fillWidth: true
                 TextField {
                     objectName: "codeField"
+                    color: Theme.textOnSurface
+                    placeholderTextColor: Theme.textSecondary
+                    background: Rectangle { radius: 6; color: "#0F1B2A"; border.color: parent.activeFocus ? Theme.primary : Theme.divider }
                     Layout.fillWidth: true
                     placeholderText: "请输入短信验证码"
                     text: entry.form.code
@@ -89,10 +95,18 @@ Item {
                 }
             }
             CheckBox {
+                id: agreeBox
                 objectName: "agreeBox"
+                text: "我已阅读并同意用户协议与隐私政策"
                 checked: entry.form.agreed
                 onToggled: entry.form.agreed = checked
-                contentItem: Text { leftPadding: 28; text: "我已阅读并同意用户协议与隐私政策"; color: Theme.textSecondary; font.pixelSize: 12; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text {
+                    leftPadding: agreeBox.indicator.width + agreeBox.spacing
+                    text: agreeBox.text
+                    color: Theme.textSecondary
+                    font.pixelSize: 12
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             Text {
                 objectName: "smsError"
