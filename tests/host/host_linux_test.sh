@@ -52,6 +52,9 @@ for _ in $(seq 50); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1
 [ -n "$shots" ] && sleep 1 && import -window root "$shots/host_login.png" || true
 "$tool" move "Quorvel PC" 40 50 1100 760
 for _ in $(seq 50); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
+# The client hears of the move in its own time: its debounced save says it has.
+for _ in $(seq 100); do grep -q '"1100.0"' "$HOME/Documents/qvl_store.json" 2>/dev/null && break; sleep 0.1; done
+grep -q '"1100.0"' "$HOME/Documents/qvl_store.json" || fail "the moved window was not saved"
 stop_client
 
 # Second start: back where it was.
