@@ -50,10 +50,16 @@ start_client
 for _ in $(seq 50); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
 [ "$(geometry)" = "160 90 1280 820" ] || fail "first geometry: $(geometry)"
 [ -n "$shots" ] && sleep 1 && import -window root "$shots/host_login.png" || true
-"$tool" move "Quorvel PC" 40 50 1100 760
-for _ in $(seq 50); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
-# The client hears of the move in its own time: its debounced save says it has.
-for _ in $(seq 100); do grep -q '"1100.0"' "$HOME/Documents/qvl_store.json" 2>/dev/null && break; sleep 0.1; done
+# The client listens to window events only once its start-up has shown and focused the window, and hears of
+# a move in its own time: move until its debounced save says it has seen the move.
+saved() { grep -q '"1100.0"' "$HOME/Documents/qvl_store.json" 2>/dev/null; }
+for _ in $(seq 10); do
+  "$tool" move "Quorvel PC" 30 40 1090 750
+  sleep 0.2
+  "$tool" move "Quorvel PC" 40 50 1100 760
+  for _ in $(seq 20); do saved && break 2; sleep 0.1; done
+done
+[ "$(geometry)" = "40 50 1100 760" ] || fail "moved geometry: $(geometry)"
 grep -q '"1100.0"' "$HOME/Documents/qvl_store.json" || fail "the moved window was not saved"
 stop_client
 
