@@ -394,33 +394,38 @@ QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
     co_return finish(reply.get(), sent);
 }
 
-QCoro::Task<Json> RequestService::get(const QString &path, const Query &query)
+namespace {
+// The request of the plain calls: a method, a path, a query and an optional JSON body. Callers keep it in a
+// named local before co_await: GCC 12 mishandles temporaries inside co_await expressions.
+HttpRequest plainRequest(const char *method, const QString &path, const Query &query,
+                         const std::optional<Json> &body = std::nullopt)
 {
     HttpRequest r;
-    r.method = "GET";
+    r.method = method;
     r.path = path;
     r.query = query;
+    r.json = body;
+    return r;
+}
+} // namespace
+
+QCoro::Task<Json> RequestService::get(const QString &path, const Query &query)
+{
+    HttpRequest r = plainRequest("GET", path, query);
     HttpResponse res = co_await send(std::move(r));
     co_return std::move(res.body);
 }
 
 QCoro::Task<Json> RequestService::post(const QString &path, const std::optional<Json> &body, const Query &query)
 {
-    HttpRequest r;
-    r.method = "POST";
-    r.path = path;
-    r.query = query;
-    r.json = body;
+    HttpRequest r = plainRequest("POST", path, query, body);
     HttpResponse res = co_await send(std::move(r));
     co_return std::move(res.body);
 }
 
 QCoro::Task<Json> RequestService::postForm(const QString &path, const FormData &form, const Query &query)
 {
-    HttpRequest r;
-    r.method = "POST";
-    r.path = path;
-    r.query = query;
+    HttpRequest r = plainRequest("POST", path, query);
     r.form = &form;
     HttpResponse res = co_await send(std::move(r));
     co_return std::move(res.body);
@@ -428,22 +433,14 @@ QCoro::Task<Json> RequestService::postForm(const QString &path, const FormData &
 
 QCoro::Task<Json> RequestService::put(const QString &path, const std::optional<Json> &body, const Query &query)
 {
-    HttpRequest r;
-    r.method = "PUT";
-    r.path = path;
-    r.query = query;
-    r.json = body;
+    HttpRequest r = plainRequest("PUT", path, query, body);
     HttpResponse res = co_await send(std::move(r));
     co_return std::move(res.body);
 }
 
 QCoro::Task<Json> RequestService::del(const QString &path, const std::optional<Json> &body, const Query &query)
 {
-    HttpRequest r;
-    r.method = "DELETE";
-    r.path = path;
-    r.query = query;
-    r.json = body;
+    HttpRequest r = plainRequest("DELETE", path, query, body);
     HttpResponse res = co_await send(std::move(r));
     co_return std::move(res.body);
 }
