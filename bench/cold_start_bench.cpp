@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     // One untimed start of each fills the file cache for both alike.
     if (!runOnce(reference).ok || !runOnce(client).ok)
         return 1;
-    std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss;
+    std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss, cPre, rPre;
     for (int i = 0; i < runs; ++i) {
         for (const bool isClient : {i % 2 == 0, i % 2 != 0}) {
             const Sample s = runOnce(isClient ? client : reference);
@@ -99,12 +99,14 @@ int main(int argc, char **argv)
             (isClient ? cStart : rStart).push_back(s.startMs);
             (isClient ? cOwn : rOwn).push_back(s.ownMs);
             (isClient ? cRss : rRss).push_back(s.rssMb);
+            (isClient ? cPre : rPre).push_back(s.startMs - s.ownMs);
         }
     }
     const double cs = median(cStart), rs = median(rStart), cm = median(cRss), rm = median(rRss);
     std::printf("runs: %d of each, alternating; medians\n", runs);
     std::printf("cold start ratio: %.2f (client %.0f ms, reference %.0f ms; from main: %.0f ms vs %.0f ms)\n",
                 cs / rs, cs, rs, median(cOwn), median(rOwn));
+    std::printf("  process start to main: %.0f ms vs %.0f ms\n", median(cPre), median(rPre));
     std::printf("memory ratio: %.2f (client %.1f MB, reference %.1f MB resident at the first frame)\n", cm / rm, cm,
                 rm);
     std::printf("targets: cold start <= 1.50, memory <= 1.60\n");

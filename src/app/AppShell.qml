@@ -47,7 +47,7 @@ FocusScope {
                 Image {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 14
-                    source: "qrc:/qt/qml/Quorvel/assets/images/logo.png"
+                    source: "image://assets/images/logo.png"
                     sourceSize.width: 30
                     sourceSize.height: 30
                     width: 30
@@ -76,7 +76,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                     focusPolicy: Qt.NoFocus
                     contentItem: Text {
-                        text: Theme.iconSearch
+                        text: Theme.glyph(Theme.iconSearch)
                         font.family: Theme.iconFont
                         font.pixelSize: 24
                         color: Theme.textSecondary

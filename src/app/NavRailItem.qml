@@ -28,7 +28,7 @@ AbstractButton {
             }
             Text {
                 anchors.centerIn: parent
-                text: item.glyph
+                text: Theme.glyph(item.glyph)
                 font.family: Theme.iconFont
                 font.pixelSize: 22
                 color: item.selected ? Theme.primary : Theme.textSecondary

@@ -14,7 +14,10 @@ QtObject {
     readonly property color textOnSurface: "#FFFFFF"
     readonly property color textSecondary: "#8FA3B8"
     readonly property color badge: "#FF4D4F"
-    readonly property string iconFont: iconLoader.name
+    // Until the icon font has loaded, icon texts are empty and keep the text font: an empty family or a
+    // glyph of the private use area would send the font matching through every installed font.
+    readonly property bool iconsReady: iconLoader.status === FontLoader.Ready
+    readonly property string iconFont: iconsReady ? iconLoader.name : Qt.application.font.family
     // Loading the icon font is slow enough to delay the first frame: the root view asks for it right
     // after that frame, and icons appear a moment later.
     property bool iconsWanted: false
@@ -23,6 +26,9 @@ QtObject {
     property FontLoader iconLoader: FontLoader {
         source: iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
     }
+
+    // An icon glyph, or nothing until the icon font has loaded.
+    function glyph(g) { return iconsReady ? g : "" }
 
     // Material icon glyphs.
     readonly property string iconHome: "\ue88a"

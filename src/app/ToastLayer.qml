@@ -3,55 +3,62 @@ import Quorvel
 
 // The overlay layer above every route and dialog: the forced-logout notice, and the current toast above it.
 Item {
-    id: layer
+    id: overlayLayer
     objectName: "toastLayer"
     Component.onCompleted: ToastHost.setMounted(true)
     Component.onDestruction: ToastHost.setMounted(false)
 
     KickNoticeDialog {}
 
-    Rectangle {
-        id: toast
-        objectName: "toast"
-        visible: ToastHost.hasToast
-        property int serial: ToastHost.serial
-        property real slide: 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height * 0.12 + slide
-        width: Math.min(row.implicitWidth + 32, parent.width - 48)
-        height: row.implicitHeight + 20
-        radius: 10
-        color: "#1B2F44"
-        border.color: ToastHost.color
-        border.width: 1
-        onSerialChanged: if (visible) enter.restart()
-        onVisibleChanged: if (visible) enter.restart()
+    // The toast is built while one shows.
+    Loader {
+        anchors.fill: parent
+        active: ToastHost.hasToast
+        sourceComponent: Item {
+            Rectangle {
+                id: toast
+                objectName: "toast"
+                property int serial: ToastHost.serial
+                property real slide: 0
+                opacity: 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: parent.height * 0.12 + slide
+                width: Math.min(row.implicitWidth + 32, parent.width - 48)
+                height: row.implicitHeight + 20
+                radius: 10
+                color: "#1B2F44"
+                border.color: ToastHost.color
+                border.width: 1
+                onSerialChanged: enter.restart()
+                Component.onCompleted: enter.restart()
 
-        ParallelAnimation {
-            id: enter
-            NumberAnimation { target: toast; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
-            NumberAnimation { target: toast; property: "slide"; from: toast.height * 0.12; to: 0; duration: 180; easing.type: Easing.OutCubic }
-        }
+                ParallelAnimation {
+                    id: enter
+                    NumberAnimation { target: toast; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
+                    NumberAnimation { target: toast; property: "slide"; from: toast.height * 0.12; to: 0; duration: 180; easing.type: Easing.OutCubic }
+                }
 
-        Row {
-            id: row
-            anchors.centerIn: parent
-            spacing: 8
-            Text {
-                text: ToastHost.icon
-                font.family: Theme.iconFont
-                font.pixelSize: 20
-                color: ToastHost.color
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                objectName: "toastMessage"
-                text: ToastHost.message
-                color: Theme.textOnSurface
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-                width: Math.min(implicitWidth, layer.width - 120)
-                anchors.verticalCenter: parent.verticalCenter
+                Row {
+                    id: row
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Text {
+                        text: Theme.glyph(ToastHost.icon)
+                        font.family: Theme.iconFont
+                        font.pixelSize: 20
+                        color: ToastHost.color
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "toastMessage"
+                        text: ToastHost.message
+                        color: Theme.textOnSurface
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                        width: Math.min(implicitWidth, overlayLayer.width - 120)
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
             }
         }
     }

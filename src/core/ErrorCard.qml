@@ -22,7 +22,7 @@ Rectangle {
             spacing: 10
             Row {
                 spacing: 8
-                Text { text: Theme.iconError; font.family: Theme.iconFont; font.pixelSize: 22; color: "#FF6B6B" }
+                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 22; color: "#FF6B6B" }
                 Text { text: "界面渲染出错"; color: "white"; font.pixelSize: 16; font.bold: true }
             }
             TextEdit {

@@ -25,81 +25,84 @@ Item {
         onWheel: function (wheel) { wheel.accepted = true }
     }
 
-    Rectangle {
-        id: card
-        objectName: "kickNoticeCard"
-        anchors.centerIn: parent
-        width: Math.min(380, parent.width - 48)
-        height: content.implicitHeight + 48
-        radius: 14
-        color: "#15263A"
-        border.color: "#24405E"
-        opacity: 0
+    // The card is built while the notice shows: hidden, it would only cost start-up time.
+    Loader {
+        anchors.fill: parent
+        active: notice.visible
+        sourceComponent: Item {
+            Rectangle {
+                id: card
+                objectName: "kickNoticeCard"
+                anchors.centerIn: parent
+                width: Math.min(380, parent.width - 48)
+                height: content.implicitHeight + 48
+                radius: 14
+                color: "#15263A"
+                border.color: "#24405E"
+                opacity: 0
 
-        NumberAnimation {
-            id: fadeIn
-            target: card
-            property: "opacity"
-            from: 0
-            to: 1
-            duration: 160
-            easing.type: Easing.OutQuad
-        }
-        Connections {
-            target: notice
-            function onVisibleChanged() { if (notice.visible) fadeIn.restart(); else { fadeIn.stop(); card.opacity = 0 } }
-        }
-        Component.onCompleted: if (notice.visible) fadeIn.restart()
+                NumberAnimation {
+                    id: fadeIn
+                    target: card
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: 160
+                    easing.type: Easing.OutQuad
+                }
+                Component.onCompleted: fadeIn.restart()
 
-        Column {
-            id: content
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 24
-            spacing: 14
+                Column {
+                    id: content
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 24
+                    spacing: 14
 
-            Row {
-                spacing: 10
-                Rectangle {
-                    width: 32
-                    height: 32
-                    radius: 16
-                    color: "#FFB300"
-                    anchors.verticalCenter: parent.verticalCenter
+                    Row {
+                        spacing: 10
+                        Rectangle {
+                            width: 32
+                            height: 32
+                            radius: 16
+                            color: "#FFB300"
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text {
+                                anchors.centerIn: parent
+                                text: Theme.glyph("\ue879") // exit_to_app
+                                font.family: Theme.iconFont
+                                font.pixelSize: 18
+                                color: "#1B1B1B"
+                            }
+                        }
+                        Text {
+                            objectName: "kickNoticeTitle"
+                            text: SessionKickHandler.noticeTitle
+                            color: Theme.textOnSurface
+                            font.pixelSize: 17
+                            font.weight: Font.DemiBold
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
                     Text {
-                        anchors.centerIn: parent
-                        text: "\ue879" // exit_to_app
-                        font.family: Theme.iconFont
-                        font.pixelSize: 18
-                        color: "#1B1B1B"
+                        objectName: "kickNoticeMessage"
+                        width: parent.width
+                        text: SessionKickHandler.noticeMessage
+                        color: Theme.textOnSurface
+                        opacity: 0.85
+                        font.pointSize: 10.125 // 13.5 px at 96 dpi (pixel sizes are whole numbers)
+                        lineHeight: 1.55
+                        wrapMode: Text.Wrap
+                    }
+                    Button {
+                        objectName: "kickNoticeButton"
+                        width: parent.width
+                        height: 42
+                        text: "重新登录"
+                        onClicked: SessionKickHandler.dismissNotice()
                     }
                 }
-                Text {
-                    objectName: "kickNoticeTitle"
-                    text: SessionKickHandler.noticeTitle
-                    color: Theme.textOnSurface
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-            Text {
-                objectName: "kickNoticeMessage"
-                width: parent.width
-                text: SessionKickHandler.noticeMessage
-                color: Theme.textOnSurface
-                opacity: 0.85
-                font.pointSize: 10.125 // 13.5 px at 96 dpi (pixel sizes are whole numbers)
-                lineHeight: 1.55
-                wrapMode: Text.Wrap
-            }
-            Button {
-                objectName: "kickNoticeButton"
-                width: parent.width
-                height: 42
-                text: "重新登录"
-                onClicked: SessionKickHandler.dismissNotice()
             }
         }
     }

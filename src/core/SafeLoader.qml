@@ -16,18 +16,17 @@ FocusScope {
 
     function load() {
         if (item) { item.visible = false; item.parent = null; item.destroy(); item = null }
+        if (card) { card.destroy(); card = null }
         failure = ""
         if (source.toString() === "") return
         const component = Qt.createComponent(source)
         if (component.status === Component.Error) {
-            failure = component.errorString()
-            ErrorReporting.reportFailedView(failure, source.toString())
+            fail(component.errorString())
             return
         }
         const object = component.createObject(holder, properties)
         if (!object) {
-            failure = component.errorString() || ("无法创建 " + source)
-            ErrorReporting.reportFailedView(failure, source.toString())
+            fail(component.errorString() || ("无法创建 " + source))
             return
         }
         object.anchors.fill = holder
@@ -35,9 +34,18 @@ FocusScope {
         item = object
     }
 
-    ErrorCard {
-        anchors.fill: parent
-        visible: holder.failure !== ""
-        errorText: holder.failure
+    // The error card is built only for a failure: most views never need it.
+    property Item card: null
+    function fail(text) {
+        failure = text
+        ErrorReporting.reportFailedView(failure, source.toString())
+        if (!card)
+            card = errorCard.createObject(holder, { errorText: Qt.binding(function () { return holder.failure }) })
+        if (card)
+            card.anchors.fill = holder
+    }
+    Component {
+        id: errorCard
+        ErrorCard {}
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/shell_tabs.h"
 #include "core/app_env.h"
+#include "core/asset_image_provider.h"
 #include "core/error_reporting.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -16,11 +17,17 @@
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
 
 namespace qvl {
 
@@ -39,6 +46,87 @@ QStringList &Startup::trace()
 }
 
 QQuickItem *Startup::rootItem() { return root().data(); }
+
+namespace {
+const char *const kRootViewUrl = "qrc:/qt/qml/Quorvel/app/QvlPcApp.qml";
+
+// The view of a route, as the root view picks it.
+QString routeViewUrl(const QString &route)
+{
+    if (route == QLatin1String("/"))
+        return QString::fromUtf8("qrc:/qt/qml/Quorvel/app/AppShell.qml");
+    if (route == QLatin1String("/login"))
+        return QString::fromUtf8("qrc:/qt/qml/Quorvel/features/auth/LoginPage.qml");
+    return {};
+}
+
+// Views whose types load on the engine's loader thread while the steps before the root view run;
+// building the root view then finds them ready.
+QList<QPointer<QQmlComponent>> &preloads()
+{
+    static QList<QPointer<QQmlComponent>> p;
+    return p;
+}
+
+void preload(QQmlEngine *engine, const QString &url)
+{
+    if (engine && !url.isEmpty())
+        preloads().append(new QQmlComponent(engine, QUrl(url), QQmlComponent::Asynchronous, engine));
+}
+
+// Text is Chinese: on Linux the UI font is Noto Sans CJK (Windows keeps its system UI font, which covers
+// Chinese). Opening its faces is the slowest part of the first layout, so they open in the turn after
+// step 1, while the steps before the root view wait on disk and on the loader thread.
+void prepareTextFont()
+{
+#ifndef Q_OS_WIN
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QString::fromUtf8("Noto Sans CJK SC")});
+    QGuiApplication::setFont(font);
+#endif
+    QTimer::singleShot(0, qApp, [] {
+        QFont font = QGuiApplication::font();
+        QFontMetricsF(font).height();
+        font.setBold(true);
+        QFontMetricsF(font).height();
+    });
+}
+
+void dropPreloads()
+{
+    for (const QPointer<QQmlComponent> &c : std::as_const(preloads()))
+        if (c)
+            c->deleteLater();
+    preloads().clear();
+}
+
+// The window whose first frame with the root view has not been drawn yet.
+QPointer<QQuickWindow> &pendingFirstFrame()
+{
+    static QPointer<QQuickWindow> w;
+    return w;
+}
+} // namespace
+
+void Startup::afterFirstFrame(QObject *context, std::function<void()> fn)
+{
+    QQuickWindow *window = pendingFirstFrame();
+    if (!window) {
+        fn();
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(std::move(fn));
+    auto run = [once] {
+        if (*once) {
+            const auto f = std::move(*once);
+            *once = nullptr;
+            f();
+        }
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, context, run,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(kFirstFrameWaitMs, context, run);
+}
 
 QString Startup::firstRoute()
 {
@@ -62,8 +150,11 @@ QCoro::Task<void> Startup::windowFollowUp()
 
 QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
 {
+    if (!engine->imageProvider(QString::fromUtf8(AssetImageProvider::kId)))
+        engine->addImageProvider(QString::fromUtf8(AssetImageProvider::kId), new AssetImageProvider);
+    pendingFirstFrame() = window;
     Navigator::instance().start(firstRoute());
-    QQmlComponent component(engine, QUrl(QString::fromUtf8("qrc:/qt/qml/Quorvel/app/QvlPcApp.qml")));
+    QQmlComponent component(engine, QUrl(QString::fromUtf8(kRootViewUrl)));
     // Parented to the window before its bindings complete, so that the overlay layer finds the window.
     QObject *object = component.beginCreate(engine->rootContext());
     auto *item = qobject_cast<QQuickItem *>(object);
@@ -79,6 +170,7 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
             ErrorReporting::toolkitHook()({errors, QString::fromUtf8("QvlPcApp"), {}});
         Log::line(QString::fromUtf8("⚠️ [main] 根视图创建失败: ") + errors);
         delete object;
+        dropPreloads();
         return nullptr;
     }
     if (window) {
@@ -88,6 +180,7 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
                          [item, window] { item->setHeight(window->contentItem()->height()); });
     }
     root() = item;
+    dropPreloads();
     return item;
 }
 
@@ -96,6 +189,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     trace().clear();
     // 1. The UI binding: the engine has created the application and the window.
     trace() << QString::fromUtf8("binding");
+    preload(o.engine, QString::fromUtf8(kRootViewUrl));
+    prepareTextFont();
 
     // 2. Error reporting before anything else can fail.
     co_await ErrorReporting::install(o.engine, o.supportDir);
@@ -104,6 +199,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 3. Storage.
     co_await Registry::putAsync<StorageService>(false, o.documentsDir, o.supportDir);
     trace() << QString::fromUtf8("storage");
+    preload(o.engine, routeViewUrl(firstRoute()));
 
     // 4. The local chat cache.
     co_await Registry::putAsync<ChatLocalCache>(true, o.supportDir);
@@ -157,6 +253,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
         QObject::connect(
             o.window, &QQuickWindow::frameSwapped, o.window,
             [] {
+                pendingFirstFrame() = nullptr;
                 trace() << QString::fromUtf8("firstFrame");
                 SessionBootstrap::afterStartup(); // not awaited
             },

@@ -5,8 +5,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 #include <QCoro/QCoroTask>
 
+class QObject;
 class QQmlEngine;
 class QQuickWindow;
 class QQuickItem;
@@ -31,6 +34,12 @@ public:
     // Step 14: the root view with its first route.
     static QQuickItem *startRootView(QQmlEngine *engine, QQuickWindow *window);
     static QString firstRoute();
+
+    // Runs fn once the root view's first frame is on screen, so that slow set-up (a first secure
+    // connection, say) does not delay it; at once when no first frame is pending, and after
+    // kFirstFrameWaitMs at the latest (a window that is never drawn). Not after context is gone.
+    static void afterFirstFrame(QObject *context, std::function<void()> fn);
+    static constexpr int kFirstFrameWaitMs = 1000;
 
     // What ran, in order (the names of the steps), for tests and the start-up log.
     static QStringList &trace();

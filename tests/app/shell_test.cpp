@@ -161,6 +161,16 @@ private slots:
         QCOMPARE(h->find("tabPage")->property("index").toInt(), 1);
     }
 
+    void aLongToastWrapsInsideTheWindow()
+    {
+        Toast::info(QString(100, QChar(0x957F)) + "的提示"); // wider than the window on one line
+        QQuickItem *message = nullptr;
+        QVERIFY(waitFor([&] { return (message = h->find("toastMessage")) != nullptr; }));
+        QVERIFY(waitFor([&] { return message->height() > 0; }));
+        QVERIFY2(message->width() > 0 && message->width() <= h->window->width() - 120, qPrintable(QString::number(message->width())));
+        QVERIFY(message->property("lineCount").toInt() > 1);
+    }
+
     void toastIsDrawnAboveADialog()
     {
         QQmlComponent c(h->engine.get());

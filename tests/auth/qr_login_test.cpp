@@ -100,6 +100,18 @@ private slots:
         env.reset();
     }
 
+    // The code is asked for once the page is on screen (a window never drawn gets it a moment later).
+    void theFirstCodeWaitsForThePageToBeOnScreen()
+    {
+        QVERIFY(startOnLogin());
+        QCOMPARE(qr()->status(), QString("LOADING"));
+        QTest::qWait(300);
+        QCOMPARE(fake->requestsTo("/app/qrLogin/create").size(), 0);
+        QVERIFY(h->showAndWaitForFrame());
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/create").size() == 1; }));
+        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+    }
+
     void signsInByScanAndConfirm()
     {
         statuses = {"WAITING", "SCANNED", "CONFIRMED"};

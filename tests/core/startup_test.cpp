@@ -1,5 +1,6 @@
 // Protects the start-up order, the first route by the stored token, and the window set-up.
 #include "app/shell_tabs.h"
+#include "core/asset_image_provider.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/startup.h"
@@ -84,6 +85,45 @@ private slots:
         QVERIFY(log.contains("⚠️ [main] 窗口初始化失败: "));
         QVERIFY(h.find("loginPage"));
         QVERIFY(h.showAndWaitForFrame());
+    }
+
+    // The sign-in logo comes through the assets provider, decoded at the size it is drawn.
+    void theSignInLogoIsDrawn()
+    {
+        TestEnv env;
+        ModuleHarness h(env);
+        QVERIFY(h.start());
+        QQuickItem *logo = h.find("signInLogo");
+        QVERIFY(logo);
+        QVERIFY(waitFor([&] { return logo->property("status").toInt() == 1; })); // Image.Ready
+        QCOMPARE(logo->width(), 64.0);
+        QCOMPARE(logo->height(), 64.0);
+    }
+
+    void assetImagesStayInTheAssetsFolder_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("image") << "images/logo.png" << ":/qt/qml/Quorvel/assets/images/logo.png";
+        QTest::newRow("query dropped") << "images/logo.png?v=2" << ":/qt/qml/Quorvel/assets/images/logo.png";
+        QTest::newRow("parent folder") << "../qml/app/QvlPcApp.qml" << "";
+        QTest::newRow("inner parent") << "images/../../x.png" << "";
+        QTest::newRow("absolute") << "/etc/passwd" << "";
+        QTest::newRow("backslash") << "images\\logo.png" << "";
+        QTest::newRow("empty part") << "images//logo.png" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void assetImagesStayInTheAssetsFolder()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, path);
+        QCOMPARE(AssetImageProvider::resourcePath(id), path);
+        AssetImageProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(id, &size, QSize(32, 32));
+        QCOMPARE(image.isNull(), path.isEmpty());
+        if (!path.isEmpty())
+            QCOMPARE(image.size(), QSize(32, 32));
     }
 
     void aViewThatFailsToBuildShowsTheCardAndIsLogged()

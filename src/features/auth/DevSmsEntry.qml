@@ -44,7 +44,7 @@ Item {
                 Text { text: "手机号登录（开发兜底）"; color: "#FFA726"; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
                 ToolButton {
                     objectName: "devSmsClose"
-                    contentItem: Text { text: "\ue5cd"; font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
+                    contentItem: Text { text: Theme.glyph("\ue5cd"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
                     background: Item {}
                     onClicked: entry.open = false
                 }

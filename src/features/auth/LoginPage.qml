@@ -24,8 +24,9 @@ Item {
             spacing: 14
 
             Image {
+                objectName: "signInLogo"
                 Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/qt/qml/Quorvel/assets/images/logo.png"
+                source: "image://assets/images/logo.png"
                 sourceSize.width: 64
                 sourceSize.height: 64
             }
@@ -88,7 +89,7 @@ Item {
                             flat: true
                             contentItem: Row {
                                 spacing: 4
-                                Text { text: "\ue5d5"; font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                 Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
                             }
                             background: Item {}
@@ -105,7 +106,7 @@ Item {
                         RowLayout {
                             Layout.alignment: Qt.AlignHCenter
                             spacing: 6
-                            Text { text: Theme.iconError; font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
+                            Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
                             Text {
                                 objectName: "qrErrorText"
                                 text: page.qr.errorText
@@ -115,16 +116,21 @@ Item {
                                 Layout.maximumWidth: 330
                             }
                         }
-                        TextEdit {
+                        // Built only when there is a diagnostic: a text editor is costly to create.
+                        Loader {
                             Layout.fillWidth: true
-                            visible: page.qr.diagnostic !== ""
-                            text: "诊断：" + page.qr.diagnostic
-                            readOnly: true
-                            selectByMouse: true
-                            wrapMode: TextEdit.Wrap
-                            color: Theme.textSecondary
-                            font.pixelSize: 11
-                            horizontalAlignment: TextEdit.AlignHCenter
+                            active: page.qr.diagnostic !== ""
+                            visible: active
+                            sourceComponent: TextEdit {
+                                objectName: "qrDiagnostic"
+                                text: "诊断：" + page.qr.diagnostic
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                color: Theme.textSecondary
+                                font.pixelSize: 11
+                                horizontalAlignment: TextEdit.AlignHCenter
+                            }
                         }
                     }
 

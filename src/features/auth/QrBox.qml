@@ -56,7 +56,7 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 6
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[0]; font.family: Theme.iconFont; font.pixelSize: 34; color: "white" }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.glyph(panel.entry[0]); font.family: Theme.iconFont; font.pixelSize: 34; color: "white" }
             Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[1]; color: "white"; font.pixelSize: 15; font.bold: true }
             Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[2]; color: Theme.textSecondary; font.pixelSize: 12 }
             Button {
@@ -66,7 +66,7 @@ Item {
                 height: 30
                 contentItem: Row {
                     spacing: 4
-                    Text { text: "\ue5d5"; font.family: Theme.iconFont; font.pixelSize: 14; color: Theme.textOnAccent; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 14; color: Theme.textOnAccent; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: panel.entry[3]; color: Theme.textOnAccent; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                 }
                 background: Rectangle { radius: 15; color: Theme.primary }

@@ -2,6 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
+#include "core/startup.h"
 #include "shared/api/qr_login_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"
@@ -25,7 +26,13 @@ QString QrLoginController::remainTextFor(int s)
     return QString::number(s / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-void QrLoginController::onInit() { renew(); }
+// The first code is asked for once the sign-in page is on screen: the first secure connection is slow
+// to set up and would hold the page back. The page shows "loading" meanwhile.
+void QrLoginController::onInit()
+{
+    setQrLoginInProgress(true);
+    Startup::afterFirstFrame(this, [this] { renew(); });
+}
 
 void QrLoginController::set(QString &field, const QString &value)
 {

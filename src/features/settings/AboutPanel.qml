@@ -50,7 +50,7 @@ Rectangle {
                 spacing: 6
                 Text {
                     visible: !panel.state_.clearing
-                    text: "\ue16c"
+                    text: Theme.glyph("\ue16c")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.primary

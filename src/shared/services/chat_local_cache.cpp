@@ -212,8 +212,9 @@ void openDatabase(sqlite3 *&db, const std::string &path)
     }
     try {
         sqlite3_busy_timeout(db, 5000);
-        exec(db, "PRAGMA journal_mode=WAL");
+        // The sync level first: switching a new file to WAL then waits for fewer disk flushes.
         exec(db, "PRAGMA synchronous=NORMAL");
+        exec(db, "PRAGMA journal_mode=WAL");
         qint64 version = 0;
         {
             Stmt s(db, "PRAGMA user_version");
