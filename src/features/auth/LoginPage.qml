@@ -82,47 +82,48 @@ Item {
                                 : parent.s === "CONFIRMED" ? "正在进入主界面…"
                                 : "二维码 " + page.qr.remainText + " 后失效"
                         }
-                        Button {
-                            objectName: "qrRefreshLine"
+                        Loader {
                             anchors.centerIn: parent
-                            visible: parent.s === "EXPIRED" || parent.s === "REJECTED" || parent.s === "FAILED"
-                            flat: true
-                            contentItem: Row {
-                                spacing: 4
-                                Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                            active: parent.s === "EXPIRED" || parent.s === "REJECTED" || parent.s === "FAILED"
+                            sourceComponent: Button {
+                                objectName: "qrRefreshLine"
+                                flat: true
+                                contentItem: Row {
+                                    spacing: 4
+                                    Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                                }
+                                background: Item {}
+                                onClicked: page.qr.renew()
                             }
-                            background: Item {}
-                            onClicked: page.qr.renew()
                         }
                     }
 
-                    // The error block.
-                    ColumnLayout {
-                        objectName: "qrError"
+                    // The error block, built while there is an error.
+                    Loader {
                         Layout.fillWidth: true
-                        visible: page.qr.errorText !== ""
-                        spacing: 4
-                        RowLayout {
-                            Layout.alignment: Qt.AlignHCenter
-                            spacing: 6
-                            Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
-                            Text {
-                                objectName: "qrErrorText"
-                                text: page.qr.errorText
-                                color: "#FF6B6B"
-                                font.pixelSize: 13
-                                wrapMode: Text.Wrap
-                                Layout.maximumWidth: 330
+                        active: page.qr.errorText !== ""
+                        visible: active
+                        sourceComponent: ColumnLayout {
+                            objectName: "qrError"
+                            spacing: 4
+                            RowLayout {
+                                Layout.alignment: Qt.AlignHCenter
+                                spacing: 6
+                                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
+                                Text {
+                                    objectName: "qrErrorText"
+                                    text: page.qr.errorText
+                                    color: "#FF6B6B"
+                                    font.pixelSize: 13
+                                    wrapMode: Text.Wrap
+                                    Layout.maximumWidth: 330
+                                }
                             }
-                        }
-                        // Built only when there is a diagnostic: a text editor is costly to create.
-                        Loader {
-                            Layout.fillWidth: true
-                            active: page.qr.diagnostic !== ""
-                            visible: active
-                            sourceComponent: TextEdit {
+                            TextEdit {
                                 objectName: "qrDiagnostic"
+                                Layout.fillWidth: true
+                                visible: page.qr.diagnostic !== ""
                                 text: "诊断：" + page.qr.diagnostic
                                 readOnly: true
                                 selectByMouse: true

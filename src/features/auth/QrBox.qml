@@ -33,44 +33,47 @@ Item {
         palette.dark: Theme.primary
     }
 
-    Rectangle {
-        id: panel
-        objectName: "qrPanel"
+    // The panel of a state other than the code; built when one shows.
+    Loader {
         anchors.fill: parent
-        visible: !(box.s === "LOADING" || box.s === "WAITING")
-        radius: 6
-        color: Qt.rgba(0x0F / 255, 0x1B / 255, 0x2A / 255, 0.92)
-        readonly property var look: ({
-            "SCANNED": ["\ue325", "已扫码", "请在手机上点击「确认登录」", ""],
-            "CONFIRMED": ["\ue86c", "登录成功", "正在进入…", ""],
-            "EXPIRED": ["\uef6b", "二维码已过期", "二维码有效期 5 分钟", "刷新二维码"],
-            "REJECTED": ["\ue5c9", "已取消登录", "你在手机上取消了本次登录", "重新获取"],
-            "FAILED": ["\ue648", "二维码获取失败", "检查网络后重试", "重新获取"]
-        })
-        readonly property var entry: look[box.s] || ["", "", "", ""]
-        MouseArea {
-            anchors.fill: parent
-            enabled: box.renewable
-            onClicked: box.controller.renew()
-        }
-        Column {
-            anchors.centerIn: parent
-            spacing: 6
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.glyph(panel.entry[0]); font.family: Theme.iconFont; font.pixelSize: 34; color: "white" }
-            Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[1]; color: "white"; font.pixelSize: 15; font.bold: true }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[2]; color: Theme.textSecondary; font.pixelSize: 12 }
-            Button {
-                objectName: "qrPanelButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: panel.entry[3] !== ""
-                height: 30
-                contentItem: Row {
-                    spacing: 4
-                    Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 14; color: Theme.textOnAccent; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: panel.entry[3]; color: Theme.textOnAccent; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                }
-                background: Rectangle { radius: 15; color: Theme.primary }
+        active: !(box.s === "LOADING" || box.s === "WAITING")
+        sourceComponent: Rectangle {
+            id: panel
+            objectName: "qrPanel"
+            radius: 6
+            color: Qt.rgba(0x0F / 255, 0x1B / 255, 0x2A / 255, 0.92)
+            readonly property var look: ({
+                "SCANNED": ["\ue325", "已扫码", "请在手机上点击「确认登录」", ""],
+                "CONFIRMED": ["\ue86c", "登录成功", "正在进入…", ""],
+                "EXPIRED": ["\uef6b", "二维码已过期", "二维码有效期 5 分钟", "刷新二维码"],
+                "REJECTED": ["\ue5c9", "已取消登录", "你在手机上取消了本次登录", "重新获取"],
+                "FAILED": ["\ue648", "二维码获取失败", "检查网络后重试", "重新获取"]
+            })
+            readonly property var entry: look[box.s] || ["", "", "", ""]
+            MouseArea {
+                anchors.fill: parent
+                enabled: box.renewable
                 onClicked: box.controller.renew()
+            }
+            Column {
+                anchors.centerIn: parent
+                spacing: 6
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.glyph(panel.entry[0]); font.family: Theme.iconFont; font.pixelSize: 34; color: "white" }
+                Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[1]; color: "white"; font.pixelSize: 15; font.bold: true }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[2]; color: Theme.textSecondary; font.pixelSize: 12 }
+                Button {
+                    objectName: "qrPanelButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: panel.entry[3] !== ""
+                    height: 30
+                    contentItem: Row {
+                        spacing: 4
+                        Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 14; color: Theme.textOnAccent; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: panel.entry[3]; color: Theme.textOnAccent; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    background: Rectangle { radius: 15; color: Theme.primary }
+                    onClicked: box.controller.renew()
+                }
             }
         }
     }
