@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,14 +122,18 @@ QvlViewControllerRef QvlViewControllerCreate(int width, int height, QvlEnginePro
         return nullptr;
     }
 
+    // The module loads on a helper thread while the QML engine is built: each takes several milliseconds.
     const QString modulePath = resolve(project->module);
-    QLibrary library(modulePath);
-    if (!library.load()) {
+    auto library = std::make_shared<QLibrary>(modulePath);
+    std::future<bool> loading = std::async(std::launch::async, [library] { return library->load(); });
+    controller->qml = std::make_unique<QQmlEngine>();
+    controller->qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!loading.get()) {
         std::fprintf(stderr, "[engine] cannot load the module %s: %s\n", modulePath.toUtf8().constData(),
-                     library.errorString().toUtf8().constData());
+                     library->errorString().toUtf8().constData());
         return nullptr;
     }
-    controller->entry = reinterpret_cast<QvlModuleMain>(library.resolve(QVL_MODULE_ENTRY_NAME));
+    controller->entry = reinterpret_cast<QvlModuleMain>(library->resolve(QVL_MODULE_ENTRY_NAME));
     if (!controller->entry) {
         log("the module has no entry point");
         return nullptr;
@@ -136,8 +141,6 @@ QvlViewControllerRef QvlViewControllerCreate(int width, int height, QvlEnginePro
 
     controller->context = std::make_unique<QObject>();
     controller->messenger = std::make_unique<qvl::ChannelMessengerImpl>(controller->context.get());
-    controller->qml = std::make_unique<QQmlEngine>();
-    controller->qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
     auto *window = new QQuickWindow;
     window->setColor(QColor(0x0B, 0x16, 0x22));
     const qreal dpr = window->screen() ? window->screen()->devicePixelRatio() : 1.0;
