@@ -125,7 +125,7 @@ QList<qint64> aroundOffsetChanges()
 
 } // namespace
 
-class MessageTextTest : public QObject {
+class ChatRecordsTextTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -139,7 +139,7 @@ private slots:
 
 #ifndef Q_MOC_RUN
 
-void MessageTextTest::writtenTextsReadAsFromJson_data()
+void ChatRecordsTextTest::writtenTextsReadAsFromJson_data()
 {
     QTest::addColumn<ImMessage>("message");
     QTest::newRow("defaults") << ImMessage();
@@ -249,7 +249,7 @@ void MessageTextTest::writtenTextsReadAsFromJson_data()
     QTest::newRow("earliest instant") << with([](ImMessage &m) { m.createdAt = -IsoTime::kMaxMs * 1000; });
 }
 
-void MessageTextTest::writtenTextsReadAsFromJson()
+void ChatRecordsTextTest::writtenTextsReadAsFromJson()
 {
     QFETCH(ImMessage, message);
     const std::string text = message.toJsonText();
@@ -258,7 +258,7 @@ void MessageTextTest::writtenTextsReadAsFromJson()
     QVERIFY2(read, text.c_str());
 }
 
-void MessageTextTest::timesReadAsFromJson()
+void ChatRecordsTextTest::timesReadAsFromJson()
 {
     const QList<qint64> changes = aroundOffsetChanges();
     if (qgetenv("TZ") == "Asia/Shanghai")
@@ -279,7 +279,7 @@ void MessageTextTest::timesReadAsFromJson()
     }
 }
 
-void MessageTextTest::otherTextsDeclined_data()
+void ChatRecordsTextTest::otherTextsDeclined_data()
 {
     // The texts are the written form of base() with one change.
     QTest::addColumn<QByteArray>("from");
@@ -355,7 +355,7 @@ void MessageTextTest::otherTextsDeclined_data()
     row("not an object", "{\"messageId\":\"m1\"", "[{\"messageId\":\"m1\"", false);
 }
 
-void MessageTextTest::otherTextsDeclined()
+void ChatRecordsTextTest::otherTextsDeclined()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
@@ -370,7 +370,7 @@ void MessageTextTest::otherTextsDeclined()
     QVERIFY2(direct.has_value() == read, text.c_str());
 }
 
-void MessageTextTest::brokenJsonContentIsLeftToFromJson()
+void ChatRecordsTextTest::brokenJsonContentIsLeftToFromJson()
 {
     // fromJson reports such a content; the direct reader, which must not log, leaves it.
     LogCapture log;
@@ -387,5 +387,5 @@ void MessageTextTest::brokenJsonContentIsLeftToFromJson()
 
 #endif
 
-QVL_TEST_MAIN(MessageTextTest)
+QVL_TEST_MAIN(ChatRecordsTextTest)
 #include "chat_records_text_test.moc"

@@ -487,6 +487,41 @@ bool hasByte(std::uint64_t v, unsigned char c)
     return ((x - kOnes) & ~x & kHighBits) != 0;
 }
 
+// One sequence of two to four bytes at p, decoded to d; each is decoded, then checked by its value: that
+// refuses overlong forms and surrogates. False for a sequence that is not well-formed (RFC 3629).
+Q_ALWAYS_INLINE bool decodeSequence(const unsigned char *&p, const unsigned char *end, char16_t *&d)
+{
+    const auto tail = [](unsigned b) { return (b & 0xC0) == 0x80; };
+    const unsigned c = *p;
+    const ptrdiff_t left = end - p;
+    if ((c & 0xF0) == 0xE0) {
+        if (left < 3 || !tail(p[1]) || !tail(p[2]))
+            return false;
+        const unsigned u = ((c & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+            return false;
+        *d++ = char16_t(u);
+        p += 3;
+    } else if ((c & 0xE0) == 0xC0) {
+        if (c < 0xC2 || left < 2 || !tail(p[1]))
+            return false;
+        *d++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3Fu));
+        p += 2;
+    } else if ((c & 0xF8) == 0xF0) {
+        if (left < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3]))
+            return false;
+        const char32_t u = ((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        if (u < 0x10000 || u > 0x10FFFF)
+            return false;
+        *d++ = QChar::highSurrogate(u);
+        *d++ = QChar::lowSurrogate(u);
+        p += 4;
+    } else {
+        return false; // a continuation byte, or a lead byte no sequence has
+    }
+    return true;
+}
+
 // UTF-8 to UTF-16 exactly as QString::fromUtf8 converts well-formed text (it drops a byte-order mark at the
 // very start). False for anything the JSON library refuses inside a text: a sequence that is not well-formed
 // (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF), or a raw control character unless
@@ -510,8 +545,6 @@ bool utf8ToQString(std::string_view in, bool controlsAllowed, QString &out)
     const auto *const end = p + in.size();
     if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         p += 3;
-    // Each sequence is decoded, then checked by its value: that refuses overlong forms and surrogates.
-    const auto tail = [](unsigned b) { return (b & 0xC0) == 0x80; };
     while (p < end) {
         const unsigned c = *p;
         if (c < 0x80) {
@@ -532,32 +565,8 @@ bool utf8ToQString(std::string_view in, bool controlsAllowed, QString &out)
             }
             continue;
         }
-        const ptrdiff_t left = end - p;
-        if ((c & 0xF0) == 0xE0) {
-            if (left < 3 || !tail(p[1]) || !tail(p[2]))
-                return false;
-            const unsigned u = ((c & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
-                return false;
-            *d++ = char16_t(u);
-            p += 3;
-        } else if ((c & 0xE0) == 0xC0) {
-            if (c < 0xC2 || left < 2 || !tail(p[1]))
-                return false;
-            *d++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3Fu));
-            p += 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            if (left < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3]))
-                return false;
-            const char32_t u = ((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            if (u < 0x10000 || u > 0x10FFFF)
-                return false;
-            *d++ = QChar::highSurrogate(u);
-            *d++ = QChar::lowSurrogate(u);
-            p += 4;
-        } else {
-            return false; // a continuation byte, or a lead byte no sequence has
-        }
+        if (!decodeSequence(p, end, d))
+            return false;
     }
     if (onStack) {
         out = QString(reinterpret_cast<const QChar *>(local), qsizetype(d - begin));
@@ -566,6 +575,57 @@ bool utf8ToQString(std::string_view in, bool controlsAllowed, QString &out)
     s.truncate(d - begin);
     out = std::move(s);
     return true;
+}
+
+// A text with no escape read straight from the payload to its closing quote, decoded as utf8ToQString
+// decodes it (one pass instead of finding the end first). Read: out holds it, *stop is the quote. Refused:
+// the JSON library would refuse it. Other: a backslash, or too long for the stack; take the longer way.
+enum class Plain { Read, Refused, Other };
+
+Plain readPlain(const char *from, const char *to, QString &out, const char *&stop)
+{
+    char16_t local[256];
+    char16_t *d = local;
+    const auto *p = reinterpret_cast<const unsigned char *>(from);
+    // A byte gives at most one unit; the last sequence begun before the limit at most two more.
+    constexpr ptrdiff_t kRoom = ptrdiff_t(std::size(local)) - 4;
+    const auto *const end = to - from > kRoom ? p + kRoom : reinterpret_cast<const unsigned char *>(to);
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3;
+    while (p < end) {
+        const unsigned c = *p;
+        if (c >= 0x80) {
+            if (!decodeSequence(p, reinterpret_cast<const unsigned char *>(to), d))
+                return Plain::Refused;
+            continue;
+        }
+        // A run of ASCII, eight bytes at a time while none ends the text or needs a look.
+        while (end - p >= 8) {
+            const std::uint64_t v = load8(reinterpret_cast<const char *>(p));
+            if ((v & kHighBits) || ((v - kOnes * 0x20) & ~v & kHighBits) || hasByte(v, '"') || hasByte(v, '\\'))
+                break;
+            for (int i = 0; i < 8; ++i)
+                d[i] = char16_t(p[i]);
+            d += 8;
+            p += 8;
+        }
+        for (; p < end && *p < 0x80; ++p) {
+            const unsigned b = *p;
+            if (b == '"') {
+                stop = reinterpret_cast<const char *>(p);
+                const qsizetype n = qsizetype(d - local);
+                out = n ? QString(reinterpret_cast<const QChar *>(local), n) : QString::fromUtf8("", 0);
+                return Plain::Read;
+            }
+            if (b == '\\')
+                return Plain::Other;
+            if (b < 0x20)
+                return Plain::Refused;
+            *d++ = char16_t(b);
+        }
+    }
+    // Out of payload (not closed: refused) or out of room on the stack.
+    return end == reinterpret_cast<const unsigned char *>(to) ? Plain::Refused : Plain::Other;
 }
 
 // A key as it stands before its value, "key": (the comma before it is checked apart), compared eight bytes at
@@ -668,11 +728,33 @@ public:
         return true;
     }
 
-    // A text read and decoded into out.
-    bool text(QString &out)
+    // A text read and decoded into out; span (when given) is where it stands.
+    bool text(QString &out, Text *span = nullptr)
     {
+        const size_t open = _i;
+        if (!take('"'))
+            return false;
+        const char *stop = nullptr;
+        switch (readPlain(_s.data() + _i, _s.data() + _s.size(), out, stop)) {
+        case Plain::Read: {
+            const size_t close = size_t(stop - _s.data());
+            if (span)
+                *span = Text{_s.substr(_i, close - _i), false};
+            _i = close + 1;
+            return true;
+        }
+        case Plain::Refused:
+            return false;
+        case Plain::Other:
+            break;
+        }
+        _i = open;
         Text t;
-        return text(t) && decode(t, out);
+        if (!text(t) || !decode(t, out))
+            return false;
+        if (span)
+            *span = t;
+        return true;
     }
 
     // As the JSON library unescapes a text and QString::fromStdString converts it; false where the library
@@ -879,7 +961,7 @@ bool ImMessage::fromJsonText(std::string_view text, ImMessage &m, const QString 
         return false;
     if (s.field<"receiverId">() && !s.integer(m.receiverId.emplace()))
         return false;
-    if (!s.field<"type">() || !s.text(type) || !s.field<"content">() || !s.text(content))
+    if (!s.field<"type">() || !s.text(type) || !s.field<"content">() || !s.text(m.content, &content))
         return false;
     if (s.field<"contentType">() && !s.text(m.contentType.emplace()))
         return false;
@@ -934,8 +1016,6 @@ bool ImMessage::fromJsonText(std::string_view text, ImMessage &m, const QString 
     } else {
         m.type = QStringLiteral("TEXT");
     }
-    if (!PayloadScanner::decode(content, m.content))
-        return false;
     // The fields found in the content, as fromJson finds them. A content that begins with "{" but is no
     // JSON is left to fromJson, which reports it.
     if (m.content.startsWith(QLatin1Char('{'))) {
