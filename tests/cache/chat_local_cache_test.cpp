@@ -256,6 +256,47 @@ private slots:
         QCOMPARE(QCoro::waitFor(cache->getCachedConversations()).size(), 1);
     }
 
+    void rowsOfOtherShapesReadInTheirPlaces()
+    {
+        // Rows that are not in the cache's own written form (another writer's spacing, a content that only
+        // looks like JSON) are read as before, in their places; unreadable rows among the newest 500 are left
+        // out without taking another's place.
+        open();
+        QList<ImMessage> batch;
+        for (int i = 0; i < 600; ++i)
+            batch << message(QString("m%1").arg(i), kNowUs - (600 - i) * 1000000LL, QString("第 %1 条 https://h/%1.jpg").arg(i));
+        batch[599].content = "{broken";
+        batch[598].mentions = QList<qint64>{5};
+        QCoro::waitFor(cache->cacheMessages("5_9", batch));
+        QList<ImMessage> expected;
+        {
+            RawDb db(cache->databasePath());
+            for (int i = 100; i < 600; ++i) {
+                const QString id = batch[i].id;
+                if (i % 11 == 3 || i == 100) {
+                    QVERIFY(db.exec(QString("UPDATE messages SET payload = %1 WHERE messageId = '%2'").arg(i == 100 ? "x'7b7d'" : "'[1]'", id)));
+                    continue;
+                }
+                if (i % 7 == 0) {
+                    const QString spaced = QString::fromStdString(batch[i].toJson().dump(1)).replace("'", "''");
+                    QVERIFY(db.exec(QString("UPDATE messages SET payload = '%1' WHERE messageId = '%2'").arg(spaced, id)));
+                }
+                expected << batch[i];
+            }
+        }
+        {
+            LogCapture quiet; // what the records read back as (the address comes from the content)
+            for (ImMessage &m : expected)
+                m = ImMessage::fromJson(m.toJson());
+        }
+        LogCapture log;
+        const auto read = QCoro::waitFor(cache->getCachedMessages("5_9"));
+        QCOMPARE(read.size(), expected.size());
+        QCOMPARE(idsOf(read), idsOf(expected));
+        QCOMPARE(read, expected);
+        QCOMPARE(log.count("[IM] jsonDecode 异常，raw=7"), 1); // read on the UI thread, which reports it
+    }
+
     void removals()
     {
         open();

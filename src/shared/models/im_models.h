@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 
 namespace qvl {
 
@@ -42,6 +43,12 @@ struct ImMessage {
     Json toJson() const;
     // The compact text of toJson(), written directly (the cache stores it).
     std::string toJsonText() const;
+    // Reads a text of exactly the shape toJsonText writes, giving what fromJson gives for it; none for any
+    // other text, which the caller then decodes as JSON and reads with fromJson. Never logs, so it may run
+    // off the UI thread. conversationId: the id the texts of one conversation repeat, shared when it is theirs.
+    static std::optional<ImMessage> fromJsonText(std::string_view text, const QString &conversationId = QString());
+    // The same into m, which must be a blank ImMessage(); false leaves m half read.
+    static bool fromJsonText(std::string_view text, ImMessage &m, const QString &conversationId = QString());
     bool operator==(const ImMessage &) const = default;
 
     // The type rule: a numeric "type" wins, then a "contentType" other than TEXT, then "type"; upper case.

@@ -15,9 +15,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,8 +43,24 @@ public:
         }
         _cv.notify_one();
         _thread.join(); // what was queued still runs: writes are not lost
+        for (const auto &[sql, statement] : _kept)
+            sqlite3_finalize(statement);
         if (_db)
             sqlite3_close(_db);
+    }
+
+    // A statement prepared once and kept for the connection (the frequent reads); on the worker thread only.
+    // Whoever steps it resets it.
+    sqlite3_stmt *kept(sqlite3 *db, const char *sql)
+    {
+        sqlite3_stmt *&statement = _kept[sql];
+        if (!statement && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            _kept.erase(sql);
+            throw CacheError(std::string(sql) + ": " + sqlite3_errmsg(db));
+        }
+        return statement;
     }
 
     void post(Job job)
@@ -80,6 +98,7 @@ private:
     std::deque<Job> _jobs;
     bool _stop = false;
     sqlite3 *_db = nullptr;
+    std::map<std::string, sqlite3_stmt *> _kept;
     std::thread _thread;
 };
 
@@ -140,7 +159,17 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK)
             fail(db, sql);
     }
-    ~Stmt() { sqlite3_finalize(_s); }
+    // A statement the worker keeps: reset when done, not finalized.
+    Stmt(sqlite3 *db, sqlite3_stmt *kept) : _db(db), _s(kept), _kept(true) {}
+    ~Stmt()
+    {
+        if (!_kept) {
+            sqlite3_finalize(_s);
+            return;
+        }
+        sqlite3_reset(_s);
+        sqlite3_clear_bindings(_s);
+    }
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
 
@@ -177,15 +206,22 @@ public:
     // A TEXT column; none for another storage class.
     std::optional<std::string> textAt(int col) const
     {
+        const auto view = textView(col);
+        return view ? std::optional<std::string>(std::string(*view)) : std::nullopt;
+    }
+    // The same, valid until the next step.
+    std::optional<std::string_view> textView(int col) const
+    {
         if (sqlite3_column_type(_s, col) != SQLITE_TEXT)
             return std::nullopt;
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(_s, col));
-        return std::string(p, size_t(sqlite3_column_bytes(_s, col)));
+        return std::string_view(p, size_t(sqlite3_column_bytes(_s, col)));
     }
 
 private:
     sqlite3 *_db;
     sqlite3_stmt *_s = nullptr;
+    bool _kept = false;
 };
 
 // One transaction; rolled back when the body throws.
@@ -249,6 +285,13 @@ struct Row {
 };
 
 std::string utf8(const QString &s) { return s.toStdString(); }
+
+// The newest messages of a conversation as the worker read them, oldest first. A text the direct reader
+// did not take is left for fromJson on the UI thread, which may log; its place in messages is a blank.
+struct MessageRows {
+    QList<ImMessage> messages;
+    std::vector<std::pair<qsizetype, std::string>> left; // places in messages, the last first
+};
 
 qint64 msOf(const std::optional<qint64> &us) { return us ? IsoTime::floorMs(*us) : 0; }
 
@@ -428,31 +471,46 @@ QCoro::Task<QList<ImMessage>> ChatLocalCache::getCachedMessages(QString conversa
         co_return out;
     QPointer<ChatLocalCache> self(this);
     try {
-        OnWorker<std::vector<std::optional<std::string>>> op(
-            *_worker, [conv = utf8(conversationId)](sqlite3 *&db) {
-                std::vector<std::optional<std::string>> rows;
-                // The newest 500 (the index serves the order), handed back oldest first.
-                Stmt s(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?");
-                s.bind(1, conv).bind(2, qint64(kMaxMessagesPerConversation));
-                while (s.step())
-                    rows.push_back(s.textAt(0));
-                std::reverse(rows.begin(), rows.end());
-                return rows;
-            });
-        auto payloads = co_await op;
+        OnWorker<MessageRows> op(*_worker, [worker = _worker.get(), conversationId, conv = utf8(conversationId)](sqlite3 *&db) {
+            MessageRows rows;
+            // The newest 500 (the index serves the order), placed from the back so that they end oldest first.
+            Stmt s(db, worker->kept(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?"));
+            s.bind(1, conv).bind(2, qint64(kMaxMessagesPerConversation));
+            rows.messages.resize(kMaxMessagesPerConversation);
+            qsizetype next = rows.messages.size();
+            while (next > 0 && s.step()) {
+                const auto payload = s.textView(0);
+                if (!payload)
+                    continue;
+                ImMessage &m = rows.messages[--next];
+                if (!ImMessage::fromJsonText(*payload, m, conversationId)) {
+                    m = ImMessage();
+                    rows.left.emplace_back(next, std::string(*payload));
+                }
+            }
+            rows.messages.remove(0, next);
+            for (auto &l : rows.left)
+                l.first -= next;
+            return rows;
+        });
+        MessageRows rows = co_await op;
         if (!self)
             co_return out;
-        out.reserve(qsizetype(payloads.size()));
-        for (const auto &p : payloads) {
-            if (!p)
-                continue;
-            const auto json = JsonValue::decode(*p);
-            if (!json || !json->is_object())
-                continue;
-            try {
-                out.append(ImMessage::fromJson(*json));
-            } catch (const JsonError &) {
+        out = std::move(rows.messages);
+        for (const auto &[at, payload] : rows.left) {
+            const auto json = JsonValue::decode(payload);
+            std::optional<ImMessage> m;
+            if (json && json->is_object()) {
+                try {
+                    m = ImMessage::fromJson(*json);
+                } catch (const JsonError &) {
+                }
             }
+            // An unreadable row is left out.
+            if (m)
+                out[at] = std::move(*m);
+            else
+                out.removeAt(at);
         }
     } catch (const std::exception &e) {
         if (self)

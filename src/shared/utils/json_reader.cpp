@@ -297,33 +297,38 @@ std::optional<int> offsetAtUtc(qint64 utcSecs)
     return a;
 }
 
-int digits(QStringView t, qsizetype at, int n)
+// One UTF-16 unit of a text, or a byte of a UTF-8 text (the canonical form is ASCII: no other byte fits).
+inline char16_t unitAt(QStringView t, qsizetype i) { return t[i].unicode(); }
+inline char16_t unitAt(std::string_view t, qsizetype i) { return char16_t(static_cast<unsigned char>(t[size_t(i)])); }
+
+template <class Text> inline int digits(Text t, qsizetype at, int n)
 {
     int v = 0;
+    bool ok = true;
     for (int i = 0; i < n; ++i) {
-        const char16_t c = t[at + i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + int(c - u'0');
+        const unsigned d = unsigned(unitAt(t, at + i)) - u'0';
+        ok = ok && d <= 9;
+        v = v * 10 + int(d);
     }
-    return v;
+    return ok ? v : -1;
 }
 
 // The form the writers produce: "yyyy-MM-ddTHH:mm:ss" with up to six fraction digits, no zone.
-std::optional<qint64> parseCanonicalLocal(QStringView t)
+template <class Text> std::optional<qint64> parseCanonicalLocal(Text t)
 {
-    if (t.size() < 19 || t.size() > 26 || (t.size() > 19 && (t[19] != QLatin1Char('.') || t.size() == 20)))
+    const qsizetype size = qsizetype(t.size());
+    if (size < 19 || size > 26 || (size > 19 && (unitAt(t, 19) != u'.' || size == 20)))
         return std::nullopt;
-    if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') || (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) ||
-        t[13] != QLatin1Char(':') || t[16] != QLatin1Char(':'))
+    if (unitAt(t, 4) != u'-' || unitAt(t, 7) != u'-' || (unitAt(t, 10) != u'T' && unitAt(t, 10) != u' ') || unitAt(t, 13) != u':' ||
+        unitAt(t, 16) != u':')
         return std::nullopt;
     const int y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
     const int h = digits(t, 11, 2), mi = digits(t, 14, 2), sec = digits(t, 17, 2);
     if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || h > 23 || mi > 59 || sec > 59)
         return std::nullopt;
     int micro = 0;
-    if (t.size() > 20) {
-        const int n = int(t.size() - 20);
+    if (size > 20) {
+        const int n = int(size - 20);
         const int f = digits(t, 20, n);
         if (f < 0)
             return std::nullopt;
@@ -345,7 +350,7 @@ std::optional<qint64> parseCanonicalLocal(QStringView t)
 
 std::optional<IsoInstant> IsoTime::parse(const QString &text)
 {
-    if (const auto fast = parseCanonicalLocal(text))
+    if (const auto fast = parseCanonicalLocal(QStringView(text)))
         return IsoInstant{*fast, false};
     const auto p = TimeFormat::parseIso(text);
     if (!p)
@@ -354,6 +359,13 @@ std::optional<IsoInstant> IsoTime::parse(const QString &text)
     if (ms > kMaxMs || ms < -kMaxMs)
         return std::nullopt;
     return IsoInstant{ms * 1000 + p->microsecond % 1000, p->hasZone};
+}
+
+std::optional<IsoInstant> IsoTime::parseUtf8(std::string_view text)
+{
+    if (const auto fast = parseCanonicalLocal(text))
+        return IsoInstant{*fast, false};
+    return parse(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 qint64 IsoTime::floorMs(qint64 us)

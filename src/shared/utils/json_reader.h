@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -72,6 +73,8 @@ class IsoTime {
 public:
     // A date or date-time ("T" or a blank between), local when no zone is named; none when unparsable.
     static std::optional<IsoInstant> parse(const QString &text);
+    // The same for a UTF-8 text; the form the writers produce is read without building a QString.
+    static std::optional<IsoInstant> parseUtf8(std::string_view text);
     // Local time without zone: 2024-05-01T08:30:00.000, three more digits when the microseconds are not 0.
     static QString writeLocal(qint64 us);
     // UTC with "Z" (instants that were read with a zone).
