@@ -80,21 +80,21 @@ int main(int argc, char **argv)
     const std::string messages = messagePage();
     const std::string conversations = conversationPage();
 
-    const double msgJson = bestOf(7, 2000, [&] { sink += Json::parse(messages).size(); });
+    const double msgJson = bestOf(7, 2000, [&] { sink = sink + Json::parse(messages).size(); });
     const double msgRecords = bestOf(7, 2000, [&] {
         const Json body = Json::parse(messages);
         QList<ImMessage> out;
         for (const auto &e : body["data"]["list"])
             out.append(ImMessage::fromJson(e));
-        sink += size_t(out.size());
+        sink = sink + size_t(out.size());
     });
-    const double convJson = bestOf(7, 500, [&] { sink += Json::parse(conversations).size(); });
+    const double convJson = bestOf(7, 500, [&] { sink = sink + Json::parse(conversations).size(); });
     const double convRecords = bestOf(7, 500, [&] {
         const Json body = Json::parse(conversations);
         QList<ImConversation> out;
         for (const auto &e : body["data"]["list"])
             out.append(ImConversation::fromJson(e, 10001));
-        sink += size_t(out.size());
+        sink = sink + size_t(out.size());
     });
     std::printf("page of 20 messages: records %.1f us; JSON alone %.1f us; ratio %.2f (target <= 3)\n", msgRecords, msgJson, msgRecords / msgJson);
     std::printf("page of 50 conversations: records %.1f us; JSON alone %.1f us; ratio %.2f (target <= 3)\n", convRecords, convJson,
