@@ -286,11 +286,16 @@ struct Row {
 
 std::string utf8(const QString &s) { return s.toStdString(); }
 
-// The newest messages of a conversation as the worker read them, oldest first. A text the direct reader
-// did not take is left for fromJson on the UI thread, which may log; its place in messages is a blank.
-struct MessageRows {
-    QList<ImMessage> messages;
-    std::vector<std::pair<qsizetype, std::string>> left; // places in messages, the last first
+// The payload texts of a read, one after another in one buffer (newest first, as the statement gives them).
+struct PayloadTexts {
+    std::string bytes;
+    std::vector<size_t> ends; // where each text ends in bytes
+
+    std::string_view at(size_t i) const
+    {
+        const size_t start = i ? ends[i - 1] : 0;
+        return std::string_view(bytes).substr(start, ends[i] - start);
+    }
 };
 
 qint64 msOf(const std::optional<qint64> &us) { return us ? IsoTime::floorMs(*us) : 0; }
@@ -471,46 +476,44 @@ QCoro::Task<QList<ImMessage>> ChatLocalCache::getCachedMessages(QString conversa
         co_return out;
     QPointer<ChatLocalCache> self(this);
     try {
-        OnWorker<MessageRows> op(*_worker, [worker = _worker.get(), conversationId, conv = utf8(conversationId)](sqlite3 *&db) {
-            MessageRows rows;
-            // The newest 500 (the index serves the order), placed from the back so that they end oldest first.
+        OnWorker<PayloadTexts> op(*_worker, [worker = _worker.get(), conv = utf8(conversationId)](sqlite3 *&db) {
+            PayloadTexts texts;
+            // The newest 500 (the index serves the order); a payload that is not a TEXT is left out.
             Stmt s(db, worker->kept(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?"));
             s.bind(1, conv).bind(2, qint64(kMaxMessagesPerConversation));
-            rows.messages.resize(kMaxMessagesPerConversation);
-            qsizetype next = rows.messages.size();
-            while (next > 0 && s.step()) {
-                const auto payload = s.textView(0);
-                if (!payload)
-                    continue;
-                ImMessage &m = rows.messages[--next];
-                if (!ImMessage::fromJsonText(*payload, m, conversationId)) {
-                    m = ImMessage();
-                    rows.left.emplace_back(next, std::string(*payload));
+            texts.bytes.reserve(size_t(kMaxMessagesPerConversation) * 256);
+            texts.ends.reserve(kMaxMessagesPerConversation);
+            while (s.step()) {
+                if (const auto payload = s.textView(0)) {
+                    texts.bytes += *payload;
+                    texts.ends.push_back(texts.bytes.size());
                 }
             }
-            rows.messages.remove(0, next);
-            for (auto &l : rows.left)
-                l.first -= next;
-            return rows;
+            return texts;
         });
-        MessageRows rows = co_await op;
+        const PayloadTexts texts = co_await op;
         if (!self)
             co_return out;
-        out = std::move(rows.messages);
-        for (const auto &[at, payload] : rows.left) {
-            const auto json = JsonValue::decode(payload);
-            std::optional<ImMessage> m;
+        // Oldest first. A text in the cache's own written form is read directly; any other is decoded as
+        // JSON, and one that is no JSON object or does not read is left out.
+        out.reserve(qsizetype(texts.ends.size()));
+        for (size_t i = texts.ends.size(); i-- > 0;) {
+            const std::string_view payload = texts.at(i);
+            ImMessage &m = out.emplaceBack();
+            if (ImMessage::fromJsonText(payload, m, conversationId))
+                continue;
+            const auto json = JsonValue::decode(std::string(payload));
+            std::optional<ImMessage> read;
             if (json && json->is_object()) {
                 try {
-                    m = ImMessage::fromJson(*json);
+                    read = ImMessage::fromJson(*json);
                 } catch (const JsonError &) {
                 }
             }
-            // An unreadable row is left out.
-            if (m)
-                out[at] = std::move(*m);
+            if (read)
+                m = std::move(*read);
             else
-                out.removeAt(at);
+                out.removeLast();
         }
     } catch (const std::exception &e) {
         if (self)

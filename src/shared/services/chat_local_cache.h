@@ -1,8 +1,7 @@
 // The local chat cache: the signed-in user's conversations and recent messages in "chat_cache.db", so the
 // chat tab can show the last known list and history at once. One SQLite connection on a worker thread runs
-// every statement in the order issued; records are written as JSON on the UI thread. Messages read back in
-// the cache's own written form are decoded on the worker (ImMessage::fromJsonText); any other text is read
-// as JSON on the UI thread, as conversations are.
+// every statement in the order issued; records are written and read as JSON on the UI thread (messages in
+// the cache's own written form by ImMessage::fromJsonText, which reads that form directly).
 //
 // The cache belongs to one user (the stored "chat_cache_owner") and serves reads only while the stored user
 // id equals that owner. When the database cannot be opened every call returns at once and reads are empty.
