@@ -117,7 +117,7 @@ int main(int argc, char **argv)
     Registry::put<ChatLocalCache>(cache, true);
     sqlite3 *raw = rawOpen(dir.path() + "/raw.db");
 
-    const int rounds = 5;
+    const int rounds = 12; // single reads are short and noisy: the best of many rounds counts
     double bestCacheWrite = 1e100, bestRawWrite = 1e100, bestCacheRead = 1e100, bestRawRead = 1e100, bestRawReadParse = 1e100;
     for (int r = 0; r < rounds; ++r) {
         const QString conv = QStringLiteral("10001_2000%1").arg(r);
