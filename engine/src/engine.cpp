@@ -124,16 +124,16 @@ QvlViewControllerRef QvlViewControllerCreate(int width, int height, QvlEnginePro
 
     // The module loads on a helper thread while the QML engine is built: each takes several milliseconds.
     const QString modulePath = resolve(project->module);
-    auto library = std::make_shared<QLibrary>(modulePath);
-    std::future<bool> loading = std::async(std::launch::async, [library] { return library->load(); });
+    QLibrary library(modulePath);
+    std::future<bool> loading = std::async(std::launch::async, [&library] { return library.load(); });
     controller->qml = std::make_unique<QQmlEngine>();
     controller->qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!loading.get()) {
         std::fprintf(stderr, "[engine] cannot load the module %s: %s\n", modulePath.toUtf8().constData(),
-                     library->errorString().toUtf8().constData());
+                     library.errorString().toUtf8().constData());
         return nullptr;
     }
-    controller->entry = reinterpret_cast<QvlModuleMain>(library->resolve(QVL_MODULE_ENTRY_NAME));
+    controller->entry = reinterpret_cast<QvlModuleMain>(library.resolve(QVL_MODULE_ENTRY_NAME));
     if (!controller->entry) {
         log("the module has no entry point");
         return nullptr;

@@ -21,8 +21,7 @@ Item {
         autoLoad: false
         // Replace-all navigation rebuilds the route, even when its name stays.
         function rebuild() {
-            source = Navigator.route === "/" ? "qrc:/qt/qml/Quorvel/app/AppShell.qml"
-                   : (Navigator.route === "/login" ? "qrc:/qt/qml/Quorvel/features/auth/LoginPage.qml" : "")
+            source = Navigator.viewUrl(Navigator.route)
             load()
         }
         Component.onCompleted: rebuild()

@@ -44,4 +44,13 @@ void Navigator::resetForTests()
     Registry::setCurrentRoute({});
 }
 
+QString Navigator::viewUrl(const QString &route)
+{
+    if (route == QLatin1String("/"))
+        return QStringLiteral("qrc:/qt/qml/Quorvel/app/AppShell.qml");
+    if (route == QLatin1String("/login"))
+        return QStringLiteral("qrc:/qt/qml/Quorvel/features/auth/LoginPage.qml");
+    return {};
+}
+
 } // namespace qvl

@@ -30,6 +30,8 @@ public:
     void start(const QString &route);
     // Replaces every route with this one.
     Q_INVOKABLE void replaceAll(const QString &route);
+    // The view that shows a route; empty for a route without one.
+    Q_INVOKABLE static QString viewUrl(const QString &route);
     void resetForTests();
 
 signals:

@@ -50,16 +50,6 @@ QQuickItem *Startup::rootItem() { return root().data(); }
 namespace {
 const char *const kRootViewUrl = "qrc:/qt/qml/Quorvel/app/QvlPcApp.qml";
 
-// The view of a route, as the root view picks it.
-QString routeViewUrl(const QString &route)
-{
-    if (route == QLatin1String("/"))
-        return QString::fromUtf8("qrc:/qt/qml/Quorvel/app/AppShell.qml");
-    if (route == QLatin1String("/login"))
-        return QString::fromUtf8("qrc:/qt/qml/Quorvel/features/auth/LoginPage.qml");
-    return {};
-}
-
 // Views whose types load on the engine's loader thread while the steps before the root view run;
 // building the root view then finds them ready.
 QList<QPointer<QQmlComponent>> &preloads()
@@ -199,7 +189,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 3. Storage.
     co_await Registry::putAsync<StorageService>(false, o.documentsDir, o.supportDir);
     trace() << QString::fromUtf8("storage");
-    preload(o.engine, routeViewUrl(firstRoute()));
+    preload(o.engine, Navigator::viewUrl(firstRoute()));
 
     // 4. The local chat cache.
     co_await Registry::putAsync<ChatLocalCache>(true, o.supportDir);
