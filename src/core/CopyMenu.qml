@@ -17,7 +17,7 @@ Menu {
     bottomPadding: 4
     background: Rectangle {
         implicitWidth: 120
-        color: Theme.surface
+        color: Theme.rail
         border.color: Theme.divider
         border.width: 1
         radius: 6
