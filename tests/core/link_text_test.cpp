@@ -156,6 +156,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("with links and marks") << "先看 <b>https://a.example/x?a=1&b=2</b> 再说\n第二行 http://b.example。";
         QTest::newRow("without links") << "只有 <i>文字</i> & 符号\n第二行";
+        QTest::newRow("windows line ends") << "第一行\r\n看 https://a.example/x\r\n第三行";
     }
     void copyingGivesTheTextAsWritten()
     {
