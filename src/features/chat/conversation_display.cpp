@@ -31,6 +31,8 @@ QString ConversationDisplay::time(std::optional<qint64> atUs, const QDateTime &n
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(IsoTime::floorMs(*atUs)).toLocalTime();
     const QDate today = now.toLocalTime().date();
     const QDate day = t.date();
+    if (!day.isValid() || !today.isValid())
+        return QString();
     // Calendar days, not periods of 24 hours: a day shortened by a clock change still counts as one.
     const qint64 days = day.daysTo(today);
     if (days == 0)
