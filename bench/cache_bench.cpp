@@ -132,6 +132,7 @@ bool measure(int size, int sizeIndex, ChatLocalCache *cache, sqlite3 *raw, sqlit
     // Single reads are short and noisy: the best of many rounds counts (fewer for the largest batches).
     const int rounds = size > 20000 ? 4 : 12;
     const int expectRead = std::min(size, 500);
+    constexpr int kReadsPerRound = 5;
     for (int r = 0; r < rounds; ++r) {
         const QString conv = QStringLiteral("10001_%1%2").arg(20000 + sizeIndex).arg(r, 2, 10, QLatin1Char('0'));
         const std::string convUtf8 = conv.toStdString();
@@ -154,25 +155,29 @@ bool measure(int size, int sizeIndex, ChatLocalCache *cache, sqlite3 *raw, sqlit
         best.cacheWrite = std::min(best.cacheWrite, ms(t0, t1));
         best.rawWrite = std::min(best.rawWrite, ms(t1, t2));
 
-        t0 = std::chrono::steady_clock::now();
-        const auto read = QCoro::waitFor(cache->getCachedMessages(conv));
-        t1 = std::chrono::steady_clock::now();
-        const auto rawRows = rawRead(raw, convUtf8);
-        t2 = std::chrono::steady_clock::now();
-        size_t parsed = 0;
-        for (const auto &p : rawRead(raw, convUtf8))
-            parsed += Json::parse(p).size();
-        const auto t3 = std::chrono::steady_clock::now();
-        // The cache gives the newest rows oldest first.
-        const bool newest = !read.isEmpty() && read.first().id == batch[size - expectRead].id && read.last().id == batch.last().id;
-        if (read.size() != expectRead || rawRows.size() != size_t(expectRead) || parsed == 0 || !newest) {
-            std::fprintf(stderr, "round %d of %d: unexpected row counts: %lld %zu (newest rows: %s)\n", r + 1, rounds,
-                         qlonglong(read.size()), rawRows.size(), newest ? "yes" : "no");
-            return false;
+        // A read is short: each round reads several times, alternating, and the best of all counts.
+        for (int k = 0; k < kReadsPerRound; ++k) {
+            t0 = std::chrono::steady_clock::now();
+            const auto read = QCoro::waitFor(cache->getCachedMessages(conv));
+            t1 = std::chrono::steady_clock::now();
+            const auto rawRows = rawRead(raw, convUtf8);
+            t2 = std::chrono::steady_clock::now();
+            size_t parsed = 0;
+            for (const auto &p : rawRead(raw, convUtf8))
+                parsed += Json::parse(p).size();
+            const auto t3 = std::chrono::steady_clock::now();
+            // The cache gives the newest rows oldest first.
+            const bool newest =
+                !read.isEmpty() && read.first().id == batch[size - expectRead].id && read.last().id == batch.last().id;
+            if (read.size() != expectRead || rawRows.size() != size_t(expectRead) || parsed == 0 || !newest) {
+                std::fprintf(stderr, "round %d of %d: unexpected row counts: %lld %zu (newest rows: %s)\n", r + 1, rounds,
+                             qlonglong(read.size()), rawRows.size(), newest ? "yes" : "no");
+                return false;
+            }
+            best.cacheRead = std::min(best.cacheRead, ms(t0, t1));
+            best.rawRead = std::min(best.rawRead, ms(t1, t2));
+            best.rawReadParse = std::min(best.rawReadParse, ms(t2, t3));
         }
-        best.cacheRead = std::min(best.cacheRead, ms(t0, t1));
-        best.rawRead = std::min(best.rawRead, ms(t1, t2));
-        best.rawReadParse = std::min(best.rawReadParse, ms(t2, t3));
     }
     return true;
 }

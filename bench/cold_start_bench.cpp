@@ -3,8 +3,10 @@
 // as ratios against a bare Qt Quick Controls window (bench_reference_window) started the same way in the
 // same run: each a new process, offscreen, software rendering, Basic style, a fresh temporary HOME (no
 // session, so the client shows the sign-in route). Runs alternate; the medians are compared.
-//   cold_start_bench [runs] [--smaps]   (default 5 runs; --smaps: where the settled memory of each lies, by
-//                                        mapping, from /proc/<pid>/smaps)
+//   cold_start_bench [runs] [--smaps] [--client PROGRAM]
+//     default 5 runs; --smaps: where the settled memory of each lies, by mapping, from /proc/<pid>/smaps;
+//     --client: another build of the host and module, e.g. the end-to-end test's (bin/e2e/qvl_linux), whose
+//     addresses are a local development backend's, so that the QR code shows when that backend runs
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,14 +153,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int runs = 5;
     bool mappings = false;
+    const QString dir = QCoreApplication::applicationDirPath();
+    QString client = dir + "/qvl_linux";
+    const QString reference = dir + "/bench_reference_window";
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--smaps")
             mappings = true;
+        else if (QByteArray(argv[i]) == "--client" && i + 1 < argc)
+            client = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         else
             runs = std::max(1, atoi(argv[i]));
     }
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString client = dir + "/qvl_linux", reference = dir + "/bench_reference_window";
 
     // One untimed start of each fills the file cache for both alike.
     if (!runOnce(reference).ok || !runOnce(client).ok)

@@ -47,6 +47,17 @@ QByteArray residentKb()
     return "0";
 }
 
+// The root view hangs in the window's item tree without being the window's QObject child: search that tree.
+const QQuickItem *itemNamed(const QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (const QQuickItem *child : item->childItems())
+        if (const QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
 // For the cold-start benchmark (bench/cold_start_bench.cpp) only: with QVL_EXIT_AFTER_FIRST_FRAME=1 the host
 // prints "first-frame <ms since main>" and "rss-kb <VmRSS>" at the first frame that shows the module's root
 // view, then quits with 0. With QVL_SETTLE_MS=<ms> as well it runs on instead: at that time since main it
@@ -73,7 +84,7 @@ void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
                 return;
             }
             QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), quick, [quick] {
-                const auto *qr = quick->contentItem()->findChild<QQuickItem *>(QStringLiteral("qrCode"));
+                const QQuickItem *qr = itemNamed(quick->contentItem(), QStringLiteral("qrCode"));
                 const bool shown = qr && qr->isVisible() && !qr->property("text").toString().isEmpty();
                 std::printf("settled-rss-kb %s\nqr-shown %d\n", residentKb().constData(), shown ? 1 : 0);
                 std::fflush(stdout);
