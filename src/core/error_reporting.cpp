@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QQmlEngine>
 #include <QQmlError>
 
@@ -77,28 +78,48 @@ QString ErrorReporting::entryText(const ErrorReport &r, qint64 wallUs)
 
 void ErrorReporting::writeEntry(const QString &path, const QString &entry, qint64 limit)
 {
+    // The log may tell of the user's data: the user's alone.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(path);
     if (file.exists() && file.size() > limit) {
         if (!file.open(QIODevice::ReadOnly))
             return;
-        const QByteArray all = file.readAll();
+        QByteArray kept = file.readAll();
         file.close();
-        // Keep the second half, starting after a line break so no UTF-8 sequence is split.
-        qsizetype cut = all.size() / 2;
-        const qsizetype nl = all.indexOf('\n', cut);
-        if (nl >= 0) {
-            cut = nl + 1;
-        } else {
-            while (cut < all.size() && (uchar(all[cut]) & 0xC0) == 0x80)
-                ++cut;
+        // Keep the second half, starting after a line break so no UTF-8 sequence is split; again until the
+        // file is within the limit (one that grew far beyond it by other means).
+        while (kept.size() > limit) {
+            qsizetype cut = kept.size() / 2;
+            const qsizetype nl = kept.indexOf('\n', cut);
+            if (nl >= 0) {
+                cut = nl + 1;
+            } else {
+                while (cut < kept.size() && (uchar(kept[cut]) & 0xC0) == 0x80)
+                    ++cut;
+            }
+            if (cut <= 0)
+                cut = kept.size();
+            kept = kept.mid(cut);
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // The kept half and the entry replace the file in one step: a kill at any moment leaves the old
+        // log or the new one, never a truncated file.
+        QSaveFile save(path);
+        if (!save.open(QIODevice::WriteOnly))
             return;
-        file.write(all.mid(cut));
-        file.close();
-    }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        save.setPermissions(ownerOnly);
+        kept += entry.toUtf8();
+        if (save.write(kept) != kept.size()) {
+            save.cancelWriting();
+            return;
+        }
+        save.commit();
         return;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
+        return;
+#ifndef Q_OS_WIN
+    file.setPermissions(ownerOnly); // also a log that an older version made readable to all
+#endif
     file.write(entry.toUtf8());
     file.flush();
     file.close();

@@ -45,12 +45,14 @@ std::optional<double> WindowBounds::parseNumber(const QString &raw)
 
 std::optional<WindowBounds> WindowBounds::tryFrom(const std::optional<QString> &w, const std::optional<QString> &h,
                                                   const std::optional<QString> &x, const std::optional<QString> &y,
-                                                  std::optional<qint64> maximized)
+                                                  std::optional<qint64> maximized, std::optional<QSizeF> desktop)
 {
     if (!w || !h || !x || !y)
         return std::nullopt;
     const auto pw = parseNumber(*w), ph = parseNumber(*h), px = parseNumber(*x), py = parseNumber(*y);
     if (!pw || !ph || !px || !py)
+        return std::nullopt;
+    if (desktop && ((std::isfinite(*pw) && *pw > desktop->width()) || (std::isfinite(*ph) && *ph > desktop->height())))
         return std::nullopt;
     return normalize(*pw, *ph, *px, *py, maximized && *maximized == 1);
 }

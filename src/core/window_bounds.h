@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <optional>
 
@@ -15,10 +16,12 @@ struct WindowBounds {
     bool maximized = false;
 
     // Parses the four stored texts (leniently: blanks around, NaN and Infinity allowed); none when any is
-    // absent or unreadable. maximized is true for a stored 1.
+    // absent or unreadable, or when a finite width or height is above the given desktop size (no window
+    // is larger than all displays together). maximized is true for a stored 1.
     static std::optional<WindowBounds> tryFrom(const std::optional<QString> &width, const std::optional<QString> &height,
                                                const std::optional<QString> &x, const std::optional<QString> &y,
-                                               std::optional<qint64> maximized);
+                                               std::optional<qint64> maximized,
+                                               std::optional<QSizeF> desktop = std::nullopt);
     static WindowBounds normalize(double width, double height, double x, double y, bool maximized);
     QRectF toRect() const { return QRectF(x, y, width, height); }
 

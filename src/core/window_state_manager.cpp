@@ -4,6 +4,8 @@
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
 
+#include <limits>
+
 namespace qvl {
 
 namespace {
@@ -40,24 +42,37 @@ QCoro::Task<bool> WindowStateManager::restore()
 {
     try {
         StorageService &s = StorageService::to();
-        const auto bounds = WindowBounds::tryFrom(s.getString(QString::fromUtf8("win_width")),
-                                                  s.getString(QString::fromUtf8("win_height")),
-                                                  s.getString(QString::fromUtf8("win_x")),
-                                                  s.getString(QString::fromUtf8("win_y")),
-                                                  s.getInt(QString::fromUtf8("win_maximized")));
+        const auto width = s.getString(QString::fromUtf8("win_width"));
+        const auto height = s.getString(QString::fromUtf8("win_height"));
+        const auto x = s.getString(QString::fromUtf8("win_x"));
+        const auto y = s.getString(QString::fromUtf8("win_y"));
+        const auto maximized = s.getInt(QString::fromUtf8("win_maximized"));
+        auto bounds = WindowBounds::tryFrom(width, height, x, y, maximized);
         if (!bounds)
             co_return false;
-        QRectF rect = bounds->toRect();
+        QList<QRectF> areas;
+        QPoint cursor;
+        // Without display information the bound is what a window system takes at all.
+        QSizeF desktop(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
         try {
             const auto displays = co_await WindowControl::displays();
-            QList<QRectF> areas;
-            for (const auto &d : displays)
+            QRectF all;
+            for (const auto &d : displays) {
                 areas.append(d.visible.isEmpty() ? d.bounds : d.visible);
-            const QPoint cursor = co_await WindowControl::cursorPoint();
-            rect = placeOnDisplays(rect, areas, cursor);
+                all = all.united(d.bounds);
+            }
+            if (!all.isEmpty())
+                desktop = all.size();
+            cursor = co_await WindowControl::cursorPoint();
         } catch (const std::exception &) {
             // Without display information the stored position stands.
+            areas.clear();
         }
+        // A size larger than every display together reads as absent.
+        bounds = WindowBounds::tryFrom(width, height, x, y, maximized, desktop);
+        if (!bounds)
+            co_return false;
+        const QRectF rect = placeOnDisplays(bounds->toRect(), areas, cursor);
         co_await WindowControl::setBounds(rect);
         if (bounds->maximized)
             co_await WindowControl::maximize();

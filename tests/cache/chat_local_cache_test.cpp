@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -395,8 +398,6 @@ private slots:
     {
         QTest::addColumn<QString>("obstacle");
         QTest::newRow("folder cannot be created") << "folder";
-        QTest::newRow("database path is a folder") << "dbfolder";
-        QTest::newRow("file is not a database") << "garbage";
     }
     void degradedWhenTheFileCannotBeOpened()
     {
@@ -426,10 +427,84 @@ private slots:
         QCoro::waitFor(cache->removeMessage("5_9", "a"));
         QCoro::waitFor(cache->syncOwner());
         QCOMPARE(clock->pendingTimers(), 0);
-        if (obstacle == "garbage") {
-            QFile f(folder + "/chat_cache.db");
+    }
+
+    // A damaged database, or a folder in its place, is moved aside with its side files and a new cache
+    // starts; the next start keeps the new one.
+    void aDamagedFileIsMovedAsideAndANewCacheStarts_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("database path is a folder") << "dbfolder";
+        QTest::newRow("file is not a database") << "garbage";
+        QTest::newRow("not a database, with a write-ahead log") << "garbage+wal";
+    }
+    void aDamagedFileIsMovedAsideAndANewCacheStarts()
+    {
+        QFETCH(QString, obstacle);
+        const QString folder = env->home() + "/support";
+        const QString db = folder + "/chat_cache.db";
+        QDir().mkpath(folder);
+        if (obstacle == "dbfolder") {
+            QVERIFY(QDir().mkpath(db));
+            QFile inside(db + "/note.txt");
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        } else {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        if (obstacle.endsWith("+wal")) {
+            QFile wal(db + "-wal");
+            QVERIFY(wal.open(QIODevice::WriteOnly));
+            wal.write("stale");
+        }
+        LogCapture log;
+        open(folder);
+        QVERIFY(cache->isOpen());
+        const QStringList aside = QDir(folder).entryList({"chat_cache.db.damaged-*"}, QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(aside.filter(QRegularExpression("^chat_cache\\.db\\.damaged-\\d+$")).size(), 1);
+        const QString kept = folder + "/" + aside.filter(QRegularExpression("^chat_cache\\.db\\.damaged-\\d+$")).first();
+        QVERIFY(log.contains("⚠️ [ChatLocalCache] 本地缓存已损坏，已另存为: " + kept + "，已新建缓存"));
+        QVERIFY(!log.contains("已降级为无缓存"));
+        if (obstacle == "dbfolder") {
+            QVERIFY(QFile::exists(kept + "/note.txt"));
+        } else {
+            QFile f(kept);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), QByteArray(4096, 'x')); // a foreign file is left as it was
+            QCOMPARE(f.readAll(), QByteArray(4096, 'x'));
+        }
+        if (obstacle.endsWith("+wal")) { // the old log never meets the new database
+            QFile wal(db + "-wal");
+            QVERIFY(!wal.open(QIODevice::ReadOnly) || wal.readAll() != "stale");
+        }
+        QCoro::waitFor(cache->cacheMessages("5_9", {message("a", kNowUs)}));
+        QCOMPARE(idsOf(QCoro::waitFor(cache->getCachedMessages("5_9"))), QStringList({"a"}));
+        // The next start opens the new cache as it is.
+        Registry::reset();
+        open(folder);
+        QVERIFY(cache->isOpen());
+        QCOMPARE(QDir(folder).entryList({"chat_cache.db.damaged-*"}, QDir::AllEntries | QDir::Hidden).size(), aside.size());
+        QCOMPARE(idsOf(QCoro::waitFor(cache->getCachedMessages("5_9"))), QStringList({"a"}));
+    }
+
+    // On Linux the database and its side files are the user's alone, a new one as well as an older one.
+    void theDatabaseIsOwnerOnly()
+    {
+        const QString folder = env->home() + "/support";
+        QDir().mkpath(folder);
+        for (const char *side : {"", "-wal", "-shm"}) {
+            if (*side) // an older version's side files
+                QFile(folder + "/chat_cache.db" + side).open(QIODevice::WriteOnly);
+        }
+        open(folder);
+        QVERIFY(cache->isOpen());
+        QCoro::waitFor(cache->cacheMessages("5_9", {message("a", kNowUs)}));
+        for (const char *side : {"", "-wal", "-shm"}) {
+            const QString path = folder + "/chat_cache.db" + side;
+            QVERIFY2(QFile::exists(path), side);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
         }
     }
 

@@ -123,6 +123,40 @@ private slots:
         }
     }
 
+    // A log far above the limit is halved until it is within it, in one atomic replacement: a reader (or a
+    // kill) at that moment sees the old file whole, never a truncated one. The log is the owner's alone.
+    void halvingReplacesTheFileWithinTheLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one byte above") << int(kLimit + 1);
+        QTest::newRow("eight times the limit") << int(8 * kLimit + 5);
+        QTest::newRow("fifty times the limit") << int(50 * kLimit);
+    }
+    void halvingReplacesTheFileWithinTheLimit()
+    {
+        QFETCH(int, size);
+        TestEnv env;
+        const QString path = env.supportDir() + "/errors.log";
+        const QByteArray before = lines(size);
+        writeAll(path, before);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QString entry = ErrorReporting::entryText({"新的错误", {}, {}}, kWallUs);
+        ErrorReporting::writeEntry(path, entry);
+        QCOMPARE(old.readAll(), before); // the file was replaced, not cut down in place
+        const QByteArray after = readAll(path);
+        QVERIFY(after.endsWith(entry.toUtf8()));
+        const QByteArray kept = after.left(after.size() - entry.toUtf8().size());
+        QVERIFY2(kept.size() <= kLimit, qPrintable(QString::number(kept.size())));
+        QVERIFY(kept.size() > kLimit / 4);
+        QVERIFY(before.endsWith(kept));
+        QCOMPARE(before.at(before.size() - kept.size() - 1), '\n');
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        ErrorReporting::writeEntry(env.supportDir() + "/new.log", entry);
+        QCOMPARE(QFileInfo(env.supportDir() + "/new.log").permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+
     void halvedFileStaysBelowTwiceTheLimit()
     {
         TestEnv env;

@@ -218,6 +218,17 @@ private slots:
             << QByteArray(R"({"win_width":"NaN","win_height":"Infinity","win_x":"-Infinity","win_y":" NaN "})")
             << onFirst << true << QRectF(0, 0, 1280, 820) << false
             << "🪟 [WindowState] 已恢复窗口: 1280.0x820.0 @(0.0,0.0) 最大化=false";
+        // Both displays together are 3200 × 1080: a larger saved size reads as absent.
+        QTest::newRow("as large as all displays")
+            << QByteArray(R"({"win_width":"3200.0","win_height":"1080.0","win_x":"0.0","win_y":"0.0"})") << onFirst
+            << true << QRectF(0, 0, 3200, 1080) << false
+            << "🪟 [WindowState] 已恢复窗口: 3200.0x1080.0 @(0.0,0.0) 最大化=false";
+        QTest::newRow("wider than all displays")
+            << QByteArray(R"({"win_width":"1e308","win_height":"900.0","win_x":"0.0","win_y":"0.0"})") << onFirst
+            << false << untouched << false << "";
+        QTest::newRow("taller than all displays")
+            << QByteArray(R"({"win_width":"1400.0","win_height":"1080.5","win_x":"0.0","win_y":"0.0","win_maximized":1})")
+            << onFirst << false << untouched << false << "";
         QTest::newRow("maximized")
             << QByteArray(
                    R"({"win_width":"1400.5","win_height":"900.0","win_x":"30.0","win_y":"40.0","win_maximized":1})")
@@ -275,6 +286,16 @@ private slots:
         run.messenger.failChannel("qvl/display_info");
         QVERIFY(QCoro::waitFor(WindowStateManager::instance().restore()));
         QCOMPARE(run.messenger.window.bounds, QRectF(5000, 5000, 1100, 700));
+    }
+
+    void restoreWithoutDisplayInformationStillBoundsTheSize()
+    {
+        TestEnv env;
+        writeStore(env, R"({"win_width":"1e308","win_height":"700.0","win_x":"0.0","win_y":"0.0"})");
+        Run run(env);
+        run.messenger.failChannel("qvl/display_info");
+        QVERIFY(!QCoro::waitFor(WindowStateManager::instance().restore()));
+        QCOMPARE(run.callCount("setBounds"), 0);
     }
 
     void restoreFailureFallsBack()

@@ -3,11 +3,15 @@
 // documents folder.
 #include "shared/services/key_value_store.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/app_paths.h"
 #include "shared/utils/log.h"
 #include "test_env.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -33,6 +37,12 @@ class StorageTest : public QObject {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    static int mode(const QString &path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     }
 
 private slots:
@@ -116,6 +126,58 @@ private slots:
         auto s = open(env);
         QVERIFY(!s->userNickName());
         QCOMPARE(QDir(env.documentsDir()).entryList({"qvl_store.json.damaged-*"}).size(), 1);
+    }
+
+    // The copy of a damaged store kept for a person to look at holds no session token, and only its owner
+    // may read it.
+    void aDamagedStoreIsKeptAsideWithoutTheToken_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("token, then cut off") << QByteArray("{\"user_token\" : \"tok-secret\", \"user_id\": 5")
+                                             << QByteArray("{\"user_token\" : \"***\", \"user_id\": 5");
+        QTest::newRow("cut inside the token") << QByteArray("{\"a\":1,\n  \"user_token\":\"tok-sec")
+                                              << QByteArray("{\"a\":1,\n  \"user_token\":\"***");
+        QTest::newRow("token twice, escaped quote")
+            << QByteArray("{\"user_token\":\"tok\\\"secret\",\"user_token\":\"tok-secret\"}}")
+            << QByteArray("{\"user_token\":\"***\",\"user_token\":\"***\"}}");
+        QTest::newRow("no token") << QByteArray("garbage") << QByteArray("garbage");
+    }
+    void aDamagedStoreIsKeptAsideWithoutTheToken()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(QByteArray, kept);
+        TestEnv env;
+        const QString path = env.documentsDir() + "/qvl_store.json";
+        write(path, damaged);
+        write(path + ".bak", "garbage");
+        auto s = open(env);
+        const QStringList aside = QDir(env.documentsDir()).entryList({"qvl_store.json.damaged-*"});
+        QCOMPARE(aside.size(), 1);
+        const QString copy = env.documentsDir() + "/" + aside.first();
+        QCOMPARE(read(copy), kept);
+        QVERIFY(!read(copy).contains("secret") && !read(copy).contains("tok-sec"));
+        QCOMPARE(mode(copy), 0600);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // On Linux the store, its backup and the application-support folder are the user's alone.
+    void privateFilesAreOwnerOnly()
+    {
+        TestEnv env;
+        QFile::setPermissions(env.supportDir(), QFileDevice::Permissions(0x7755)); // as an older version left it
+        const int documents = mode(env.documentsDir());
+        const QString support = AppPaths::supportDir();
+        QCOMPARE(support, env.supportDir());
+        QCOMPARE(mode(support), 0700);
+        QCOMPARE(mode(QFileInfo(support).absolutePath()), 0700);
+        auto s = open(env);
+        s->saveUserNickName("小红");
+        QCoreApplication::processEvents();
+        const QString path = env.documentsDir() + "/qvl_store.json";
+        QCOMPARE(mode(path), 0600);
+        QCOMPARE(mode(path + ".bak"), 0600);
+        QCOMPARE(mode(env.documentsDir()), documents); // the documents folder stays as the user has it
     }
 
     void writesOfOneTurnHitTheFileOnce()

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace qvl;
@@ -58,6 +60,45 @@ QString block(const LogCapture &log, const QString &marker)
             return l;
     return {};
 }
+
+// A bare HTTP server that answers every request with a 200 whose body of the given size is streamed
+// without a length, ending with the connection.
+class StreamingServer : public QTcpServer {
+public:
+    explicit StreamingServer(qint64 bodySize) : _left(bodySize)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                s->readAll();
+                if (_answered)
+                    return;
+                _answered = true;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+                feed(s);
+                connect(s, &QTcpSocket::bytesWritten, s, [this, s] { feed(s); });
+            });
+        });
+    }
+    QString url() const { return QString("http://127.0.0.1:%1").arg(serverPort()); }
+
+private:
+    void feed(QTcpSocket *s)
+    {
+        if (s->bytesToWrite() > 1048576)
+            return;
+        if (_left <= 0) {
+            s->disconnectFromHost();
+            return;
+        }
+        const qint64 n = qMin(_left, qint64(262144));
+        _left -= n;
+        s->write(QByteArray(n, ' '));
+    }
+    qint64 _left;
+    bool _answered = false;
+};
 
 } // namespace
 
@@ -114,6 +155,127 @@ private slots:
         QVERIFY(!rig.log.contains("SessionKick"));
         QVERIFY(!rig.log.lines().join("\n").contains("s3cr3t"));
         QVERIFY(rig.log.contains("/bucket/a.png?***"));
+    }
+
+    // A redirect of a request with the bearer is followed only within the REST origin; the header never
+    // reaches another host or port.
+    void redirectsStayWithinTheOrigin_data()
+    {
+        QTest::addColumn<QString>("target"); // "{rest}" and "{other}" stand for the two servers' ports
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin") << "http://127.0.0.1:{rest}/app/user/moved" << true;
+        QTest::newRow("same origin, relative") << "/app/user/moved" << true;
+        QTest::newRow("other port") << "http://127.0.0.1:{other}/x" << false;
+        QTest::newRow("other host name, same port") << "http://localhost:{rest}/app/user/moved" << false;
+    }
+    void redirectsStayWithinTheOrigin()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        TransportRig rig(QString("tok-secret"));
+        const QString restPort = QString::number(QUrl(rig.fake.baseUrl()).port());
+        const QString otherPort = QString::number(QUrl(rig.fake.storageUrl()).port());
+        target.replace("{rest}", restPort).replace("{other}", otherPort);
+        FakeReply moved = FakeReply::raw("moved", "text/plain", 302);
+        moved.headers.append({"Location", target.toUtf8()});
+        rig.fake.route("GET", "/app/user/getInfo", moved);
+        rig.fake.route("GET", "/app/user/moved", FakeReply::ok(FakeJson::parse(R"({"id":5})")));
+        rig.fake.route("GET", "/x", FakeReply::ok());
+        const Outcome o = run("GET", "/app/user/getInfo");
+        for (const RecordedRequest &r : rig.fake.requests)
+            if (r.path != "/app/user/getInfo")
+                QCOMPARE(r.header("Authorization"), followed ? QByteArray("Bearer tok-secret") : QByteArray());
+        if (followed) {
+            QVERIFY(o.body);
+            QCOMPARE((*o.body)["data"]["id"].get<int>(), 5);
+            QStringList seen;
+            for (const RecordedRequest &r : rig.fake.requests)
+                seen << QString(r.storage ? "storage " : "rest ") + r.method + " " + r.rawPath;
+            QCOMPARE(seen, QStringList({"rest GET /app/user/getInfo", "rest GET /app/user/moved"}));
+            return;
+        }
+        QVERIFY(o.error);
+        QCOMPARE(o.error->status, 0);
+        QVERIFY2(o.error->message.startsWith("重定向到其他来源，已拒绝: "), qPrintable(o.error->message));
+        QCOMPARE(rig.fake.requests.size(), 1); // the other server never saw a request
+        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  /app/user/getInfo\n│ 重定向到其他来源，已拒绝: "));
+        QVERIFY(o.loggedIn);
+    }
+
+    // Answers are capped at 16 MiB while they are read, with or without a declared length.
+    void oversizedAnswersFailUndecoded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("accepted");
+        const qint64 cap = 16 * 1024 * 1024;
+        QTest::newRow("at the cap") << cap << true << true;
+        QTest::newRow("one byte over, declared") << cap + 1 << true << false;
+        QTest::newRow("one byte over, streamed") << cap + 1 << false << false;
+        QTest::newRow("far over, streamed") << 8 * cap << false << false;
+    }
+    void oversizedAnswersFailUndecoded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, accepted);
+        TransportRig rig;
+        std::unique_ptr<StreamingServer> streaming;
+        if (declared) {
+            QByteArray body = "{\"code\":200,\"data\":\"";
+            body += QByteArray(size - body.size() - 2, 'a');
+            body += "\"}";
+            rig.fake.route("GET", "/app/user/getInfo", FakeReply::json(body));
+        } else {
+            streaming = std::make_unique<StreamingServer>(size);
+            RequestService::instance().init(streaming->url());
+        }
+        const Outcome o = run("GET", "/app/user/getInfo");
+        if (accepted) {
+            QVERIFY(o.body);
+            QCOMPARE(qint64((*o.body)["data"].get<std::string>().size()), size - 22);
+            return;
+        }
+        QVERIFY(o.error);
+        QCOMPARE(o.error->message, QString("HTTP 响应过大"));
+        QCOMPARE(o.error->status, 0);
+        QVERIFY(o.error->body.isEmpty());
+        QVERIFY(!o.error->json);
+        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  /app/user/getInfo\n│ HTTP 响应过大"));
+    }
+
+    // A path segment "." or ".." would be resolved away on the wire: it is encoded, and the request refused.
+    void dotSegmentsNeverReachAnotherPath_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("encoded"); // empty: refused
+        QTest::newRow("..") << ".." << "";
+        QTest::newRow(".") << "." << "";
+        QTest::newRow("...") << "..." << "/im/conversations/.../mute";
+        QTest::newRow("a..b") << "a..b" << "/im/conversations/a..b/mute";
+        QTest::newRow("..%2F") << "../" << "/im/conversations/..%2F/mute";
+    }
+    void dotSegmentsNeverReachAnotherPath()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, encoded);
+        TransportRig rig;
+        const QString path = UrlBuilder::path("/im/conversations", {id}) + "/mute";
+        rig.fake.fallback([](const RecordedRequest &) { return FakeReply::ok(); });
+        const Outcome o = run("PUT", path, Json::object());
+        if (!encoded.isEmpty()) {
+            QCOMPARE(path, encoded);
+            QVERIFY(o.body);
+            QCOMPARE(rig.fake.requests.size(), 1);
+            QCOMPARE(rig.fake.requests.last().rawPath, encoded);
+            return;
+        }
+        QCOMPARE(path, QString("/im/conversations/%1/mute").arg(id == "." ? "%2E" : "%2E%2E"));
+        QVERIFY(o.error);
+        QCOMPARE(o.error->status, 0);
+        QCOMPARE(o.error->message, QString("请求路径含有 \".\" 或 \"..\" 段，已拒绝发送"));
+        QVERIFY(rig.fake.requests.isEmpty());
+        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  " + path));
     }
 
     void unauthorizedLogsOutBeforeTheCallerSeesIt()
@@ -240,7 +402,7 @@ private slots:
         const QString request = block(rig.log, "🌐 REQUEST  GET");
         QVERIFY(request.contains("│ Query Params:\n│   q: a+b c&d=e\n│   pageNum: 1\n│   名: 小明"));
         QCOMPARE(UrlBuilder::segment("g_12"), QString("g_12"));
-        QCOMPARE(UrlBuilder::segment(".."), QString(".."));
+        QCOMPARE(UrlBuilder::segment("..."), QString("..."));
         QCOMPARE(UrlBuilder::query({{"a", "1"}}), QString("a=1"));
     }
 

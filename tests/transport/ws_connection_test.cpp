@@ -87,6 +87,8 @@ private slots:
         rig.fake.refuseConnections(false);
         rig.clock.advance(30000);
         QVERIFY(waitFor([&] { return rig.ws->isConnected(); }));
+        QVERIFY(rig.logged("📡 [WS] 💚 心跳应答"));
+        rig.clock.advance(30000); // authenticated and answering for a heartbeat interval
         QCOMPARE(rig.ws->reconnectAttempts(), 0);
         rig.log.clear();
         rig.fake.closeClient();
@@ -122,7 +124,7 @@ private slots:
         // Lost socket: the queue survives; an explicit disconnect drops it.
         rig.fake.refuseConnections(true);
         rig.fake.closeClient();
-        QVERIFY(rig.logged(delayLine(1000, 1), 2));
+        QVERIFY(rig.logged(delayLine(2000, 2))); // that connection did not last: the back-off goes on
         rig.ws->send(chat);
         QCOMPARE(rig.ws->pendingCount(), 1);
         rig.ws->disconnect();
@@ -231,6 +233,66 @@ private slots:
         rig.clock.advance(1000);
         QVERIFY(waitFor([&] { return rig.ws->isConnected(); }));
         QCOMPARE(rig.fake.connectionCount(), 2);
+    }
+
+    // A server that authenticates and drops the connection at once is retried with the growing delays;
+    // one that has held the connection and answered for a heartbeat interval starts the back-off over.
+    void backOffStartsOverOnlyAfterAConnectionHeld_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("dropped at the first heartbeat") << false;
+        QTest::newRow("held for a heartbeat interval") << true;
+    }
+    void backOffStartsOverOnlyAfterAConnectionHeld()
+    {
+        QFETCH(bool, held);
+        TransportRig rig;
+        // The first heartbeat comes right after authentication: answered, then the connection is dropped.
+        rig.fake.frameHandler = [&](int connection, const FakeJson &frame) {
+            if (held || !frame.is_object() || frame.value("type", "") != "HEARTBEAT")
+                return false;
+            rig.fake.pushTo(connection, QString(R"({"type":"HEARTBEAT_ACK"})"));
+            rig.fake.closeConnection(connection);
+            return true;
+        };
+        rig.ws->connect();
+        const QList<qint64> delays{1000, 2000, 4000, 8000, 16000, 30000};
+        for (int attempt = 1; attempt <= delays.size(); ++attempt) {
+            QVERIFY(waitFor([&] { return rig.log.count("📡 [WS] ✅ 鉴权成功") >= attempt; }));
+            if (held) {
+                QVERIFY(rig.logged("📡 [WS] 💚 心跳应答", attempt));
+                rig.clock.advance(30000);
+                rig.fake.closeClient();
+            }
+            const qint64 delay = held ? 1000 : delays.at(attempt - 1);
+            const int number = held ? 1 : attempt;
+            QVERIFY2(rig.logged(delayLine(delay, number), held ? attempt : 1), qPrintable(delayLine(delay, number)));
+            QCOMPARE(rig.clock.nextDueInMs(), delay);
+            rig.clock.advance(delay);
+        }
+        QVERIFY(waitFor([&] { return rig.fake.connectionCount() == delays.size() + 1; }));
+    }
+
+    // A bad frame is logged cut like a REST body; a frame above 16 MiB ends the connection with a clear line.
+    void badAndOversizedFramesAreBounded()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        const QString bad = "{\"type\":\"CHAT\",\"senderId\":\"" + QString(300000, 'x') + "\"}";
+        rig.fake.push(bad);
+        QVERIFY(rig.logged("📡 [WS] 消息解析失败: "));
+        QString line;
+        for (const QString &l : rig.log.lines())
+            if (l.contains("消息解析失败"))
+                line = l;
+        QVERIFY2(line.size() < 3000, qPrintable(QString::number(line.size())));
+        QVERIFY(line.contains(", raw=" + bad.left(1000) + "... [truncated " + QString::number(bad.size() - 1000) + " chars]"));
+        QVERIFY(rig.ws->isConnected());
+
+        rig.fake.push(QString(16 * 1024 * 1024 + 1, 'x'));
+        QVERIFY(rig.logged("📡 [WS] ⚠️ 连接错误: 实时消息过大（上限 16 MiB），连接已关闭"));
+        QVERIFY(waitFor([&] { return rig.ws->connectionState() == WsConnectionState::reconnecting; }));
+        QVERIFY(!rig.log.contains("<<< " + QString(100, 'x')));
     }
 
     void authenticationTimeoutReconnectsOnce()

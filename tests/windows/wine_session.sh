@@ -63,14 +63,43 @@ run)
   fi
   export DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
   cd "$(dirname "$1")"
-  # The program's output goes through a file: wine's own helper processes (the desktop, services) that
-  # the program may start inherit its output and outlive it, and would hold a pipe open.
-  log=$(mktemp "$dir/run.XXXXXX")
+  # The program's output goes through files: wine's own helper processes (the desktop, services) that
+  # the program may start inherit its output and outlive it, and would hold a pipe open. Its standard
+  # output is shown as it is; wine's error channel goes with standard error, shown when the run fails,
+  # so that a failure always says what failed, even one that ends before the program writes anything.
+  out=$(mktemp "$dir/run.XXXXXX")
+  err=$(mktemp "$dir/err.XXXXXX")
+  started=$(date +%s%N)
   status=0
-  timeout -k 10 "$seconds" wine "$@" </dev/null >"$log" 2>&1 || status=$?
-  cat "$log"
-  rm -f "$log"
-  [ "$status" -ne 124 ] || echo "FAIL: no end within $seconds s"
+  WINEDEBUG=-all,err+all timeout -k 10 "$seconds" wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+  elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+  cat "$out"
+  what=
+  if [ "$status" -eq 124 ]; then
+    what="no end within $seconds s"
+  elif [ "$status" -gt 128 ] && [ "$status" -lt 255 ]; then
+    what="wine $(basename "$1") was killed by signal $((status - 128)) after $elapsed ms"
+  elif [ "$status" -ne 0 ]; then
+    what="wine $(basename "$1") ended with status $status after $elapsed ms"
+  elif ! [ -s "$out" ]; then
+    # Every test program ends with a summary line: a run without any output did not really run (its
+    # wine server went away under it, for one, which ends the program with status 0).
+    what="wine $(basename "$1") ended with status 0 after $elapsed ms without any output"
+    status=1
+  fi
+  if [ -n "$what" ]; then
+    echo "FAIL: $what"
+    if [ -s "$err" ]; then
+      echo "---- standard error (with wine's errors):"
+      cat "$err"
+    else
+      echo "---- nothing on standard error"
+    fi
+    if ! kill -0 "$(cat "$dir/xvfb.pid" 2>/dev/null || echo 0)" 2>/dev/null; then
+      echo "---- the session's display (Xvfb) is gone"
+    fi
+  fi
+  rm -f "$out" "$err"
   exit "$status"
   ;;
 cleanup)

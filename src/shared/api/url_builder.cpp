@@ -6,7 +6,13 @@ namespace qvl {
 
 QString UrlBuilder::segment(const QString &value)
 {
-    // Unreserved characters stay; "/", "?", "#", "%", "+" and the rest are encoded.
+    // Unreserved characters stay; "/", "?", "#", "%", "+" and the rest are encoded. A segment "." or ".."
+    // is encoded as well, so that it stays a segment of its own; the request service refuses to send it,
+    // because the network layer would still resolve it away.
+    if (value == QLatin1String("."))
+        return QStringLiteral("%2E");
+    if (value == QLatin1String(".."))
+        return QStringLiteral("%2E%2E");
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
@@ -27,7 +33,8 @@ QString UrlBuilder::query(const Query &query)
     for (const auto &[key, value] : query) {
         if (!out.isEmpty())
             out += QLatin1Char('&');
-        out += segment(key) + QLatin1Char('=') + segment(value);
+        out += QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+               QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
     return out;
 }

@@ -6,7 +6,10 @@
 #include "shared/utils/app_paths.h"
 #include "shared/utils/log.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -237,6 +240,12 @@ template <class F> void inTransaction(sqlite3 *db, F body)
     }
 }
 
+// The file is not a database, or a damaged one: moving it aside lets a new cache start.
+class DamagedCache : public CacheError {
+public:
+    using CacheError::CacheError;
+};
+
 void openDatabase(sqlite3 *&db, const std::string &path)
 {
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -271,11 +280,63 @@ void openDatabase(sqlite3 *&db, const std::string &path)
             // No upgrade or downgrade step exists: the version is only set.
             exec(db, "PRAGMA user_version = 1");
         }
+    } catch (const CacheError &e) {
+        const int code = sqlite3_errcode(db) & 0xff;
+        sqlite3_close(db);
+        db = nullptr;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw DamagedCache(e.what());
+        throw;
     } catch (...) {
         sqlite3_close(db);
         db = nullptr;
         throw;
     }
+}
+
+const char *const kSideFiles[] = {"-wal", "-shm", "-journal"};
+
+// The database and the files SQLite keeps beside it are the user's alone. SQLite gives its side files the
+// database file's mode, so creating that one owner-only is enough for a new cache.
+void makeOwnerOnly(const QString &file)
+{
+#ifndef Q_OS_WIN
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(file)) {
+        QFile created(file);
+        created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+    }
+    for (const QString &f : {file, file + QLatin1String(kSideFiles[0]), file + QLatin1String(kSideFiles[1]),
+                             file + QLatin1String(kSideFiles[2])})
+        if (QFileInfo(f).isFile())
+            QFile::setPermissions(f, ownerOnly);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+// Opens the database; a damaged one (or a folder in its place) is moved aside, with its side files, as
+// "chat_cache.db.damaged-<ms>", and a new one is made. Gives the name it was moved to, or empty.
+QString openOrRepair(sqlite3 *&db, const std::string &path)
+{
+    const QString file = QString::fromStdString(path);
+    if (!QFileInfo(file).isDir()) {
+        try {
+            makeOwnerOnly(file);
+            openDatabase(db, path);
+            return {};
+        } catch (const DamagedCache &) {
+        }
+    }
+    const QString aside = file + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!QDir().rename(file, aside))
+        throw CacheError("the damaged database cannot be moved aside: " + path);
+    for (const char *side : kSideFiles)
+        if (QFileInfo::exists(file + QLatin1String(side)))
+            QDir().rename(file + QLatin1String(side), aside + QLatin1String(side));
+    makeOwnerOnly(file);
+    openDatabase(db, path);
+    return aside;
 }
 
 struct Row {
@@ -325,13 +386,12 @@ QCoro::Task<ChatLocalCache *> ChatLocalCache::init()
         _path = QDir(folder).filePath(QString::fromUtf8("chat_cache.db"));
         auto worker = std::make_unique<SqliteWorker>();
         const std::string path = utf8(_path);
-        OnWorker<Done> op(*worker, [path](sqlite3 *&db) {
-            openDatabase(db, path);
-            return Done{};
-        });
-        co_await op;
+        OnWorker<QString> op(*worker, [path](sqlite3 *&db) { return openOrRepair(db, path); });
+        const QString aside = co_await op;
         if (!self)
             co_return nullptr;
+        if (!aside.isEmpty())
+            Log::line(QString::fromUtf8("⚠️ [ChatLocalCache] 本地缓存已损坏，已另存为: ") + aside + QString::fromUtf8("，已新建缓存"));
         _worker = std::move(worker);
         _cleanupTimer.setCallback([this] { runCleanup(); });
         _cleanupTimer.start(kCleanupDelayMs);

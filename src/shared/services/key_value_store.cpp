@@ -8,8 +8,53 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 
 namespace qvl {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The text of a damaged file with the value of every "user_token" blanked: the copy kept for a person to
+// look at must not hand the session to whoever reads it. Works on the bytes, which need not be JSON.
+QByteArray withoutToken(const QByteArray &text)
+{
+    static const QByteArray key("\"user_token\"");
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, from)) {
+        qsizetype i = at + key.size();
+        const auto skipBlanks = [&] {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+                ++i;
+        };
+        skipBlanks();
+        if (i >= text.size() || text[i] != ':') {
+            out += text.mid(from, i - from);
+            from = i;
+            continue;
+        }
+        ++i;
+        skipBlanks();
+        if (i >= text.size() || text[i] != '"') {
+            out += text.mid(from, i - from);
+            from = i;
+            continue;
+        }
+        // The value runs to its closing quote, or to the end of a file cut off inside it.
+        qsizetype end = i + 1;
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        out += text.mid(from, i + 1 - from);
+        out += "***";
+        from = std::min(end, text.size());
+    }
+    out += text.mid(from);
+    return out;
+}
+
+} // namespace
 
 KeyValueStore::KeyValueStore(const QString &path, QObject *parent) : QObject(parent), _path(path) { load(); }
 
@@ -53,7 +98,18 @@ void KeyValueStore::load()
         // Keep what was there for a person to look at; a new store starts.
         const QString aside = _path + QStringLiteral(".damaged-") +
                               QString::number(QDateTime::currentMSecsSinceEpoch());
-        QFile::rename(_path, aside);
+        QFile damaged(_path);
+        const QByteArray text = damaged.open(QIODevice::ReadOnly) ? damaged.readAll() : QByteArray();
+        damaged.close();
+        const QByteArray kept = withoutToken(text);
+        if (kept == text) {
+            QFile::rename(_path, aside);
+            QFile::setPermissions(aside, kOwnerOnly);
+        } else {
+            // When no copy without the token can be written, none is kept.
+            writeFile(aside, kept);
+            QFile::remove(_path);
+        }
         Log::line(QStringLiteral("⚠️ [Storage] 存储文件与备份均已损坏，已另存为: ") + aside);
     }
 }
@@ -95,6 +151,8 @@ bool KeyValueStore::writeFile(const QString &path, const QByteArray &bytes)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // Owner-only: the store holds the user's profile and settings.
+    f.setPermissions(kOwnerOnly);
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;

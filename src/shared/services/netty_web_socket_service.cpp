@@ -5,6 +5,7 @@
 #include "core/registry.h"
 #include "features/auth/qr_login_controller.h"
 #include "shared/services/platform_channel.h"
+#include "shared/services/request_service.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -19,6 +20,10 @@ namespace qvl {
 namespace {
 
 const QString kTag = QStringLiteral("📡 [WS] ");
+// A frame or message above this closes the connection (code 1009); no frame of the protocol comes near it.
+constexpr qint64 kMaxIncomingBytes = 16 * 1024 * 1024;
+// How much of a frame that cannot be read goes into the log.
+constexpr int kLoggedFrameChars = 1000;
 
 void wsLog(const QString &text) { Log::line(kTag + text); }
 // The lines of the frame path: written in pieces, no string is built for them.
@@ -235,6 +240,8 @@ QCoro::Task<void> NettyWebSocketService::connect()
     const quint64 attempt = ++_attempt;
     QPointer<NettyWebSocketService> self(this);
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
     _opening = socket;
     auto wait = std::make_shared<Wait>();
     wait->connections << QObject::connect(socket, &QWebSocket::connected, this, [wait] { wait->complete(Wait::success); });
@@ -323,7 +330,9 @@ QCoro::Task<void> NettyWebSocketService::authenticate(quint64 attempt)
     if (result == Wait::success) {
         wsLog(QString::fromUtf8("✅ 鉴权成功"));
         setState(WsConnectionState::authenticated);
-        _reconnectAttempts = 0;
+        // The back-off starts over only once this connection has lasted (see heartbeatTick): a server
+        // that authenticates and drops at once is not retried every second.
+        _ackedSinceAuth = false;
         startHeartbeat();
     } else if (result == Wait::failure) {
         wsLog(QString::fromUtf8("❌ 鉴权失败（token 可能已被单点登录作废）"));
@@ -364,9 +373,11 @@ void NettyWebSocketService::attach(QWebSocket *socket)
     });
 }
 
-void NettyWebSocketService::onSocketLost(QWebSocket *, const std::optional<QString> &error)
+void NettyWebSocketService::onSocketLost(QWebSocket *socket, const std::optional<QString> &error)
 {
-    if (error)
+    if (socket && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        wsLog(QStringLiteral("⚠️ 连接错误: 实时消息过大（上限 16 MiB），连接已关闭"));
+    else if (error)
         wsLog(QStringLiteral("⚠️ 连接错误: ") + *error);
     else
         wsLog(QStringLiteral("🔌 连接关闭"));
@@ -433,6 +444,9 @@ void NettyWebSocketService::heartbeatTick()
         scheduleReconnect();
         return;
     }
+    // Authenticated for a whole heartbeat interval, and the server answers: the connection holds.
+    if (_ackedSinceAuth)
+        _reconnectAttempts = 0;
     rawWrite(WsMessage::heartbeat());
 }
 
@@ -482,7 +496,8 @@ void NettyWebSocketService::handleFrame(const QString &text)
     try {
         m = WsMessage::fromJson(text);
     } catch (const std::exception &e) {
-        wsLog(QStringLiteral("消息解析失败: ") + QString::fromUtf8(e.what()) + QStringLiteral(", raw=") + text);
+        wsLog(QStringLiteral("消息解析失败: ") + RequestService::cut(QString::fromUtf8(e.what()), kLoggedFrameChars) +
+              QStringLiteral(", raw=") + RequestService::cut(text, kLoggedFrameChars));
         return;
     }
     const WsFrameAction a = WsFrameAction::of(m, _onlineCount);
@@ -493,6 +508,8 @@ void NettyWebSocketService::handleFrame(const QString &text)
         break;
     case WsFrameAction::heartbeatAckKind:
         _lastHeartbeatAckMs = Clock::current().monotonicMs();
+        if (_state == WsConnectionState::authenticated)
+            _ackedSinceAuth = true;
         wsLog(u"💚 心跳应答", {});
         return;
     case WsFrameAction::contentToastKind:

@@ -99,6 +99,7 @@ private:
     Timer _heartbeatTimer;
     Timer _reconnectTimer;
     std::optional<qint64> _lastHeartbeatAckMs; // monotonic
+    bool _ackedSinceAuth = false; // the server answered a heartbeat of this connection
     qint64 _onlineCount = 0;
     int _reconnectAttempts = 0;
     bool _manualClose = false;

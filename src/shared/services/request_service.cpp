@@ -69,6 +69,36 @@ Json masked(const Json &v, bool isRequest, int depth)
     return out;
 }
 
+// Every answer of the protocol is far below this; a larger one is cut off while it is read.
+constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
+// Set on a reply that the service gave up while it ran (too large, redirected away): the failure's text.
+constexpr const char *kFailureProperty = "qvlFailure";
+
+// Stops a running reply; it then fails with the given text, whatever else it received.
+void giveUp(QNetworkReply *reply, const QString &failure)
+{
+    if (reply->property(kFailureProperty).isValid())
+        return;
+    reply->setProperty(kFailureProperty, failure);
+    // Queued: the reply is not torn down inside its own signal.
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); };
+    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+// A "." or ".." segment would be resolved away on the way out and the request would reach another path.
+bool hasDotSegment(const QUrl &url)
+{
+    // Encoded: an encoded "/" stays inside its segment, while an encoded "." is already a plain dot.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    return segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."));
+}
+
 bool declaredJson(const QNetworkReply *reply)
 {
     QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -234,9 +264,19 @@ QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
     sent.timeoutMs = r.timeoutMs;
     sent.shownPath = full && !isBaseAddress(url) ? maskAddressQuery(r.path) : r.path;
     const QString shownAddress = full ? sent.shownPath : _d->baseUrl + r.path;
+    if (hasDotSegment(url)) {
+        const QString message = QString::fromUtf8("请求路径含有 \".\" 或 \"..\" 段，已拒绝发送");
+        Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + sent.shownPath, QStringLiteral("│ ") + message, kBottom}
+                      .join(QLatin1Char('\n')));
+        throw HttpError(message);
+    }
 
     QNetworkRequest req(url);
     req.setTransferTimeout(r.timeoutMs);
+    // The bearer header would go along with a redirect: send() follows those of such a request itself,
+    // and only within the REST origin.
+    if (toBase)
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QList<QPair<QByteArray, QByteArray>> headers;
 
     // Request hook: the token is read at this moment.
@@ -323,6 +363,16 @@ QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
     } else {
         reply = _d->nam->sendCustomRequest(req, r.method);
     }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > kMaxAnswerBytes)
+            giveUp(reply, QString::fromUtf8("HTTP 响应过大"));
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes)
+            giveUp(reply, QString::fromUtf8("HTTP 响应过大"));
+    });
     return reply;
 }
 
@@ -330,6 +380,13 @@ QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
 HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
 {
     const QString &shownPath = sent.shownPath;
+    if (const QVariant failure = reply->property(kFailureProperty); failure.isValid()) {
+        // Given up while running: a failure like a network error, and nothing of the answer is decoded.
+        const QString message = failure.toString();
+        Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + shownPath, QStringLiteral("│ ") + message, kBottom}
+                      .join(QLatin1Char('\n')));
+        throw HttpError(message);
+    }
     HttpResponse res;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     res.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
@@ -387,11 +444,38 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
 
 QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
 {
-    Sent sent;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(start(r, sent),
-                                                                   [](QNetworkReply *p) { p->deleteLater(); });
-    co_await reply.get();
-    co_return finish(reply.get(), sent);
+    for (int redirects = 0;; ++redirects) {
+        Sent sent;
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(start(r, sent),
+                                                                       [](QNetworkReply *p) { p->deleteLater(); });
+        co_await reply.get();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (!sent.toBase || !redirect || !location.isValid() || redirects >= 10 ||
+            reply->property(kFailureProperty).isValid())
+            co_return finish(reply.get(), sent);
+        // A redirect of a request that carries the session: followed within the REST origin only.
+        const QUrl target = reply->url().resolved(location.toUrl());
+        if (!sameOrigin(target, _d->base)) {
+            const QUrl origin = target.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                QUrl::RemoveUserInfo);
+            const QString message = QString::fromUtf8("重定向到其他来源，已拒绝: ") + origin.toString();
+            Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + sent.shownPath, QStringLiteral("│ ") + message,
+                                  kBottom}
+                          .join(QLatin1Char('\n')));
+            throw HttpError(message);
+        }
+        // As browsers do: 303, and 301/302 after a POST, continue as GET without a body.
+        if (status == 303 || ((status == 301 || status == 302) && r.method == "POST")) {
+            r.method = "GET";
+            r.json.reset();
+            r.form = nullptr;
+            r.bodyFile.clear();
+        }
+        r.path = target.toString(QUrl::FullyEncoded);
+        r.query.clear();
+    }
 }
 
 namespace {

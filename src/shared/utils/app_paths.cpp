@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace qvl {
@@ -45,7 +46,17 @@ QString AppPaths::supportDir()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return {};
-    return ensure(base + QLatin1Char('/') + company() + QLatin1Char('/') + product());
+    const QString companyDir = base + QLatin1Char('/') + company();
+    const QString dir = ensure(companyDir + QLatin1Char('/') + product());
+#ifndef Q_OS_WIN
+    // The store's backup, the chat cache and the logs live here: other users of the machine get nothing.
+    if (!dir.isEmpty()) {
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QFile::setPermissions(companyDir, ownerOnly);
+        QFile::setPermissions(dir, ownerOnly);
+    }
+#endif
+    return dir;
 }
 
 QString AppPaths::documentsDir()
