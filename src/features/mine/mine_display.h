@@ -1,0 +1,36 @@
+// The mine tab's display and input rules: the masked phone number, the name on the profile card, the
+// gender, birthday and signature texts, and the checks of the nickname, signature and birthday editors.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace qvl {
+
+class MineDisplay {
+public:
+    static constexpr int kMaxNickname = 8; // Unicode code points, so one emoji counts as one
+    static constexpr int kMaxSlogan = 32;
+
+    // The trimmed number when shorter than 7; else its first 3, "****" and its last 4.
+    static QString maskPhone(const QString &phone);
+    // The trimmed nickname; else "未登录" without a user id, else "用户<id>".
+    static QString displayName(const QString &nickname, qint64 userId);
+    // "男" for "1", "女" for "2", "不公开" for "0", else "未设置".
+    static QString sexText(const QString &code);
+    // "MM-dd" of a year-month-day text, a short or other text unchanged, "未设置" when blank.
+    static QString birthdayText(const QString &birthday);
+    // The trimmed signature, or "未设置".
+    static QString sloganText(const QString &slogan);
+    // "" when valid, else the editor's message.
+    static QString validateNickname(const QString &input);
+    static QString validateSlogan(const QString &input);
+    // "2000-MM-dd" of a month and a day ("8-6", "08/06", "8.6"); none unless the day exists in that month
+    // (the year 2000, so 02-29 is a day).
+    static std::optional<QString> parseBirthdayInput(const QString &input);
+
+    // Code points of a text (a lone surrogate counts as one).
+    static int _codePoints(const QString &text);
+};
+
+} // namespace qvl
