@@ -5,6 +5,45 @@
 
 namespace qvl {
 
+namespace {
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether the text lower-cased contains the (lower-case) query. For ASCII on both sides lower-casing and
+// case folding agree, so the search runs without building the lower-cased copy.
+bool lowerContains(const QString &text, const QString &query, bool asciiQuery)
+{
+    if (asciiQuery && isAscii(text))
+        return text.contains(query, Qt::CaseInsensitive);
+    return text.toLower().contains(query);
+}
+
+// The section of a trimmed display name: 0..25 for A to Z, 26 for "#".
+int bucketOf(const QString &name)
+{
+    if (name.isEmpty())
+        return 26;
+    const char16_t c = name.at(0).unicode();
+    if (c < 0x80) {
+        if (c >= u'a' && c <= u'z')
+            return c - u'a';
+        if (c >= u'A' && c <= u'Z')
+            return c - u'A';
+        return 26;
+    }
+    // Only the first unit of the upper-cased text decides: "ß" upper-cases to "SS" and goes under "S".
+    const QString upper = QString(name.at(0)).toUpper();
+    const char16_t first = upper.isEmpty() ? 0 : upper.at(0).unicode();
+    return first >= u'A' && first <= u'Z' ? first - u'A' : 26;
+}
+} // namespace
+
 QList<ContactTab> ContactDisplay::tabs()
 {
     return {ContactTab::friends, ContactTab::following, ContactTab::followers,
@@ -58,14 +97,28 @@ QList<ImContact> ContactDisplay::filter(const QList<ImContact> &contacts, const 
     const QString q = query.trimmed().toLower();
     if (q.isEmpty())
         return contacts;
-    // A query that is not a plain decimal number can never equal an id: skip the conversion then.
+    // The id matches only when the query is an id written the way QString::number writes it ("+12" and "012"
+    // are not): compare numbers, without writing every id out.
     bool numeric = false;
-    q.toLongLong(&numeric);
+    const qint64 queryId = q.toLongLong(&numeric);
+    numeric = numeric && QString::number(queryId) == q;
+    const bool asciiQuery = isAscii(q);
     QList<ImContact> out;
     for (const ImContact &c : contacts) {
-        if (name(c, remarks).toLower().contains(q) || c.nickname.toLower().contains(q) ||
-            (numeric && QString::number(c.userId) == q))
+        if (numeric && c.userId == queryId) {
             out.append(c);
+            continue;
+        }
+        const auto it = remarks.constFind(c.userId);
+        const QString remark = it != remarks.constEnd() ? it->trimmed() : QString();
+        if (remark.isEmpty()) {
+            // The display name is the trimmed nickname (or "用户<id>"), and a trimmed query found in the
+            // untrimmed nickname lies inside its trimmed part: one search covers both.
+            if (lowerContains(name(c, {}), q, asciiQuery))
+                out.append(c);
+        } else if (lowerContains(remark, q, asciiQuery) || lowerContains(c.nickname, q, asciiQuery)) {
+            out.append(c);
+        }
     }
     return out;
 }
@@ -80,16 +133,9 @@ QList<ContactGroup> ContactDisplay::groupByLetter(const QList<ImContact> &contac
     // 26 letters, then "#".
     std::vector<std::vector<Entry>> buckets(27);
     for (const ImContact &c : contacts) {
-        const QString n = name(c, remarks).trimmed();
-        int bucket = 26;
-        if (!n.isEmpty()) {
-            // Only the first unit of the upper-cased text decides: "ß" upper-cases to "SS" and goes under "S".
-            const QString upper = QString(n.at(0)).toUpper();
-            const QChar first = upper.isEmpty() ? QChar() : upper.at(0);
-            if (first >= QLatin1Char('A') && first <= QLatin1Char('Z'))
-                bucket = first.unicode() - 'A';
-        }
-        buckets[bucket].push_back({n, &c});
+        QString n = name(c, remarks);
+        const int bucket = bucketOf(n);
+        buckets[bucket].push_back({std::move(n), &c});
     }
     QList<ContactGroup> out;
     for (int b = 0; b < 27; ++b) {
