@@ -1,0 +1,88 @@
+// The contacts search field: filtering 5,000 contacts and grouping the rest by letter on each keystroke, as a
+// ratio against a plain case-insensitive substring filter over the same display names, in this run.
+#include "features/contacts/contact_display.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace qvl;
+
+namespace {
+
+template <class F> double bestOf(int rounds, int reps, F f)
+{
+    double best = 1e100;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < reps; ++i)
+            f();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / reps);
+    }
+    return best;
+}
+
+volatile qsizetype sink = 0;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList latin{QStringLiteral("Alice"), QStringLiteral("bob"),   QStringLiteral("Carol"),
+                            QStringLiteral("dave"),  QStringLiteral("Erin"),  QStringLiteral("frank"),
+                            QStringLiteral("Grace"), QStringLiteral("heidi"), QStringLiteral("Ivan")};
+    const QStringList chinese{QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("李娜"),
+                              QStringLiteral("刘洋"), QStringLiteral("陈静")};
+    QList<ImContact> contacts;
+    QMap<qint64, QString> remarks;
+    for (int i = 0; i < 5000; ++i) {
+        ImContact c;
+        c.userId = 10000 + i;
+        if (i % 3 == 0)
+            c.nickname = chinese.at(i % chinese.size()) + QString::number(i);
+        else if (i % 17 != 0)
+            c.nickname = latin.at(i % latin.size()) + QLatin1Char(' ') + QString::number(i);
+        if (i % 10 == 0)
+            remarks.insert(c.userId, QStringLiteral("同事 ") + QString::number(i));
+        contacts.append(c);
+    }
+    QStringList names;
+    for (const ImContact &c : contacts)
+        names << ContactDisplay::name(c, remarks);
+
+    // Typing "alice 4" one key at a time, then a Chinese name and an id.
+    const QStringList keystrokes{QStringLiteral("a"),      QStringLiteral("al"),     QStringLiteral("ali"),
+                                 QStringLiteral("alic"),   QStringLiteral("alice"),  QStringLiteral("alice "),
+                                 QStringLiteral("alice 4"), QStringLiteral("张"),    QStringLiteral("10042")};
+
+    const double rules = bestOf(7, 20, [&] {
+        for (const QString &q : keystrokes) {
+            const QList<ImContact> visible = ContactDisplay::filter(contacts, q, remarks);
+            sink = sink + ContactDisplay::groupByLetter(visible, remarks).size();
+        }
+    });
+    const double filterOnly = bestOf(7, 20, [&] {
+        for (const QString &q : keystrokes)
+            sink = sink + ContactDisplay::filter(contacts, q, remarks).size();
+    });
+    const double plain = bestOf(7, 20, [&] {
+        for (const QString &q : keystrokes) {
+            QStringList out;
+            for (const QString &n : names) {
+                if (n.contains(q, Qt::CaseInsensitive))
+                    out.append(n);
+            }
+            sink = sink + out.size();
+        }
+    });
+    const int keys = int(keystrokes.size());
+    std::printf("contacts filter and letter groups, 5000 contacts: %.0f us per keystroke; plain substring filter %.0f us; "
+                "ratio %.2f (target <= 3; a frame is 16667 us)\n",
+                rules / keys, plain / keys, rules / plain);
+    std::printf("  of which the filter alone: %.0f us per keystroke\n", filterOnly / keys);
+    return 0;
+}
