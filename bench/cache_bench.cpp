@@ -1,6 +1,6 @@
 // The local chat cache: writing 10k messages in one batch, and reading the newest 500 of a 10k-message
 // conversation, each as a ratio against raw sqlite3 doing the same rows with the same pragmas in this run.
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"

@@ -4,7 +4,7 @@
 #include "core/app_version.h"
 #include "core/module_context.h"
 #include "shared/utils/app_paths.h"
-#include "core/startup.h"
+#include "startup.h"
 #include "shared/services/platform_channel.h"
 
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "app_version.h"
 
-#include "core/app_config.h"
+#include "shared/values/app_config.h"
 #include "core/module_context.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "session_bootstrap.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/api/user_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"

@@ -2,7 +2,7 @@
 // body) and what each call gives back on success, on HTTP 500, on code 500 and on a wrongly typed key.
 #include "backend_fake.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/api/address_api.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/api/im_api.h"

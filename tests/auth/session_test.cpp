@@ -2,7 +2,7 @@
 // (accepted, rejected, unreachable), and when a new authentication counts as another session.
 #include "backend_fake.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "fake_messenger.h"
 #include "shared/services/auth_guard.h"

@@ -2,7 +2,7 @@
 // with its success and failure toasts, and the nine shortcut rows.
 #include "app/shell_tabs.h"
 #include "core/app_version.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "features/settings/about_panel_state.h"
 #include "module_harness.h"
 #include "shared/services/chat_local_cache.h"

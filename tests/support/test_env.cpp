@@ -6,7 +6,7 @@
 #include "core/app_version.h"
 #include "core/session_bootstrap.h"
 #include "features/auth/qr_login_controller.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/window_state_manager.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/session_kick_handler.h"

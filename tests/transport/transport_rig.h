@@ -4,7 +4,7 @@
 
 #include "backend_fake.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "fake_messenger.h"
 #include "shared/services/auth_guard.h"
 #include "shared/services/netty_web_socket_service.h"

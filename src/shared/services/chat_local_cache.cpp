@@ -1,6 +1,6 @@
 #include "chat_local_cache.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/models/session_user.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/app_paths.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_env.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "features/auth/qr_login_controller.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"

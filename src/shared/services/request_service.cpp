@@ -1,6 +1,6 @@
 #include "request_service.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/api/url_builder.h"
 #include "shared/services/auth_guard.h"
 #include "shared/services/netty_web_socket_service.h"

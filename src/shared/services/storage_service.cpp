@@ -1,6 +1,6 @@
 #include "storage_service.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "key_value_store.h"
 #include "secret_store.h"
 #include "shared/utils/app_paths.h"

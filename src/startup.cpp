@@ -4,8 +4,9 @@
 #include "core/app_env.h"
 #include "core/asset_image_provider.h"
 #include "core/error_reporting.h"
+#include "core/first_frame.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
@@ -90,33 +91,7 @@ void dropPreloads()
     preloads().clear();
 }
 
-// The window whose first frame with the root view has not been drawn yet.
-QPointer<QQuickWindow> &pendingFirstFrame()
-{
-    static QPointer<QQuickWindow> w;
-    return w;
-}
 } // namespace
-
-void Startup::afterFirstFrame(QObject *context, std::function<void()> fn)
-{
-    QQuickWindow *window = pendingFirstFrame();
-    if (!window) {
-        fn();
-        return;
-    }
-    auto once = std::make_shared<std::function<void()>>(std::move(fn));
-    auto run = [once] {
-        if (*once) {
-            const auto f = std::move(*once);
-            *once = nullptr;
-            f();
-        }
-    };
-    QObject::connect(window, &QQuickWindow::frameSwapped, context, run,
-                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(kFirstFrameWaitMs, context, run);
-}
 
 QString Startup::firstRoute()
 {
@@ -142,7 +117,7 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
 {
     if (!engine->imageProvider(QString::fromUtf8(AssetImageProvider::kId)))
         engine->addImageProvider(QString::fromUtf8(AssetImageProvider::kId), new AssetImageProvider);
-    pendingFirstFrame() = window;
+    FirstFrame::setPending(window);
     Navigator::instance().start(firstRoute());
     QQmlComponent component(engine, QUrl(QString::fromUtf8(kRootViewUrl)));
     // Parented to the window before its bindings complete, so that the overlay layer finds the window.
@@ -243,7 +218,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
         QObject::connect(
             o.window, &QQuickWindow::frameSwapped, o.window,
             [] {
-                pendingFirstFrame() = nullptr;
+                FirstFrame::setPending(nullptr);
                 trace() << QString::fromUtf8("firstFrame");
                 SessionBootstrap::afterStartup(); // not awaited
             },
