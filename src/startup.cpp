@@ -187,13 +187,14 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 7. The request service, and the account-restriction guard it hands restriction codes to.
     const QString baseUrl = o.baseUrl.isEmpty() ? AppEnv::baseUrl() : o.baseUrl;
     RequestService::instance().init(baseUrl);
+    SessionBootstrap::watchUnauthorized();
     Registry::put<AuthGuard>(new AuthGuard, true);
 
     // 8.
     Log::line(QString::fromUtf8("[main] 运行环境：") + AppEnv::envLabel() + QString::fromUtf8("  baseUrl=") + baseUrl);
 
     // 9. The realtime service: registered, observing the lifecycle, not connected.
-    Registry::put<NettyWebSocketService>(new NettyWebSocketService(o.wsUrl), true)->onInit();
+    Registry::put<NettyWebSocketService>(new NettyWebSocketService(o.wsUrl.isEmpty() ? AppEnv::wsBaseUrl() : o.wsUrl), true)->onInit();
 
     // 10. The update service (a placeholder).
     co_await Registry::putAsync<UpdateService>(true);

@@ -33,14 +33,6 @@ using namespace qvl::test;
 
 namespace {
 
-QString ids(const QList<qint64> &list)
-{
-    QStringList out;
-    for (qint64 v : list)
-        out << QString::number(v);
-    return out.join(',');
-}
-
 // Runs a call to its end; a failure that gets through reads "throws".
 QCoro::Task<QString> summarize(std::function<QCoro::Task<QString>()> call)
 {
@@ -754,7 +746,7 @@ void ApiClientsTest::outcomes()
     if (!logged.isEmpty())
         QVERIFY2(log->contains(logged), qPrintable(log->lines().join('\n')));
     else
-        for (const QString &tag : {"[ImApi]", "[UserAPI]", "[QrLogin]", "[NoticeApi]", "[ProductApi]", "[PointsApi]", "[AddressApi]", "[DynamicApi]"})
+        for (const char *tag : {"[ImApi]", "[UserAPI]", "[QrLogin]", "[NoticeApi]", "[ProductApi]", "[PointsApi]", "[AddressApi]", "[DynamicApi]"})
             for (const QString &line : log->lines())
                 QVERIFY2(!line.contains(tag) || line.contains("markRead") || line.contains("response: ") || line.contains("deleteConversation: ") ||
                              line.contains("getUserProfile failed: code="),
