@@ -3,7 +3,7 @@
 #include "app/shell_tabs.h"
 #include "core/error_reporting.h"
 #include "core/navigator.h"
-#include "core/app_version.h"
+#include "shared/utils/app_version.h"
 #include "core/session_bootstrap.h"
 #include "features/auth/qr_login_controller.h"
 #include "shared/services/registry.h"

@@ -1,6 +1,7 @@
 #include "netty_web_socket_service.h"
 
 #include "shared/services/registry.h"
+#include "shared/services/platform_channel.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/session_state.h"
 #include "shared/services/storage_service.h"
@@ -18,15 +19,8 @@ namespace {
 const QString kTag = QStringLiteral("📡 [WS] ");
 
 void wsLog(const QString &text) { Log::line(kTag + text); }
-void wsLog(QLatin1String prefix, const QString &text)
-{
-    QString line;
-    line.reserve(kTag.size() + prefix.size() + text.size());
-    line += kTag;
-    line += prefix;
-    line += text;
-    Log::line(line);
-}
+// The lines of the frame path: written in pieces, no string is built for them.
+void wsLog(QStringView prefix, QStringView text) { Log::line({kTag, prefix, text}); }
 
 std::optional<QString> storedToken()
 {
@@ -166,6 +160,10 @@ void NettyWebSocketService::startConnectivityWatch()
         if (event == QLatin1String("changed"))
             onConnectivity(payload);
     });
+    // The plug-in starts watching the network when first asked; the answer itself is not needed here.
+    if (ChannelMessenger *m = PlatformChannel::messenger())
+        m->invoke(QStringLiteral("qvl/connectivity"), QStringLiteral("check"), {},
+                  [](bool, const QVariant &, const QString &, const QString &) {});
     _connectivityStarted = true;
 }
 
@@ -489,11 +487,11 @@ void NettyWebSocketService::handleFrame(const QString &text)
     switch (a.kind) {
     case WsFrameAction::onlineCountKind:
         _onlineCount = a.onlineCount;
-        wsLog(QStringLiteral("缓冲在线人数: ") + QString::number(_onlineCount));
+        wsLog(u"缓冲在线人数: ", QString::number(_onlineCount));
         break;
     case WsFrameAction::heartbeatAckKind:
         _lastHeartbeatAckMs = Clock::current().monotonicMs();
-        wsLog(QStringLiteral("💚 心跳应答"));
+        wsLog(u"💚 心跳应答", {});
         return;
     case WsFrameAction::contentToastKind:
         Toast::show(QStringLiteral("提示"), a.toastText);
@@ -519,7 +517,7 @@ void NettyWebSocketService::handleFrame(const QString &text)
     case WsFrameAction::publishKind:
         break;
     }
-    wsLog(QLatin1String("<<< "), m.type);
+    wsLog(u"<<< ", m.type);
     publish(std::move(m));
 }
 

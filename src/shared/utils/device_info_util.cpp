@@ -1,7 +1,8 @@
 #include "device_info_util.h"
 
-#include "shared/values/app_config.h"
 #include "shared/services/registry.h"
+#include "shared/utils/app_version.h"
+#include "shared/values/app_config.h"
 #include "shared/services/storage_service.h"
 
 #include <QRandomGenerator>
@@ -60,8 +61,12 @@ QCoro::Task<QString> DeviceInfoUtil::collectDeviceId()
 QCoro::Task<DeviceInfo> DeviceInfoUtil::collect()
 {
     DeviceInfo info;
-    // The version of the build (the version resource's product version on Windows).
-    info.appVersion = versionOf(QString::fromUtf8(QVL_PRODUCT_VERSION_SETTING));
+    // The version resource's product version (the build's outside Windows); an unreadable one leaves "unknown".
+    try {
+        info.appVersion = versionOf(AppVersion::read().version);
+    } catch (const std::exception &) {
+        info.appVersion = QStringLiteral("unknown");
+    }
     info.deviceId = co_await collectDeviceId();
     co_return info;
 }
