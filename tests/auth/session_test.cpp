@@ -55,6 +55,7 @@ private slots:
         Registry::putAsync<ChatLocalCache>(true, env->supportDir());
         QVERIFY(waitFor([] { return Registry::isRegistered<ChatLocalCache>(); }));
         RequestService::instance().init(fake->baseUrl());
+        SessionBootstrap::watchUnauthorized(); // as the start-up does: a 401 ends the session
         Registry::put<AuthGuard>(new AuthGuard, true);
         ws = Registry::put<NettyWebSocketService>(new NettyWebSocketService(fake->wsUrl()), true);
         Navigator::instance().start("/");
