@@ -4,7 +4,7 @@
 // opening) runs during a round, and the messages are dated just before now all the same.
 //   cache_bench [size...] [folder]   sizes 1k / 10k / 100k or a number; a folder keeps the cache's database
 //   for a look with the sqlite3 tool
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/clock.h"

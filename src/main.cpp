@@ -1,10 +1,10 @@
 // The module's entry point: the engine calls it once, on the UI thread.
 #include "qvl_module.h"
 
-#include "core/app_version.h"
-#include "core/module_context.h"
+#include "shared/utils/app_version.h"
+#include "shared/utils/module_context.h"
 #include "shared/utils/app_paths.h"
-#include "core/startup.h"
+#include "startup.h"
 #include "shared/services/platform_channel.h"
 
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "app_shell_state.h"
 
 #include "core/desktop_shortcuts.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
 #include "shell_tabs.h"

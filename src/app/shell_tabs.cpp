@@ -1,6 +1,6 @@
 #include "shell_tabs.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 
 #include <QJSEngine>
 

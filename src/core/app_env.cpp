@@ -1,6 +1,6 @@
 #include "app_env.h"
 
-#include "core/app_config.h"
+#include "shared/values/app_config.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"
 

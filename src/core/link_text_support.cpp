@@ -1,6 +1,6 @@
 #include "link_text_support.h"
 
-#include "features/chat/linkify.h"
+#include "linkify.h" // features/chat/linkify.h, built with the bottom layer
 #include "shared/services/platform_channel.h"
 #include "shared/services/toast.h"
 

@@ -1,6 +1,7 @@
 #include "navigator.h"
 
-#include "registry.h"
+#include "shared/services/registry.h"
+#include "shared/services/session_state.h"
 
 #include <QJSEngine>
 
@@ -8,7 +9,13 @@ namespace qvl {
 
 Navigator &Navigator::instance()
 {
-    static Navigator *n = new Navigator;
+    static Navigator *n = [] {
+        auto *navigator = new Navigator;
+        // A forced logout in a service below asks for the sign-in page.
+        QObject::connect(&SessionState::instance(), &SessionState::signInPageRequested, navigator,
+                         [navigator] { navigator->replaceAll(QStringLiteral("/login")); }, Qt::DirectConnection);
+        return navigator;
+    }();
     return *n;
 }
 
@@ -22,6 +29,7 @@ void Navigator::start(const QString &route)
 {
     _route = route;
     ++_serial;
+    SessionState::instance().setSignInPageShown(_route == QLatin1String("/login"));
     Registry::setCurrentRoute(routeKey());
     emit routeChanged();
 }
@@ -31,6 +39,7 @@ void Navigator::replaceAll(const QString &route)
     const QString oldKey = routeKey();
     _route = route;
     ++_serial;
+    SessionState::instance().setSignInPageShown(_route == QLatin1String("/login"));
     // The new route's view is built while its key is current. The old route's controllers go in a later
     // turn, after its view (deleted in the event loop) can no longer read them.
     Registry::setCurrentRoute(routeKey());
@@ -41,6 +50,7 @@ void Navigator::replaceAll(const QString &route)
 void Navigator::resetForTests()
 {
     _route.clear();
+    SessionState::instance().setSignInPageShown(false);
     Registry::setCurrentRoute({});
 }
 

@@ -1,9 +1,10 @@
 #include "session_bootstrap.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/api/user_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/request_service.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"
@@ -141,6 +142,26 @@ QCoro::Task<void> SessionBootstrap::afterLoginQuick()
     }
     connect();        // not awaited
     syncCacheOwner(); // not awaited
+}
+
+void SessionBootstrap::watchUnauthorized()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    RequestService &requests = RequestService::instance();
+    QObject::connect(
+        &requests, &RequestService::unauthorized, &requests,
+        [] {
+            try {
+                if (auto *ws = Registry::find<NettyWebSocketService>())
+                    ws->disconnect();
+            } catch (...) {
+            }
+            SessionKickHandler::instance().onKicked(QString::fromUtf8("登录已过期，请重新登录"), KickReason::tokenExpired);
+        },
+        Qt::DirectConnection);
 }
 
 QCoro::Task<void> SessionBootstrap::logout()

@@ -20,6 +20,10 @@ public:
     // Waits at most 8 s for the user information and never for the connection.
     static QCoro::Task<void> afterLoginQuick();
     static QCoro::Task<void> logout();
+    // Ends the session when the REST base address answers HTTP 401: the realtime connection closes and
+    // the forced-logout notice shows, before the failing call returns. Once per process; later calls do
+    // nothing.
+    static void watchUnauthorized();
 
 private:
     static QCoro::Task<void> connect();

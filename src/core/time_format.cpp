@@ -1,8 +1,8 @@
 #include "time_format.h"
 
 #include "shared/utils/clock.h"
+#include "shared/utils/iso_time.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace qvl {
@@ -37,50 +37,7 @@ QString TimeFormat::relative(const QDateTime &time, const QDateTime &nowIn)
            two(t.date().day());
 }
 
-std::optional<TimeFormat::Parsed> TimeFormat::parseIso(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int year = m.captured(1).toInt();
-    const int month = m.captured(2).toInt();
-    const int day = m.captured(3).toInt();
-    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    int micro = 0;
-    if (!m.captured(7).isEmpty()) {
-        const QString frac = (m.captured(7) + QStringLiteral("000000")).left(6);
-        micro = frac.toInt();
-    }
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    const QTime time(hour, minute, second, micro / 1000);
-    Parsed p;
-    p.microsecond = micro;
-    if (!m.captured(8).isEmpty()) {
-        p.hasZone = true;
-        int offset = 0;
-        if (!m.captured(9).isEmpty()) {
-            const int oh = m.captured(10).toInt();
-            const int om = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
-            if (oh > 23 || om > 59)
-                return std::nullopt;
-            offset = (oh * 60 + om) * 60 * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-        }
-        p.dateTime = QDateTime(date, time, Qt::UTC).addSecs(-offset);
-    } else {
-        p.dateTime = QDateTime(date, time);
-    }
-    if (!p.dateTime.isValid())
-        return std::nullopt;
-    return p;
-}
+std::optional<TimeFormat::Parsed> TimeFormat::parseIso(const QString &text) { return IsoTime::parseParts(text); }
 
 std::optional<QDateTime> TimeFormat::parseFlexible(const QString &text)
 {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <qqmlintegration.h>
 
+#include "shared/utils/iso_time.h"
+
 namespace qvl {
 
 class TimeFormat {
@@ -17,12 +19,8 @@ public:
     static QString relativeOrRaw(const QString &text, const QDateTime &now = QDateTime());
     static QString two(int value);
 
-    // ISO-8601 reading shared with the records: the date-time and its microseconds within the second.
-    struct Parsed {
-        QDateTime dateTime; // local time, or UTC when the text had a zone
-        int microsecond = 0; // 0..999999
-        bool hasZone = false;
-    };
+    // ISO-8601 reading (the one parser, in IsoTime).
+    using Parsed = IsoParts;
     static std::optional<Parsed> parseIso(const QString &text);
 };
 

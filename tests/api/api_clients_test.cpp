@@ -1,9 +1,9 @@
 // Protects every backend client against the backend fake: what goes over the wire (method, path, query,
 // body) and what each call gives back on success, on HTTP 500, on code 500 and on a wrongly typed key.
 #include "backend_fake.h"
-#include "core/app_version.h"
+#include "shared/utils/app_version.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/api/address_api.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/api/im_api.h"
@@ -33,14 +33,6 @@ using namespace qvl;
 using namespace qvl::test;
 
 namespace {
-
-QString ids(const QList<qint64> &list)
-{
-    QStringList out;
-    for (qint64 v : list)
-        out << QString::number(v);
-    return out.join(',');
-}
 
 // Runs a call to its end; a failure that gets through reads "throws".
 QCoro::Task<QString> summarize(std::function<QCoro::Task<QString>()> call)
@@ -757,7 +749,7 @@ void ApiClientsTest::outcomes()
     if (!logged.isEmpty())
         QVERIFY2(log->contains(logged), qPrintable(log->lines().join('\n')));
     else
-        for (const QString &tag : {"[ImApi]", "[UserAPI]", "[QrLogin]", "[NoticeApi]", "[ProductApi]", "[PointsApi]", "[AddressApi]", "[DynamicApi]"})
+        for (const char *tag : {"[ImApi]", "[UserAPI]", "[QrLogin]", "[NoticeApi]", "[ProductApi]", "[PointsApi]", "[AddressApi]", "[DynamicApi]"})
             for (const QString &line : log->lines())
                 QVERIFY2(!line.contains(tag) || line.contains("markRead") || line.contains("response: ") || line.contains("deleteConversation: ") ||
                              line.contains("getUserProfile failed: code="),

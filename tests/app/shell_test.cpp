@@ -2,7 +2,7 @@
 // kept across sign-out and sign-in, and toasts drawn above an open dialog.
 #include "app/shell_tabs.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "module_harness.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"

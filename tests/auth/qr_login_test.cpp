@@ -4,7 +4,7 @@
 #include "backend_fake.h"
 #include "core/app_env.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "features/auth/qr_login_controller.h"
 #include "module_harness.h"

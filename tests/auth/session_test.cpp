@@ -2,7 +2,7 @@
 // (accepted, rejected, unreachable), and when a new authentication counts as another session.
 #include "backend_fake.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "fake_messenger.h"
 #include "shared/services/auth_guard.h"
@@ -55,6 +55,7 @@ private slots:
         Registry::putAsync<ChatLocalCache>(true, env->supportDir());
         QVERIFY(waitFor([] { return Registry::isRegistered<ChatLocalCache>(); }));
         RequestService::instance().init(fake->baseUrl());
+        SessionBootstrap::watchUnauthorized(); // as the start-up does: a 401 ends the session
         Registry::put<AuthGuard>(new AuthGuard, true);
         ws = Registry::put<NettyWebSocketService>(new NettyWebSocketService(fake->wsUrl()), true);
         Navigator::instance().start("/");

@@ -1,8 +1,8 @@
 // Protects the settings tab: the version text (and "未知" when it cannot be read), clearing the chat cache
 // with its success and failure toasts, and the nine shortcut rows.
 #include "app/shell_tabs.h"
-#include "core/app_version.h"
-#include "core/registry.h"
+#include "shared/utils/app_version.h"
+#include "shared/services/registry.h"
 #include "features/settings/about_panel_state.h"
 #include "module_harness.h"
 #include "shared/services/chat_local_cache.h"

@@ -2,7 +2,7 @@
 // countdown after a sent code, and the sign-in answers (a success without a token is a failure).
 #include "backend_fake.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "features/auth/login_controller.h"
 #include "fake_messenger.h"
 #include "shared/services/auth_guard.h"

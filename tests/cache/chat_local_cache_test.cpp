@@ -1,6 +1,6 @@
 // Protects the local chat cache on a real SQLite file: schema, upserts, reads, clean-up, owner, degraded mode.
-#include "core/registry.h"
-#include "core/startup.h"
+#include "shared/services/registry.h"
+#include "startup.h"
 #include "module_harness.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"

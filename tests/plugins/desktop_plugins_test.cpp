@@ -125,7 +125,7 @@ private slots:
         FakeMessenger messenger;
         QQuickWindow window;
         qvl::serveFileSelector(&messenger, &window);
-        for (const QString method : {QStringLiteral("openFile"), QStringLiteral("openFiles")}) {
+        for (const QString &method : {QStringLiteral("openFile"), QStringLiteral("openFiles")}) {
             const auto answer = call(messenger, QStringLiteral("qvl/file_selector"), method, arguments);
             QVERIFY(answer.has_value());
             QVERIFY(!answer->ok);

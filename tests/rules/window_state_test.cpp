@@ -1,7 +1,7 @@
 // Protects window geometry persistence: reading and normalising the stored rectangle, restoring it (a
 // rectangle on no display is centred on the display under the cursor), saving it 800 ms after the last
 // window event, keeping the normal bounds while maximised, and writing the store to disk on close.
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/window_bounds.h"
 #include "core/window_state_manager.h"
 #include "fake_messenger.h"

@@ -1,6 +1,6 @@
 #include "module_harness.h"
 
-#include "core/startup.h"
+#include "startup.h"
 #include "shared/services/platform_channel.h"
 
 #include <QKeyEvent>

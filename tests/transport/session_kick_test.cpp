@@ -1,7 +1,7 @@
 // Protects the forced logout: reasons and notice texts, the login-page and 3-second rules, what a kick
 // clears and keeps, the overlay look-up with its toast fallback, and the notice shown above every route.
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "module_harness.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"

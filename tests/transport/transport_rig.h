@@ -4,7 +4,8 @@
 
 #include "backend_fake.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "core/session_bootstrap.h"
+#include "shared/services/registry.h"
 #include "fake_messenger.h"
 #include "shared/services/auth_guard.h"
 #include "shared/services/netty_web_socket_service.h"
@@ -33,6 +34,7 @@ struct TransportRig {
             StorageService::to().saveToken(*token);
         Registry::put<AuthGuard>(new AuthGuard, true);
         RequestService::instance().init(fake.baseUrl());
+        SessionBootstrap::watchUnauthorized();
         Navigator::instance().start("/");
         ws = Registry::put<NettyWebSocketService>(new NettyWebSocketService(fake.wsUrl()), true);
     }

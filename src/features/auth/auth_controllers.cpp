@@ -1,6 +1,6 @@
 #include "auth_controllers.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "login_controller.h"
 #include "qr_login_controller.h"
 

@@ -1,8 +1,8 @@
 #include "qr_login_controller.h"
 
+#include "core/first_frame.h"
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
-#include "core/startup.h"
 #include "shared/api/qr_login_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"
@@ -31,7 +31,7 @@ QString QrLoginController::remainTextFor(int s)
 void QrLoginController::onInit()
 {
     setQrLoginInProgress(true);
-    Startup::afterFirstFrame(this, [this] { renew(); });
+    FirstFrame::after(this, [this] { renew(); });
 }
 
 void QrLoginController::set(QString &field, const QString &value)

@@ -3,6 +3,7 @@
 // and opens the shell.
 #pragma once
 
+#include "shared/services/session_state.h"
 #include "shared/utils/clock.h"
 
 #include <QObject>
@@ -28,8 +29,8 @@ public:
     ~QrLoginController() override; // the close hook: stops both timers and ends the attempt
 
     // Set from the start of an attempt until it ends; the realtime service ignores forced logouts meanwhile.
-    static bool qrLoginInProgress() { return _inProgress; }
-    static void setQrLoginInProgress(bool value) { _inProgress = value; }
+    static bool qrLoginInProgress() { return SessionState::instance().signInInProgress(); }
+    static void setQrLoginInProgress(bool value) { SessionState::instance().setSignInInProgress(value); }
 
     // The registry's start hook.
     void onInit();
@@ -66,7 +67,6 @@ private:
     // Each attempt has its own number: an answer that belongs to an earlier or ended attempt is dropped.
     quint64 _attempt = 0;
     bool _attemptLive = false;
-    static inline bool _inProgress = false;
     Timer _pollTimer;
     Timer _countdownTimer;
 };

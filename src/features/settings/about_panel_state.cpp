@@ -1,6 +1,6 @@
 #include "about_panel_state.h"
 
-#include "core/app_version.h"
+#include "shared/utils/app_version.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/toast.h"
 

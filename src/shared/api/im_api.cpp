@@ -3,6 +3,8 @@
 #include "api_call.h"
 #include "url_builder.h"
 
+#include "shared/models/session_user.h"
+
 namespace qvl {
 
 namespace {
@@ -28,10 +30,12 @@ ImConversationPage readConversationPage(const Json &body)
     const Json *list = pagedList(body, neutral);
     if (neutral)
         return page;
-    if (list)
+    if (list) {
+        const qint64 selfId = SessionUser::id();
         for (const auto &entry : *list)
             if (entry.is_object())
-                page.conversations.append(ImConversation::fromJson(entry));
+                page.conversations.append(ImConversation::fromJson(entry, selfId));
+    }
     const JsonReader data(*JsonReader(body).get("data"));
     for (const char *key : {"total", "page", "size"})
         (void)data.strictIntOpt(key);

@@ -1,11 +1,8 @@
 #include "address_model.h"
 
-namespace qvl {
+#include "shared/utils/json_writer.h"
 
-namespace {
-Json optText(const std::optional<QString> &v) { return v ? Json(v->toStdString()) : Json(); }
-Json optDate(const std::optional<IsoInstant> &v) { return v ? Json(IsoTime::write(*v).toStdString()) : Json(); }
-} // namespace
+namespace qvl {
 
 AddressModel AddressModel::fromJson(const Json &json)
 {

@@ -89,8 +89,7 @@ struct ImConversation {
     QString equippedFrameId;
     QString equippedTitleId;
 
-    // Reads the signed-in user's id from the storage service for the partner of a one-to-one conversation.
-    static ImConversation fromJson(const Json &json);
+    // selfId: the signed-in user's id, which tells the partner of a one-to-one conversation.
     static ImConversation fromJson(const Json &json, qint64 selfId);
     Json toJson() const;
     bool operator==(const ImConversation &) const = default;

@@ -1,13 +1,11 @@
 #include "product_models.h"
 
+#include "shared/utils/json_writer.h"
+
 namespace qvl {
 
 namespace {
 
-Json optInt(const std::optional<qint64> &v) { return v ? Json(*v) : Json(); }
-Json optNum(const std::optional<double> &v) { return v ? Json(*v) : Json(); }
-Json optText(const std::optional<QString> &v) { return v ? Json(v->toStdString()) : Json(); }
-Json optDate(const std::optional<IsoInstant> &v) { return v ? Json(IsoTime::write(*v).toStdString()) : Json(); }
 QString show(const std::optional<qint64> &v) { return v ? QString::number(*v) : QStringLiteral("null"); }
 
 std::optional<qint64> truncatedNumber(const JsonReader &r, const char *key)

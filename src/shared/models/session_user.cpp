@@ -1,6 +1,6 @@
 #include "session_user.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 
 namespace qvl {

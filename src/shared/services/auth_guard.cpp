@@ -1,6 +1,6 @@
 #include "auth_guard.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/services/toast.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/log.h"

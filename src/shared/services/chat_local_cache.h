@@ -9,6 +9,7 @@
 
 #include "shared/models/im_models.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/sqlite_worker.h"
 
 #include <QList>
 #include <QObject>
@@ -20,13 +21,9 @@
 
 namespace qvl {
 
-class SqliteWorker;
 
 // A statement of the cache failed (only clearAll reports it).
-class CacheError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using CacheError = SqliteError;
 
 class ChatLocalCache : public QObject {
     Q_OBJECT

@@ -1,12 +1,10 @@
 #include "netty_web_socket_service.h"
 
-#include "core/app_env.h"
-#include "core/navigator.h"
-#include "core/registry.h"
-#include "features/auth/qr_login_controller.h"
+#include "shared/services/registry.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/request_service.h"
 #include "shared/services/session_kick_handler.h"
+#include "shared/services/session_state.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
@@ -86,7 +84,7 @@ struct NettyWebSocketService::Wait : std::enable_shared_from_this<Wait> {
 };
 
 NettyWebSocketService::NettyWebSocketService(const QString &address, QObject *parent)
-    : QObject(parent), _address(address.isEmpty() ? AppEnv::wsBaseUrl() : address)
+    : QObject(parent), _address(address)
 {
     qRegisterMetaType<WsMessage>();
     qRegisterMetaType<WsConnectionState>();
@@ -516,8 +514,8 @@ void NettyWebSocketService::handleFrame(const QString &text)
         Toast::show(QStringLiteral("提示"), a.toastText);
         return;
     case WsFrameAction::forceLogoutKind: {
-        const bool qr = QrLoginController::qrLoginInProgress();
-        const bool onLogin = Navigator::instance().route() == QLatin1String("/login");
+        const bool qr = SessionState::instance().signInInProgress();
+        const bool onLogin = SessionState::instance().signInPageShown();
         const QString code = a.reasonCode.value_or(QStringLiteral("(空)"));
         const QString notice = a.noticeText.value_or(QStringLiteral("(空)"));
         if (SessionKickHandler::shouldIgnoreKick(onLogin, qr, m.type)) {

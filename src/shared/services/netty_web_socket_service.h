@@ -40,7 +40,7 @@ class NettyWebSocketService : public QObject {
     Q_PROPERTY(qvl::WsConnectionStates::WsConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionStateChanged)
 public:
-    // address defaults to the build's realtime address.
+    // address: the realtime address (the start-up passes the build's).
     explicit NettyWebSocketService(const QString &address = QString(), QObject *parent = nullptr);
     ~NettyWebSocketService() override; // the close hook
 

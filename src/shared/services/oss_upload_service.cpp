@@ -1,6 +1,8 @@
 #include "oss_upload_service.h"
 
+#include "shared/api/api_call.h"
 #include "shared/services/request_service.h"
+#include "shared/utils/json_reader.h"
 
 #include <QFileInfo>
 
@@ -45,12 +47,12 @@ struct Presign {
 
 Presign readPresign(const Json &answer, const QString &fileName)
 {
-    if (!answer.is_object() || !answer.contains("code") || !answer["code"].is_number_integer() ||
-        answer["code"].get<std::int64_t>() != 200)
+    if (!ApiCall::isSuccess(answer))
         throw OssUploadError(QString::fromUtf8("获取上传凭证失败: ") +
                              (answer.is_object() ? textOr(answer, "msg", QString::fromUtf8("未知错误"))
                                                  : QString::fromUtf8("未知错误")));
-    const Json data = answer.contains("data") ? answer["data"] : Json();
+    const Json *given = JsonReader(answer).get("data");
+    const Json data = given ? *given : Json();
     if (!data.is_object())
         throw OssUploadError(QString::fromUtf8("OSS 凭证数据格式异常: ") + QString::fromUtf8(data.type_name()));
     Presign p;

@@ -2,7 +2,7 @@
 // account client fetches the remarks after the user's info and drops them on that failure.
 #pragma once
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,12 +1,10 @@
 #include "request_service.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "shared/api/url_builder.h"
 #include "shared/services/auth_guard.h"
-#include "shared/services/netty_web_socket_service.h"
-#include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"
-#include "shared/services/ws_message.h"
+#include "shared/utils/json_reader.h"
 #include "shared/utils/log.h"
 
 #include <QFile>
@@ -121,7 +119,7 @@ QString bodyTextOf(const Json &body, bool isRequest)
     if (body.is_string())
         return QString::fromStdString(body.get<std::string>());
     try {
-        return jsonTextForm(masked(body, isRequest, 0));
+        return JsonValue::textForm(masked(body, isRequest, 0));
     } catch (const std::exception &) {
         return QString::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
@@ -151,23 +149,21 @@ QString uploadName(const QString &path)
 
 void checkRestriction(const Json &body)
 {
-    if (!body.is_object())
+    const JsonReader r(body);
+    const Json *c = r.get("code");
+    if (!c || !c->is_number_integer())
         return;
-    auto it = body.find("code");
-    if (it == body.end() || !it->is_number_integer())
-        return;
-    qint64 code = 0;
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<std::uint64_t>();
-        code = u <= std::uint64_t(std::numeric_limits<qint64>::max()) ? qint64(u) : 0;
-    } else {
-        code = it->get<std::int64_t>();
-    }
+    const qint64 code = JsonValue::integer(*c).value_or(0);
     if (!AuthGuard::isRestrictionCode(code))
         return;
     std::optional<QString> msg;
-    if (auto m = body.find("msg"); m != body.end() && !m->is_null())
-        msg = jsonTextForm(*m);
+    if (const Json *m = r.get("msg")) {
+        try {
+            msg = JsonValue::textForm(*m);
+        } catch (const JsonError &) {
+            // Nested too deep to show: the restriction's own text is shown instead.
+        }
+    }
     try {
         AuthGuard::to().handle(code, msg);
     } catch (const std::exception &e) {
@@ -426,14 +422,8 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
     fail << kBottom;
     Log::line(fail.join(QLatin1Char('\n')));
 
-    if (res.status == 401 && sent.toBase) {
-        try {
-            if (auto *ws = Registry::find<NettyWebSocketService>())
-                ws->disconnect();
-        } catch (...) {
-        }
-        SessionKickHandler::instance().onKicked(QString::fromUtf8("登录已过期，请重新登录"), KickReason::tokenExpired);
-    }
+    if (res.status == 401 && sent.toBase)
+        emit unauthorized();
     if (res.status)
         checkRestriction(res.body);
     std::optional<Json> json;

@@ -97,6 +97,11 @@ public:
     // A JSON body for the log with secrets masked (token, imToken, sign-in code, presigned queries).
     static QString maskedBodyText(const Json &body, bool isRequest);
 
+signals:
+    // The REST base address answered HTTP 401: the session is over. Emitted before the call fails, so
+    // whoever ends the session has done so when the caller sees the failure.
+    void unauthorized();
+
 private:
     explicit RequestService(QObject *parent = nullptr);
     struct Sent {

@@ -1,6 +1,7 @@
 #include "session_kick_handler.h"
 
-#include "core/navigator.h"
+#include "shared/services/session_state.h"
+
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
@@ -105,7 +106,7 @@ bool SessionKickHandler::shouldIgnoreKick(bool onLoginRoute, bool qrSignInInProg
 void SessionKickHandler::onKicked(const std::optional<QString> &text, KickReason reason)
 {
     try {
-        if (Navigator::instance().route() == QLatin1String("/login")) {
+        if (SessionState::instance().signInPageShown()) {
             Log::line(kTag + QStringLiteral("当前已在登录页，跳过重复提示（reason=") + KickReasons::name(reason) +
                       QStringLiteral("，服务端文案=") + orEmpty(text) + QStringLiteral("）"));
             return;
@@ -128,7 +129,7 @@ void SessionKickHandler::onKicked(const std::optional<QString> &text, KickReason
             Log::line(kTag + QStringLiteral("清本地鉴权态失败（继续走提示 + 跳登录）: ") + QString::fromUtf8(e.what()));
         }
         showNotice(notice);
-        Navigator::instance().replaceAll(QStringLiteral("/login"));
+        SessionState::instance().requestSignInPage();
     } catch (const std::exception &e) {
         Log::line(kTag + QStringLiteral("处理下线失败: ") + QString::fromUtf8(e.what()));
     }

@@ -1,9 +1,10 @@
 #include "storage_service.h"
 
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "key_value_store.h"
 #include "secret_store.h"
 #include "shared/utils/app_paths.h"
+#include "shared/utils/json_reader.h"
 #include "shared/utils/log.h"
 
 namespace qvl {
@@ -93,19 +94,11 @@ std::optional<qint64> StorageService::getInt(const QString &key) const
     const auto *v = _store->value(key.toStdString());
     if (!v || v->is_null())
         return std::nullopt;
-    if (!v->is_number_integer()) {
+    // Not an integer, or beyond 64 bits.
+    const std::optional<qint64> n = JsonValue::integer(*v);
+    if (!n)
         warnType(key, "整数");
-        return std::nullopt;
-    }
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<qint64>::max())) {
-            warnType(key, "整数");
-            return std::nullopt;
-        }
-        return qint64(u);
-    }
-    return v->get<std::int64_t>();
+    return n;
 }
 
 QCoro::Task<void> StorageService::setString(const QString &key, const QString &value)

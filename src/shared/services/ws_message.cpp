@@ -1,5 +1,7 @@
 #include "ws_message.h"
 
+#include "shared/utils/json_reader.h"
+
 #include <QStringList>
 #include <array>
 #include <cmath>
@@ -7,35 +9,6 @@
 namespace qvl {
 
 namespace {
-
-// Frames nest a few levels at most; deeper input is refused before it reaches the parser, so that
-// copying or writing a hostile frame cannot exhaust the stack.
-constexpr int kMaxDepth = 128;
-
-bool tooDeep(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 QString str(const Json &v) { return QString::fromStdString(v.get_ref<const std::string &>()); }
 
@@ -52,15 +25,12 @@ std::optional<qint64> intValue(const Json &v, const char *key)
 {
     if (v.is_null())
         return std::nullopt;
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
-            throw WsParseError(std::string("字段 ") + key + " 超出整数范围");
-        return qint64(u);
-    }
     if (!v.is_number_integer())
         throw WsParseError(std::string("字段 ") + key + " 不是整数");
-    return v.get<std::int64_t>();
+    const auto n = JsonValue::integer(v);
+    if (!n)
+        throw WsParseError(std::string("字段 ") + key + " 超出整数范围");
+    return n;
 }
 
 void putText(Json &out, const char *key, const std::optional<QString> &v)
@@ -92,7 +62,7 @@ WsMessage WsMessage::fromJson(const QByteArray &utf8)
 
 WsMessage WsMessage::fromJson(std::string_view utf8)
 {
-    if (tooDeep(utf8))
+    if (JsonValue::tooDeep(utf8))
         throw WsParseError("JSON 嵌套过深");
     Json frame = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false);
     if (frame.is_discarded())
@@ -270,35 +240,7 @@ std::optional<QString> WsMessage::dataString(const char *key) const
     return str(*it);
 }
 
-QString jsonTextForm(const Json &value)
-{
-    switch (value.type()) {
-    case Json::value_t::string:
-        return str(value);
-    case Json::value_t::null:
-        return QStringLiteral("null");
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-        return QString::fromStdString(value.dump());
-    case Json::value_t::array: {
-        QStringList items;
-        for (const Json &v : value)
-            items << jsonTextForm(v);
-        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-    case Json::value_t::object: {
-        QStringList items;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            items << QString::fromStdString(it.key()) + QStringLiteral(": ") + jsonTextForm(it.value());
-        return QLatin1Char('{') + items.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    default:
-        return QString::fromStdString(value.dump());
-    }
-}
+QString jsonTextForm(const Json &value) { return JsonValue::textForm(value); }
 
 WsFrameAction WsFrameAction::of(const WsMessage &m, qint64 currentOnlineCount)
 {
@@ -310,18 +252,11 @@ WsFrameAction WsFrameAction::of(const WsMessage &m, qint64 currentOnlineCount)
         if (m.data) {
             auto it = m.data->find("count");
             if (it != m.data->end()) {
-                if (it->is_number_unsigned()) {
-                    const auto u = it->get<std::uint64_t>();
-                    if (u <= std::uint64_t(std::numeric_limits<qint64>::max()))
-                        a.onlineCount = qint64(u);
-                } else if (it->is_number_integer()) {
-                    a.onlineCount = it->get<std::int64_t>();
-                } else if (it->is_number_float()) {
-                    // Range-checked before truncation toward zero.
-                    const double d = std::trunc(it->get<double>());
-                    if (std::isfinite(d) && d >= -9.2e18 && d <= 9.2e18)
-                        a.onlineCount = qint64(d);
-                }
+                // A real is range-checked before truncation toward zero.
+                const std::optional<qint64> count = it->is_number_float() ? JsonValue::truncate(it->get<double>())
+                                                                          : JsonValue::integer(*it);
+                if (count)
+                    a.onlineCount = *count;
             }
         }
         return a;

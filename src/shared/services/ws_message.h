@@ -61,8 +61,9 @@ struct WsMessage {
     std::optional<QString> dataString(const char *key) const;
 };
 
-// The text form of a JSON value: integers in decimal, reals in shortest form, true/false, arrays as
-// "[a, b]", objects as "{k: v, k2: v2}" (no quotes, so not JSON).
+// The text form of a JSON value (JsonValue::textForm): integers in decimal, reals in shortest form,
+// true/false, arrays as "[a, b]", objects as "{k: v, k2: v2}" (no quotes, so not JSON). Throws JsonError
+// for a value nested deeper than JsonValue::kMaxDepth.
 QString jsonTextForm(const Json &value);
 
 // What the connection service does with one parsed incoming frame. Pure, so it can be checked alone.

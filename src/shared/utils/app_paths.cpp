@@ -1,6 +1,6 @@
 #include "app_paths.h"
 
-#include "core/app_config.h"
+#include "shared/values/app_config.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 #include "device_info_util.h"
 
-#include "core/app_version.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
+#include "shared/utils/app_version.h"
+#include "shared/values/app_config.h"
 #include "shared/services/storage_service.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,5 @@
 #include "json_reader.h"
 
-#include "core/time_format.h"
-
 #include <QDateTime>
 #include <cmath>
 #include <limits>
@@ -11,8 +9,7 @@ namespace qvl {
 
 namespace {
 
-// Deeper values are refused by the text form and the compact writer (both recurse).
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = JsonValue::kMaxDepth;
 
 QString utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -253,173 +250,29 @@ std::optional<Json> JsonValue::decode(const std::string &text)
 
 std::optional<Json> JsonValue::decode(const QString &text) { return decode(text.toStdString()); }
 
-// ---- IsoTime ----
-
-namespace {
-
-// Local-time offsets, remembered per hour: converting through QDateTime's local time costs microseconds,
-// and the times of one page lie close together. Hours in which the offset changes are never remembered.
-struct OffsetCache {
-    qint64 hour = std::numeric_limits<qint64>::min();
-    int offset = 0;
-};
-
-// The offset of local time for a wall-clock time given as seconds of a naive (zone-less) clock.
-std::optional<int> offsetForLocal(qint64 naiveSecs)
+bool JsonValue::tooDeep(std::string_view text)
 {
-    thread_local OffsetCache cache;
-    const qint64 hour = naiveSecs >= 0 ? naiveSecs / 3600 : (naiveSecs - 3599) / 3600;
-    if (hour == cache.hour)
-        return cache.offset;
-    const QDateTime start = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC).addSecs(hour * 3600);
-    const QDateTime localStart(start.date(), start.time(), Qt::LocalTime);
-    const QDateTime localEnd(start.date(), start.time().addSecs(3599), Qt::LocalTime);
-    if (!localStart.isValid() || !localEnd.isValid() || localStart.offsetFromUtc() != localEnd.offsetFromUtc())
-        return std::nullopt;
-    cache.hour = hour;
-    cache.offset = localStart.offsetFromUtc();
-    return cache.offset;
-}
-
-// The offset of local time at an instant given in seconds since the epoch.
-std::optional<int> offsetAtUtc(qint64 utcSecs)
-{
-    thread_local OffsetCache cache;
-    const qint64 hour = utcSecs >= 0 ? utcSecs / 3600 : (utcSecs - 3599) / 3600;
-    if (hour == cache.hour)
-        return cache.offset;
-    const int a = QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::LocalTime).offsetFromUtc();
-    const int b = QDateTime::fromSecsSinceEpoch(hour * 3600 + 3599, Qt::LocalTime).offsetFromUtc();
-    if (a != b)
-        return std::nullopt;
-    cache.hour = hour;
-    cache.offset = a;
-    return a;
-}
-
-// One UTF-16 unit of a text, or a byte of a UTF-8 text (the canonical form is ASCII: no other byte fits).
-inline char16_t unitAt(QStringView t, qsizetype i) { return t[i].unicode(); }
-inline char16_t unitAt(std::string_view t, qsizetype i) { return char16_t(static_cast<unsigned char>(t[size_t(i)])); }
-
-template <class Text> inline int digits(Text t, qsizetype at, int n)
-{
-    int v = 0;
-    bool ok = true;
-    for (int i = 0; i < n; ++i) {
-        const unsigned d = unsigned(unitAt(t, at + i)) - u'0';
-        ok = ok && d <= 9;
-        v = v * 10 + int(d);
-    }
-    return ok ? v : -1;
-}
-
-// The form the writers produce: "yyyy-MM-ddTHH:mm:ss" with up to six fraction digits, no zone.
-template <class Text> std::optional<qint64> parseCanonicalLocal(Text t)
-{
-    const qsizetype size = qsizetype(t.size());
-    if (size < 19 || size > 26 || (size > 19 && (unitAt(t, 19) != u'.' || size == 20)))
-        return std::nullopt;
-    if (unitAt(t, 4) != u'-' || unitAt(t, 7) != u'-' || (unitAt(t, 10) != u'T' && unitAt(t, 10) != u' ') || unitAt(t, 13) != u':' ||
-        unitAt(t, 16) != u':')
-        return std::nullopt;
-    const int y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
-    const int h = digits(t, 11, 2), mi = digits(t, 14, 2), sec = digits(t, 17, 2);
-    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || h > 23 || mi > 59 || sec > 59)
-        return std::nullopt;
-    int micro = 0;
-    if (size > 20) {
-        const int n = int(size - 20);
-        const int f = digits(t, 20, n);
-        if (f < 0)
-            return std::nullopt;
-        micro = f;
-        for (int i = n; i < 6; ++i)
-            micro *= 10;
-    }
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return std::nullopt;
-    const qint64 naive = (date.toJulianDay() - 2440588) * 86400 + h * 3600 + mi * 60 + sec;
-    const auto offset = offsetForLocal(naive);
-    if (!offset)
-        return std::nullopt;
-    return (naive - *offset) * 1000000 + micro;
-}
-
-} // namespace
-
-std::optional<IsoInstant> IsoTime::parse(const QString &text)
-{
-    if (const auto fast = parseCanonicalLocal(QStringView(text)))
-        return IsoInstant{*fast, false};
-    const auto p = TimeFormat::parseIso(text);
-    if (!p)
-        return std::nullopt;
-    const qint64 ms = p->dateTime.toMSecsSinceEpoch();
-    if (ms > kMaxMs || ms < -kMaxMs)
-        return std::nullopt;
-    return IsoInstant{ms * 1000 + p->microsecond % 1000, p->hasZone};
-}
-
-std::optional<IsoInstant> IsoTime::parseUtf8(std::string_view text)
-{
-    if (const auto fast = parseCanonicalLocal(text))
-        return IsoInstant{*fast, false};
-    return parse(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
-qint64 IsoTime::floorMs(qint64 us)
-{
-    qint64 ms = us / 1000;
-    if (us % 1000 < 0)
-        --ms;
-    return ms;
-}
-
-namespace {
-QString pad(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
-
-QString writeParts(const QDateTime &dt, int microRemainder, bool utc)
-{
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    QString year;
-    if (d.year() >= 0 && d.year() <= 9999)
-        year = pad(d.year(), 4);
-    else
-        year = (d.year() < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::abs(d.year()), 6);
-    QString out = year + QLatin1Char('-') + pad(d.month(), 2) + QLatin1Char('-') + pad(d.day(), 2) + QLatin1Char('T') +
-                  pad(t.hour(), 2) + QLatin1Char(':') + pad(t.minute(), 2) + QLatin1Char(':') + pad(t.second(), 2) +
-                  QLatin1Char('.') + pad(t.msec(), 3);
-    if (microRemainder != 0)
-        out += pad(microRemainder, 3);
-    if (utc)
-        out += QLatin1Char('Z');
-    return out;
-}
-} // namespace
-
-QString IsoTime::writeLocal(qint64 us)
-{
-    const qint64 ms = floorMs(us);
-    const qint64 secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (const auto offset = offsetAtUtc(secs)) {
-        const qint64 local = secs + *offset;
-        const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-        const QDate date = QDate::fromJulianDay(days + 2440588);
-        if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
-            const int inDay = int(local - days * 86400);
-            const QDateTime dt(date, QTime(inDay / 3600, inDay / 60 % 60, inDay % 60, int(ms - secs * 1000)), Qt::UTC);
-            return writeParts(dt, int(us - ms * 1000), false);
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
-    return writeParts(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), int(us - ms * 1000), false);
-}
-
-QString IsoTime::writeUtc(qint64 us)
-{
-    const qint64 ms = floorMs(us);
-    return writeParts(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), int(us - ms * 1000), true);
+    return false;
 }
 
 // ---- JsonReader ----

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/utils/iso_time.h"
+
 namespace qvl {
 
 using Json = nlohmann::ordered_json;
@@ -24,13 +26,6 @@ class JsonError : public std::runtime_error {
 public:
     JsonError(const QString &key, const QString &problem);
     QString key;
-};
-
-// An instant read from an ISO-8601 text, keeping whether the text named a zone.
-struct IsoInstant {
-    qint64 us = 0;       // microseconds since the epoch
-    bool zoned = false;  // the text carried "Z" or an offset
-    bool operator==(const IsoInstant &) const = default;
 };
 
 // Rules on single values.
@@ -66,24 +61,13 @@ public:
     // Decodes a text as JSON; none when it is not valid JSON.
     static std::optional<Json> decode(const QString &text);
     static std::optional<Json> decode(const std::string &text);
-};
 
-// ISO-8601 reading and writing of instants.
-class IsoTime {
-public:
-    // A date or date-time ("T" or a blank between), local when no zone is named; none when unparsable.
-    static std::optional<IsoInstant> parse(const QString &text);
-    // The same for a UTF-8 text; the form the writers produce is read without building a QString.
-    static std::optional<IsoInstant> parseUtf8(std::string_view text);
-    // Local time without zone: 2024-05-01T08:30:00.000, three more digits when the microseconds are not 0.
-    static QString writeLocal(qint64 us);
-    // UTC with "Z" (instants that were read with a zone).
-    static QString writeUtc(qint64 us);
-    static QString write(const IsoInstant &t) { return t.zoned ? writeUtc(t.us) : writeLocal(t.us); }
-    // Milliseconds since the epoch, rounded down.
-    static qint64 floorMs(qint64 us);
-    // Bounds of representable instants: 8,640,000,000,000,000 ms either side of the epoch.
-    static constexpr qint64 kMaxMs = 8640000000000000LL;
+    // The one nesting limit: deeper values are refused by the text form, the compact writer and the
+    // copies of records (all recurse), and deeper texts by tooDeep before they reach the parser.
+    static constexpr int kMaxDepth = 256;
+    // Whether a JSON text opens more than kMaxDepth arrays and objects inside one another (brackets
+    // inside strings do not count). A scan of the bytes, without parsing.
+    static bool tooDeep(std::string_view text);
 };
 
 // Reads the keys of one JSON object (anything else reads as an empty object).

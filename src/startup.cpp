@@ -4,8 +4,9 @@
 #include "core/app_env.h"
 #include "core/asset_image_provider.h"
 #include "core/error_reporting.h"
+#include "core/first_frame.h"
 #include "core/navigator.h"
-#include "core/registry.h"
+#include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
@@ -90,33 +91,7 @@ void dropPreloads()
     preloads().clear();
 }
 
-// The window whose first frame with the root view has not been drawn yet.
-QPointer<QQuickWindow> &pendingFirstFrame()
-{
-    static QPointer<QQuickWindow> w;
-    return w;
-}
 } // namespace
-
-void Startup::afterFirstFrame(QObject *context, std::function<void()> fn)
-{
-    QQuickWindow *window = pendingFirstFrame();
-    if (!window) {
-        fn();
-        return;
-    }
-    auto once = std::make_shared<std::function<void()>>(std::move(fn));
-    auto run = [once] {
-        if (*once) {
-            const auto f = std::move(*once);
-            *once = nullptr;
-            f();
-        }
-    };
-    QObject::connect(window, &QQuickWindow::frameSwapped, context, run,
-                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(kFirstFrameWaitMs, context, run);
-}
 
 QString Startup::firstRoute()
 {
@@ -142,7 +117,7 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
 {
     if (!engine->imageProvider(QString::fromUtf8(AssetImageProvider::kId)))
         engine->addImageProvider(QString::fromUtf8(AssetImageProvider::kId), new AssetImageProvider);
-    pendingFirstFrame() = window;
+    FirstFrame::setPending(window);
     Navigator::instance().start(firstRoute());
     QQmlComponent component(engine, QUrl(QString::fromUtf8(kRootViewUrl)));
     // Parented to the window before its bindings complete, so that the overlay layer finds the window.
@@ -212,13 +187,14 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 7. The request service, and the account-restriction guard it hands restriction codes to.
     const QString baseUrl = o.baseUrl.isEmpty() ? AppEnv::baseUrl() : o.baseUrl;
     RequestService::instance().init(baseUrl);
+    SessionBootstrap::watchUnauthorized();
     Registry::put<AuthGuard>(new AuthGuard, true);
 
     // 8.
     Log::line(QString::fromUtf8("[main] 运行环境：") + AppEnv::envLabel() + QString::fromUtf8("  baseUrl=") + baseUrl);
 
     // 9. The realtime service: registered, observing the lifecycle, not connected.
-    Registry::put<NettyWebSocketService>(new NettyWebSocketService(o.wsUrl), true)->onInit();
+    Registry::put<NettyWebSocketService>(new NettyWebSocketService(o.wsUrl.isEmpty() ? AppEnv::wsBaseUrl() : o.wsUrl), true)->onInit();
 
     // 10. The update service (a placeholder).
     co_await Registry::putAsync<UpdateService>(true);
@@ -243,7 +219,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
         QObject::connect(
             o.window, &QQuickWindow::frameSwapped, o.window,
             [] {
-                pendingFirstFrame() = nullptr;
+                FirstFrame::setPending(nullptr);
                 trace() << QString::fromUtf8("firstFrame");
                 SessionBootstrap::afterStartup(); // not awaited
             },

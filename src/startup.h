@@ -35,11 +35,6 @@ public:
     static QQuickItem *startRootView(QQmlEngine *engine, QQuickWindow *window);
     static QString firstRoute();
 
-    // Runs fn once the root view's first frame is on screen, so that slow set-up (a first secure
-    // connection, say) does not delay it; at once when no first frame is pending, and after
-    // kFirstFrameWaitMs at the latest (a window that is never drawn). Not after context is gone.
-    static void afterFirstFrame(QObject *context, std::function<void()> fn);
-    static constexpr int kFirstFrameWaitMs = 1000;
 
     // What ran, in order (the names of the steps), for tests and the start-up log.
     static QStringList &trace();

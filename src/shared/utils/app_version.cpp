@@ -1,7 +1,7 @@
 #include "app_version.h"
 
-#include "core/app_config.h"
-#include "core/module_context.h"
+#include "shared/values/app_config.h"
+#include "shared/utils/module_context.h"
 
 #include <optional>
 #include <stdexcept>

@@ -1,0 +1,22 @@
+# Joins the type descriptions (arrays of moc's JSON output) of the module's layers into one array, so that
+# the module registers the QML types of every layer it is built from.
+#   cmake -DQVL_IN="a.json|b.json" -DQVL_OUT=all.json -P merge_metatypes.cmake
+string(REPLACE "|" ";" inputs "${QVL_IN}")
+set(joined "")
+foreach(file IN LISTS inputs)
+  file(READ "${file}" content)
+  string(STRIP "${content}" content)
+  string(REGEX REPLACE "^\\[" "" content "${content}")
+  string(REGEX REPLACE "\\]$" "" content "${content}")
+  string(STRIP "${content}" content)
+  if(content STREQUAL "")
+    continue()
+  endif()
+  if(NOT joined STREQUAL "")
+    string(APPEND joined ",\n")
+  endif()
+  string(APPEND joined "${content}")
+endforeach()
+file(WRITE "${QVL_OUT}.tmp" "[\n${joined}\n]\n")
+file(COPY_FILE "${QVL_OUT}.tmp" "${QVL_OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${QVL_OUT}.tmp")
