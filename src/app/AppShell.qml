@@ -48,8 +48,9 @@ FocusScope {
                 Repeater {
                     model: shell.shellState.tabs
                     delegate: NavRailItem {
+                        id: navItem
                         Layout.alignment: Qt.AlignHCenter
-                        onClicked: shell.shellState.tabs.select(index)
+                        onClicked: shell.shellState.tabs.select(navItem.index)
                     }
                 }
 
@@ -68,7 +69,7 @@ FocusScope {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
-                    background: Rectangle { color: searchButton.hovered ? "#1A2B3E" : "transparent"; radius: 8 }
+                    background: Rectangle { color: searchButton.hovered ? Theme.hover : "transparent"; radius: 8 }
                     ToolTip.visible: hovered
                     ToolTip.text: "全局搜索（Ctrl+F）"
                     onClicked: shell.searchRequested()

@@ -47,11 +47,10 @@ AbstractButton {
                 anchors.top: parent.top
                 anchors.topMargin: -4
                 height: 16
-                width: Math.max(16, badgeText.implicitWidth + 8)
+                width: Math.max(16, children[0].implicitWidth + 8)
                 radius: 8
                 color: Theme.badge
                 Text {
-                    id: badgeText
                     objectName: "badgeText"
                     anchors.centerIn: parent
                     text: item.badge

@@ -3,6 +3,7 @@ import QtQuick
 
 // The one dark theme, whatever the system's setting.
 QtObject {
+    id: theme
     readonly property color background: "#0B1622"
     readonly property color primary: "#48ABFB"
     readonly property color secondary: "#03DAC6"
@@ -31,7 +32,7 @@ QtObject {
     readonly property color devTitle: "#FFA726"
     readonly property color devBorder: Qt.rgba(1, 0.6, 0, 0.5)
     readonly property color warning: "#FFB300"
-    readonly property color onWarning: "#1B1B1B"
+    readonly property color textOnWarning: "#1B1B1B"
     readonly property color scrim: "#000000"
     readonly property color qrPaper: "#FFFFFF"
     readonly property color qrPanel: Qt.rgba(0x0F / 255, 0x1B / 255, 0x2A / 255, 0.92)
@@ -86,14 +87,14 @@ QtObject {
     // Until the icon font has loaded, icon texts are empty and keep the text font: an empty family or a
     // glyph of the private use area would send the font matching through every installed font.
     readonly property bool iconsReady: iconLoader.status === FontLoader.Ready
-    readonly property string iconFont: iconsReady ? iconLoader.name : Qt.application.font.family
+    readonly property string iconFont: iconsReady ? iconLoader.name : textFont
     // Loading the icon font is slow enough to delay the first frame: the root view asks for it right
     // after that frame, and icons appear a moment later.
     property bool iconsWanted: false
     readonly property string textFont: "Noto Sans CJK SC"
 
     property FontLoader iconLoader: FontLoader {
-        source: iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
+        source: theme.iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
     }
 
     // An icon glyph, or nothing until the icon font has loaded.

@@ -14,13 +14,14 @@ Item {
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 64)
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
         ColumnLayout {
             id: column
             width: 420
-            x: (parent.width - width) / 2
-            y: Math.max(32, (page.height - implicitHeight) / 2)
+            // Whole pixels: the QR code must not sit between two.
+            x: Math.round((parent.width - width) / 2)
+            y: Math.round(Math.max(32, (page.height - implicitHeight) / 2))
             spacing: 14
 
             Image {
@@ -86,6 +87,7 @@ Item {
                             anchors.centerIn: parent
                             active: parent.s === "EXPIRED" || parent.s === "REJECTED" || parent.s === "FAILED"
                             sourceComponent: Button {
+                                id: refreshButton
                                 objectName: "qrRefreshLine"
                                 flat: true
                                 contentItem: Row {
@@ -93,7 +95,7 @@ Item {
                                     Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                     Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
                                 }
-                                background: Item {}
+                                background: Item { FocusRing { shown: refreshButton.visualFocus } }
                                 onClicked: page.qr.renew()
                             }
                         }
@@ -110,11 +112,11 @@ Item {
                             RowLayout {
                                 Layout.alignment: Qt.AlignHCenter
                                 spacing: 6
-                                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
+                                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.errorText }
                                 Text {
                                     objectName: "qrErrorText"
                                     text: page.qr.errorText
-                                    color: "#FF6B6B"
+                                    color: Theme.errorText
                                     font.pixelSize: 13
                                     wrapMode: Text.Wrap
                                     Layout.maximumWidth: 330

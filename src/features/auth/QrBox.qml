@@ -17,7 +17,7 @@ Item {
         anchors.fill: parent
         visible: box.showsCode && box.controller.qrContent !== ""
         opacity: box.s === "SCANNED" ? 0.25 : 1
-        color: "white"
+        color: Theme.qrPaper
         radius: 6
         QrCodeView {
             objectName: "qrCode"
@@ -41,7 +41,7 @@ Item {
             id: panel
             objectName: "qrPanel"
             radius: 6
-            color: Qt.rgba(0x0F / 255, 0x1B / 255, 0x2A / 255, 0.92)
+            color: Theme.qrPanel
             readonly property var look: ({
                 "SCANNED": ["\ue325", "已扫码", "请在手机上点击「确认登录」", ""],
                 "CONFIRMED": ["\ue86c", "登录成功", "正在进入…", ""],
@@ -58,20 +58,18 @@ Item {
             Column {
                 anchors.centerIn: parent
                 spacing: 6
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.glyph(panel.entry[0]); font.family: Theme.iconFont; font.pixelSize: 34; color: "white" }
-                Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[1]; color: "white"; font.pixelSize: 15; font.bold: true }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.glyph(panel.entry[0]); font.family: Theme.iconFont; font.pixelSize: 34; color: Theme.textOnSurface }
+                Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[1]; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[2]; color: Theme.textSecondary; font.pixelSize: 12 }
-                Button {
+                PrimaryButton {
                     objectName: "qrPanelButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: panel.entry[3] !== ""
                     height: 30
-                    contentItem: Row {
-                        spacing: 4
-                        Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 14; color: Theme.textOnAccent; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: panel.entry[3]; color: Theme.textOnAccent; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                    }
-                    background: Rectangle { radius: 15; color: Theme.primary }
+                    radius: 15
+                    fontSize: 12
+                    glyph: "\ue5d5"
+                    text: panel.entry[3]
                     onClicked: box.controller.renew()
                 }
             }
