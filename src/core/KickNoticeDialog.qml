@@ -95,11 +95,15 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     PrimaryButton {
+                        id: kickButton
                         objectName: "kickNoticeButton"
                         width: parent.width
                         height: 42
                         text: "重新登录"
-                        focus: true
+                        // The keyboard stays on the notice as the mouse does: Tab does not leave it.
+                        KeyNavigation.tab: kickButton
+                        KeyNavigation.backtab: kickButton
+                        Component.onCompleted: forceActiveFocus(Qt.TabFocusReason)
                         onClicked: SessionKickHandler.dismissNotice()
                     }
                 }
