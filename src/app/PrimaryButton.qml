@@ -7,7 +7,8 @@ import Quorvel
 Button {
     id: button
     property bool busy: false
-    property string glyph: ""
+    // A name of Theme's icons shown before the text; empty: none.
+    property string iconName: ""
     property int fontSize: 15
     property int radius: 8
     implicitHeight: 42
@@ -23,8 +24,8 @@ Button {
             spacing: 4
             visible: !button.busy
             Text {
-                visible: button.glyph !== ""
-                text: Theme.glyph(button.glyph)
+                visible: button.iconName !== ""
+                text: Theme.icon(button.iconName)
                 font.family: Theme.iconFont
                 font.pixelSize: button.fontSize + 2
                 color: button.enabled ? Theme.textOnAccent : Theme.textDisabled

@@ -105,7 +105,9 @@ QtObject {
     function icon(name) { return iconsReady ? (iconGlyphs[name] || "") : "" }
     readonly property var iconGlyphs: ({
         "home": iconHome, "chat": iconChat, "contacts": iconContacts, "person": iconPerson,
-        "bell": iconBell, "settings": iconSettings
+        "bell": iconBell, "settings": iconSettings,
+        "phone": "\ue325", "done": "\ue86c", "expired": "\uef6b", "cancel": "\ue5c9", "offline": "\ue648",
+        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c"
     })
 
     // Material icon glyphs.

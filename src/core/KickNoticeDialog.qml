@@ -69,7 +69,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
                                 anchors.centerIn: parent
-                                text: Theme.glyph("\ue879") // exit_to_app
+                                text: Theme.icon("logout")
                                 font.family: Theme.iconFont
                                 font.pixelSize: 18
                                 color: Theme.textOnWarning

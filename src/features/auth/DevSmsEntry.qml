@@ -45,7 +45,7 @@ Item {
                 ToolButton {
                     id: closeButton
                     objectName: "devSmsClose"
-                    contentItem: Text { text: Theme.glyph("\ue5cd"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
+                    contentItem: Text { text: Theme.icon("close"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
                     background: Item { FocusRing { shown: closeButton.visualFocus } }
                     onClicked: entry.open = false
                 }

@@ -76,23 +76,21 @@ Item {
                         Text {
                             objectName: "qrStatusLine"
                             anchors.centerIn: parent
-                            visible: parent.s === "WAITING" || parent.s === "SCANNED" || parent.s === "LOADING" || parent.s === "CONFIRMED"
+                            visible: text !== ""
                             color: Theme.textSecondary
                             font.pixelSize: 13
-                            text: parent.s === "LOADING" ? "正在获取二维码…"
-                                : parent.s === "CONFIRMED" ? "正在进入主界面…"
-                                : "二维码 " + page.qr.remainText + " 后失效"
+                            text: QrLoginDisplay.statusLine(parent.s, page.qr.remainText)
                         }
                         Loader {
                             anchors.centerIn: parent
-                            active: parent.s === "EXPIRED" || parent.s === "REJECTED" || parent.s === "FAILED"
+                            active: QrLoginDisplay.canRenew(parent.s)
                             sourceComponent: Button {
                                 id: refreshButton
                                 objectName: "qrRefreshLine"
                                 flat: true
                                 contentItem: Row {
                                     spacing: 4
-                                    Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { text: Theme.icon("refresh"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                     Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
                                 }
                                 background: Item { FocusRing { shown: refreshButton.visualFocus } }

@@ -50,7 +50,7 @@ Rectangle {
                 spacing: 6
                 Text {
                     visible: !panel.state_.clearing
-                    text: Theme.glyph("\ue16c")
+                    text: Theme.icon("clean")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.primary
