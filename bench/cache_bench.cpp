@@ -1,13 +1,19 @@
-// The local chat cache: writing 10k messages in one batch, and reading the newest 500 of a 10k-message
-// conversation, each as a ratio against raw sqlite3 doing the same rows with the same pragmas in this run.
+// The local chat cache: writing a conversation's messages in one batch (10k by default), and reading the
+// newest 500 of them, each as a ratio against raw sqlite3 doing the same rows with the same pragmas in this
+// run. The cache runs on a manual clock that never moves, so none of its timers (the clean-up 3 s after
+// opening) runs during a round, and the messages are dated just before now all the same.
+//   cache_bench [size...] [folder]   sizes 1k / 10k / 100k or a number; a folder keeps the cache's database
+//   for a look with the sqlite3 tool
 #include "core/registry.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/clock.h"
 #include "shared/utils/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,14 +26,13 @@ using namespace qvl;
 
 namespace {
 
-constexpr int kMessages = 10000;
-constexpr qint64 kStartUs = 1714552200000000LL;
-
-QList<ImMessage> messages(const QString &conversationId)
+// One message a second, the newest a minute before the clock's now: well inside the clean-up's 7 days.
+QList<ImMessage> messages(const QString &conversationId, int count, qint64 nowUs)
 {
+    const qint64 startUs = nowUs - 60000000LL - qint64(count) * 1000000;
     QList<ImMessage> out;
-    out.reserve(kMessages);
-    for (int i = 0; i < kMessages; ++i) {
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
         ImMessage m;
         m.id = QStringLiteral("m%1").arg(i);
         m.conversationId = conversationId;
@@ -35,7 +40,7 @@ QList<ImMessage> messages(const QString &conversationId)
         m.receiverId = i % 2 ? 20002 : 10001;
         m.content = QStringLiteral("你好，今天下午三点开会，记得带上资料 %1").arg(i);
         m.status = 2;
-        m.createdAt = kStartUs + qint64(i) * 1000000;
+        m.createdAt = startUs + qint64(i) * 1000000;
         out.append(m);
     }
     return out;
@@ -97,31 +102,41 @@ double ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-} // namespace
 
-int main(int argc, char **argv)
+qint64 rowCount(sqlite3 *db, const std::string &conv)
 {
-    QCoreApplication app(argc, argv);
-    Log::setSink([](const QString &) {});
-    QTemporaryDir dir;
-    auto *storage = new StorageService(dir.path() + "/docs", dir.path() + "/support");
-    QDir().mkpath(dir.path() + "/docs");
-    QCoro::waitFor(storage->init());
-    Registry::put<StorageService>(storage);
-    QCoro::waitFor(storage->saveUserId(10001));
-    QCoro::waitFor(storage->setChatCacheOwner("10001"));
-    // An argument names a folder that keeps the cache's database for a look with the sqlite3 tool.
-    const QString cacheFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + "/cache";
-    auto *cache = new ChatLocalCache(cacheFolder);
-    QCoro::waitFor(cache->init());
-    Registry::put<ChatLocalCache>(cache, true);
-    sqlite3 *raw = rawOpen(dir.path() + "/raw.db");
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM messages WHERE conversationId = ?", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, conv.data(), int(conv.size()), SQLITE_TRANSIENT);
+    const qint64 n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+}
 
-    const int rounds = 12; // single reads are short and noisy: the best of many rounds counts
-    double bestCacheWrite = 1e100, bestRawWrite = 1e100, bestCacheRead = 1e100, bestRawRead = 1e100, bestRawReadParse = 1e100;
+int parseSize(const char *arg)
+{
+    const QByteArray a = QByteArray(arg).toLower();
+    bool ok = false;
+    const int n = a.endsWith('k') ? a.chopped(1).toInt(&ok) * 1000 : a.toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+struct Best {
+    double cacheWrite = 1e100, rawWrite = 1e100, cacheRead = 1e100, rawRead = 1e100, rawReadParse = 1e100;
+};
+
+// Rounds of one size, each on a conversation of its own; false (with a message) when a round's rows are not
+// all there.
+bool measure(int size, int sizeIndex, ChatLocalCache *cache, sqlite3 *raw, sqlite3 *cacheFile, Best &best)
+{
+    // Single reads are short and noisy: the best of many rounds counts (fewer for the largest batches).
+    const int rounds = size > 20000 ? 4 : 12;
+    const int expectRead = std::min(size, 500);
+    constexpr int kReadsPerRound = 5;
     for (int r = 0; r < rounds; ++r) {
-        const QString conv = QStringLiteral("10001_2000%1").arg(r);
-        const QList<ImMessage> batch = messages(conv);
+        const QString conv = QStringLiteral("10001_%1%2").arg(20000 + sizeIndex).arg(r, 2, 10, QLatin1Char('0'));
+        const std::string convUtf8 = conv.toStdString();
+        const QList<ImMessage> batch = messages(conv, size, Clock::current().nowUs());
         std::vector<RawRow> rows;
         for (const ImMessage &m : batch)
             rows.push_back({m.id.toStdString(), *m.createdAt / 1000, m.toJson().dump()});
@@ -129,34 +144,105 @@ int main(int argc, char **argv)
         auto t0 = std::chrono::steady_clock::now();
         QCoro::waitFor(cache->cacheMessages(conv, batch));
         auto t1 = std::chrono::steady_clock::now();
-        rawWrite(raw, conv.toStdString(), rows);
+        rawWrite(raw, convUtf8, rows);
         auto t2 = std::chrono::steady_clock::now();
-        bestCacheWrite = std::min(bestCacheWrite, ms(t0, t1));
-        bestRawWrite = std::min(bestRawWrite, ms(t1, t2));
-
-        t0 = std::chrono::steady_clock::now();
-        const auto read = QCoro::waitFor(cache->getCachedMessages(conv));
-        t1 = std::chrono::steady_clock::now();
-        const auto rawRows = rawRead(raw, conv.toStdString());
-        t2 = std::chrono::steady_clock::now();
-        size_t parsed = 0;
-        for (const auto &p : rawRead(raw, conv.toStdString()))
-            parsed += Json::parse(p).size();
-        const auto t3 = std::chrono::steady_clock::now();
-        if (read.size() != 500 || rawRows.size() != 500 || parsed == 0) {
-            std::fprintf(stderr, "unexpected row counts: %lld %zu\n", qlonglong(read.size()), rawRows.size());
-            return 1;
+        const qint64 cached = rowCount(cacheFile, convUtf8), rawCount = rowCount(raw, convUtf8);
+        if (cached != size || rawCount != size) {
+            std::fprintf(stderr, "round %d of %d: unexpected row counts after the write: cache %lld, raw %lld, not %d\n", r + 1,
+                         rounds, cached, rawCount, size);
+            return false;
         }
-        bestCacheRead = std::min(bestCacheRead, ms(t0, t1));
-        bestRawRead = std::min(bestRawRead, ms(t1, t2));
-        bestRawReadParse = std::min(bestRawReadParse, ms(t2, t3));
+        best.cacheWrite = std::min(best.cacheWrite, ms(t0, t1));
+        best.rawWrite = std::min(best.rawWrite, ms(t1, t2));
+
+        // A read is short: each round reads several times, alternating, and the best of all counts.
+        for (int k = 0; k < kReadsPerRound; ++k) {
+            t0 = std::chrono::steady_clock::now();
+            const auto read = QCoro::waitFor(cache->getCachedMessages(conv));
+            t1 = std::chrono::steady_clock::now();
+            const auto rawRows = rawRead(raw, convUtf8);
+            t2 = std::chrono::steady_clock::now();
+            size_t parsed = 0;
+            for (const auto &p : rawRead(raw, convUtf8))
+                parsed += Json::parse(p).size();
+            const auto t3 = std::chrono::steady_clock::now();
+            // The cache gives the newest rows oldest first.
+            const bool newest =
+                !read.isEmpty() && read.first().id == batch[size - expectRead].id && read.last().id == batch.last().id;
+            if (read.size() != expectRead || rawRows.size() != size_t(expectRead) || parsed == 0 || !newest) {
+                std::fprintf(stderr, "round %d of %d: unexpected row counts: %lld %zu (newest rows: %s)\n", r + 1, rounds,
+                             qlonglong(read.size()), rawRows.size(), newest ? "yes" : "no");
+                return false;
+            }
+            best.cacheRead = std::min(best.cacheRead, ms(t0, t1));
+            best.rawRead = std::min(best.rawRead, ms(t1, t2));
+            best.rawReadParse = std::min(best.rawReadParse, ms(t2, t3));
+        }
     }
+    return true;
+}
+
+QString sizeText(int n) { return n % 1000 == 0 ? QStringLiteral("%1k").arg(n / 1000) : QString::number(n); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Log::setSink([](const QString &) {});
+    // The manual clock is never advanced: no timer of the cache fires while the rounds run.
+    ManualClock clock(QDateTime::currentMSecsSinceEpoch() * 1000);
+    Clock::install(&clock);
+
+    std::vector<int> sizes;
+    QString cacheFolder;
+    for (int i = 1; i < argc; ++i) {
+        if (const int n = parseSize(argv[i]))
+            sizes.push_back(n);
+        else
+            cacheFolder = QString::fromLocal8Bit(argv[i]);
+    }
+    if (sizes.empty())
+        sizes.push_back(10000);
+
+    QTemporaryDir dir;
+    auto *storage = new StorageService(dir.path() + "/docs", dir.path() + "/support");
+    QDir().mkpath(dir.path() + "/docs");
+    QCoro::waitFor(storage->init());
+    Registry::put<StorageService>(storage);
+    QCoro::waitFor(storage->saveUserId(10001));
+    QCoro::waitFor(storage->setChatCacheOwner("10001"));
+    if (cacheFolder.isEmpty())
+        cacheFolder = dir.path() + "/cache";
+    auto *cache = new ChatLocalCache(cacheFolder);
+    QCoro::waitFor(cache->init());
+    Registry::put<ChatLocalCache>(cache, true);
+    sqlite3 *raw = rawOpen(dir.path() + "/raw.db");
+    sqlite3 *cacheFile = nullptr; // counts the cache's rows after each write
+    sqlite3_open_v2(QDir(cacheFolder).filePath("chat_cache.db").toUtf8().constData(), &cacheFile, SQLITE_OPEN_READONLY, nullptr);
+
+    int rc = 0;
+    for (size_t i = 0; i < sizes.size() && rc == 0; ++i) {
+        const int n = sizes[i];
+        Best best;
+        if (!measure(n, int(i), cache, raw, cacheFile, best)) {
+            rc = 1;
+            break;
+        }
+        const QByteArray k = sizeText(n).toUtf8(), read = sizeText(std::min(n, 500)).toUtf8();
+        std::printf("cache write %s messages, one batch: %.2f ms; raw sqlite3 same rows: %.2f ms; ratio %.2f (target <= 2)\n",
+                    k.constData(), best.cacheWrite, best.rawWrite, best.cacheWrite / best.rawWrite);
+        std::printf("cache read newest %s of %s: %.2f ms; raw sqlite3 same rows: %.2f ms; ratio %.2f (target <= 2)\n",
+                    read.constData(), k.constData(), best.cacheRead, best.rawRead, best.cacheRead / best.rawRead);
+        std::printf("  the same read against raw sqlite3 plus decoding each payload with the JSON library: %.2f ms; ratio %.2f\n",
+                    best.rawReadParse, best.cacheRead / best.rawReadParse);
+    }
+    if (clock.pendingTimers() == 0) {
+        std::fprintf(stderr, "the cache's clean-up was not scheduled on the benchmark's clock\n");
+        rc = 1;
+    }
+    sqlite3_close(cacheFile);
     sqlite3_close(raw);
-    std::printf("cache write 10k messages, one batch: %.2f ms; raw sqlite3 same rows: %.2f ms; ratio %.2f (target <= 2)\n",
-                bestCacheWrite, bestRawWrite, bestCacheWrite / bestRawWrite);
-    std::printf("cache read newest 500 of 10k: %.2f ms; raw sqlite3 same rows: %.2f ms; ratio %.2f (target <= 2)\n", bestCacheRead,
-                bestRawRead, bestCacheRead / bestRawRead);
-    std::printf("  the same read against raw sqlite3 plus decoding each payload with the JSON library: %.2f ms; ratio %.2f\n",
-                bestRawReadParse, bestCacheRead / bestRawReadParse);
-    return 0;
+    Clock::install(nullptr);
+    return rc;
 }

@@ -1,8 +1,12 @@
-// Cold start of the client to the first frame of the sign-in route, and its resident memory there, as
-// ratios against a bare Qt Quick Controls window (bench_reference_window) started the same way in the same
-// run: each a new process, offscreen, software rendering, Basic style, a fresh temporary HOME (no session,
-// so the client shows the sign-in route). Runs alternate; the medians are compared.
-//   cold_start_bench [runs]   (default 5)
+// Cold start of the client to the first frame of the sign-in route, and its resident memory there and once
+// the sign-in page has settled (3 s after start, the QR code requested and shown when the backend answers),
+// as ratios against a bare Qt Quick Controls window (bench_reference_window) started the same way in the
+// same run: each a new process, offscreen, software rendering, Basic style, a fresh temporary HOME (no
+// session, so the client shows the sign-in route). Runs alternate; the medians are compared.
+//   cold_start_bench [runs] [--smaps] [--client PROGRAM]
+//     default 5 runs; --smaps: where the settled memory of each lies, by mapping, from /proc/<pid>/smaps;
+//     --client: another build of the host and module, e.g. the end-to-end test's (bin/e2e/qvl_linux), whose
+//     addresses are a local development backend's, so that the QR code shows when that backend runs
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -20,9 +25,39 @@ struct Sample {
     double startMs = 0;  // from starting the process to reading its first-frame line
     double ownMs = 0;    // what the process measured from its main()
     double rssMb = 0;
+    double settledMb = 0;
+    bool qrShown = false;
+    std::map<QByteArray, qint64> mappingsKb; // resident kB per mapping once settled (--smaps)
 };
 
-Sample runOnce(const QString &program)
+constexpr int kSettleMs = 3000;
+
+// Resident kB per mapping: a file's name, or the kernel's name ([heap], [stack]), or "[anonymous]".
+std::map<QByteArray, qint64> residentByMapping(qint64 pid)
+{
+    std::map<QByteArray, qint64> out;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return out;
+    QByteArray name;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 5 && f[0].contains('-') && !f[0].endsWith(':')) { // a mapping's header
+            name = f.size() >= 6 ? f[5] : QByteArray("[anonymous]");
+            if (name.startsWith('/'))
+                name = name.mid(name.lastIndexOf('/') + 1);
+            if (name.startsWith("memfd:"))
+                name = "memfd:" + name.mid(6).split(' ').value(0);
+        } else if (line.startsWith("Rss:") && f.size() >= 2) {
+            out[name] += f[1].toLongLong();
+        }
+    }
+    return out;
+}
+
+Sample runOnce(const QString &program, bool mappings = false)
 {
     Sample s;
     QTemporaryDir home;
@@ -40,6 +75,7 @@ Sample runOnce(const QString &program)
     env.insert("QT_QUICK_BACKEND", "software");
     env.insert("QT_QUICK_CONTROLS_STYLE", "Basic");
     env.insert("QVL_EXIT_AFTER_FIRST_FRAME", "1");
+    env.insert("QVL_SETTLE_MS", QString::number(kSettleMs));
 
     QProcess p;
     p.setProcessEnvironment(env);
@@ -50,13 +86,16 @@ Sample runOnce(const QString &program)
     clock.start();
     p.start(program, {});
     QByteArray out;
-    while (!out.contains("rss-kb ") || !out.endsWith('\n')) {
+    while (!out.contains("qr-shown ") || !out.endsWith('\n')) {
         if (!p.waitForReadyRead(30000))
             break;
         out += p.readAllStandardOutput();
         if (s.startMs == 0 && out.contains("first-frame "))
             s.startMs = double(clock.nsecsElapsed()) / 1e6;
     }
+    if (mappings && out.contains("qr-shown "))
+        s.mappingsKb = residentByMapping(p.processId());
+    p.closeWriteChannel(); // the process quits once its input ends
     p.waitForFinished(30000);
     out += p.readAllStandardOutput();
     for (const QByteArray &line : out.split('\n')) {
@@ -64,8 +103,12 @@ Sample runOnce(const QString &program)
             s.ownMs = line.mid(12).toDouble();
         else if (line.startsWith("rss-kb "))
             s.rssMb = line.mid(7).toDouble() / 1024.0;
+        else if (line.startsWith("settled-rss-kb "))
+            s.settledMb = line.mid(15).toDouble() / 1024.0;
+        else if (line.startsWith("qr-shown "))
+            s.qrShown = line.mid(9).trimmed() == "1";
     }
-    s.ok = s.startMs > 0 && s.rssMb > 0 && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    s.ok = s.startMs > 0 && s.rssMb > 0 && s.settledMb > 0 && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!s.ok)
         std::fprintf(stderr, "%s did not report its first frame (exit %d)\n", qPrintable(program), p.exitCode());
     return s;
@@ -78,24 +121,64 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+void printMappings(const Sample &client, const Sample &reference)
+{
+    std::map<QByteArray, qint64> all = client.mappingsKb;
+    for (const auto &[name, kb] : reference.mappingsKb)
+        all[name] += 0;
+    std::vector<std::pair<qint64, QByteArray>> rows;
+    qint64 clientTotal = 0, referenceTotal = 0;
+    for (const auto &[name, kb] : all) {
+        const qint64 c = client.mappingsKb.count(name) ? client.mappingsKb.at(name) : 0;
+        const qint64 r = reference.mappingsKb.count(name) ? reference.mappingsKb.at(name) : 0;
+        clientTotal += c;
+        referenceTotal += r;
+        rows.push_back({c - r, name});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return std::llabs(a.first) > std::llabs(b.first); });
+    std::printf("settled resident memory by mapping (kB): client, reference, difference; the 30 largest differences\n");
+    for (size_t i = 0; i < rows.size() && i < 30; ++i) {
+        const QByteArray &name = rows[i].second;
+        const qint64 c = client.mappingsKb.count(name) ? client.mappingsKb.at(name) : 0;
+        const qint64 r = reference.mappingsKb.count(name) ? reference.mappingsKb.at(name) : 0;
+        std::printf("  %8lld %8lld %+8lld  %s\n", c, r, rows[i].first, name.constData());
+    }
+    std::printf("  %8lld %8lld %+8lld  (all mappings)\n", clientTotal, referenceTotal, clientTotal - referenceTotal);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    int runs = 5;
+    bool mappings = false;
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString client = dir + "/qvl_linux", reference = dir + "/bench_reference_window";
+    QString client = dir + "/qvl_linux";
+    const QString reference = dir + "/bench_reference_window";
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--smaps")
+            mappings = true;
+        else if (QByteArray(argv[i]) == "--client" && i + 1 < argc)
+            client = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
+        else
+            runs = std::max(1, atoi(argv[i]));
+    }
 
     // One untimed start of each fills the file cache for both alike.
     if (!runOnce(reference).ok || !runOnce(client).ok)
         return 1;
-    std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss, cPre, rPre;
+    std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss, cPre, rPre, cSettled, rSettled;
+    int qrShown = 0;
+    Sample lastClient, lastReference;
     for (int i = 0; i < runs; ++i) {
         for (const bool isClient : {i % 2 == 0, i % 2 != 0}) {
-            const Sample s = runOnce(isClient ? client : reference);
+            const Sample s = runOnce(isClient ? client : reference, mappings && i == runs - 1);
             if (!s.ok)
                 return 1;
+            (isClient ? lastClient : lastReference) = s;
+            (isClient ? cSettled : rSettled).push_back(s.settledMb);
+            qrShown += isClient && s.qrShown ? 1 : 0;
             (isClient ? cStart : rStart).push_back(s.startMs);
             (isClient ? cOwn : rOwn).push_back(s.ownMs);
             (isClient ? cRss : rRss).push_back(s.rssMb);
@@ -109,6 +192,12 @@ int main(int argc, char **argv)
     std::printf("  process start to main: %.0f ms vs %.0f ms\n", median(cPre), median(rPre));
     std::printf("memory ratio: %.2f (client %.1f MB, reference %.1f MB resident at the first frame)\n", cm / rm, cm,
                 rm);
-    std::printf("targets: cold start <= 1.50, memory <= 1.60\n");
+    const double cq = median(cSettled), rq = median(rSettled);
+    std::printf("settled memory ratio: %.2f (client %.1f MB, reference %.1f MB resident %d s after start; QR code shown in "
+                "%d of %d runs)\n",
+                cq / rq, cq, rq, kSettleMs / 1000, qrShown, runs);
+    std::printf("targets: cold start <= 1.50, memory <= 1.60 at the first frame and settled\n");
+    if (mappings)
+        printMappings(lastClient, lastReference);
     return 0;
 }

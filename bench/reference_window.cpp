@@ -1,13 +1,30 @@
 // The reference of the cold-start benchmark: a bare Qt Quick Controls window (Basic style) with one button,
 // started like the client. At its first frame it prints "first-frame <ms since main>" and "rss-kb <VmRSS>"
-// and quits with 0.
+// and quits with 0; with QVL_SETTLE_MS=<ms> it runs on, prints "settled-rss-kb <VmRSS>" at that time since
+// main and quits with 0 once its standard input ends, as the client's host does.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+QByteArray residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0);
+    return "0";
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,21 +44,31 @@ Window {
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
+    const int settleMs = qEnvironmentVariableIntValue("QVL_SETTLE_MS");
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
-        [&sinceMain, reported = false]() mutable {
+        [&sinceMain, window, settleMs, reported = false]() mutable {
             if (reported)
                 return; // frames already queued still arrive after exit()
             reported = true;
-            QByteArray rss = "0";
-            QFile status(QStringLiteral("/proc/self/status"));
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : status.readAll().split('\n'))
-                    if (line.startsWith("VmRSS:"))
-                        rss = line.mid(6).trimmed().split(' ').value(0);
-            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), rss.constData());
+            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), residentKb().constData());
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            if (settleMs <= 0) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), window, [window] {
+                std::printf("settled-rss-kb %s\nqr-shown 0\n", residentKb().constData());
+                std::fflush(stdout);
+                auto *input = new QSocketNotifier(0, QSocketNotifier::Read, window);
+                QObject::connect(input, &QSocketNotifier::activated, window, [input] {
+                    char buf[256];
+                    if (::read(0, buf, sizeof buf) <= 0) {
+                        input->setEnabled(false);
+                        QCoreApplication::exit(0);
+                    }
+                });
+            });
         },
         Qt::QueuedConnection);
     return app.exec();

@@ -1,10 +1,16 @@
-// Throughput of the realtime frame path (parse into WsMessage, decide, publish to a subscriber) over
-// 100k recorded frames, as a ratio against parsing the same frames with the JSON library alone.
+// Throughput of the realtime frame path (parse into WsMessage, decide, log, publish to a subscriber) over
+// recorded frames, as a ratio against parsing the same frames with the JSON library alone. The client's own
+// log path is on, as in the shipped client: its lines go to stderr, which this program points at a file.
+//   ws_frame_bench [size...] [--log FILE]   sizes 1k / 10k / 100k or a number (default 100k); FILE is where
+//   stderr goes (default a temporary file, whose lines are counted; /dev/null is taken as given, uncounted)
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/utils/log.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +19,10 @@
 using namespace qvl;
 
 namespace {
+
+// The kinds' order in recordedFrames: ONLINE_COUNT logs a second line, HEARTBEAT_ACK is not published.
+constexpr int kOnlineCountKind = 3, kHeartbeatAckKind = 4;
+int kindOf(int i) { return (i * 7 + i / 13) % 8; }
 
 std::vector<std::string> recordedFrames(int n)
 {
@@ -30,7 +40,7 @@ std::vector<std::string> recordedFrames(int n)
     out.reserve(size_t(n));
     char buf[1024];
     for (int i = 0; i < n; ++i) {
-        const int k = (i * 7 + i / 13) % 8;
+        const int k = kindOf(i);
         std::snprintf(buf, sizeof buf, kinds[k], i, 20000 + i % 500, 20000 + i % 500, i % 1000, i % 1000);
         out.emplace_back(buf);
     }
@@ -49,31 +59,64 @@ template <class F> double bestOf(int rounds, F f)
     return best;
 }
 
-} // namespace
 
-int main(int argc, char **argv)
+int parseSize(const char *arg)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    Log::setSink([](const QString &) {}); // the log lines are built, not printed
+    const QByteArray a = QByteArray(arg).toLower();
+    bool ok = false;
+    const int n = a.endsWith('k') ? a.chopped(1).toInt(&ok) * 1000 : a.toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
 
-    const int n = 100000;
+// The log file's lines, counted in one pass.
+qint64 lineCount(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 lines = 0;
+    while (!f.atEnd()) {
+        const QByteArray chunk = f.read(1 << 20);
+        lines += chunk.count('\n');
+    }
+    return lines;
+}
+
+struct Result {
+    bool ok = false;
+    double reference = 0, ours = 0, parseOnly = 0;
+};
+
+Result measure(int n, const QString &logPath)
+{
+    Result out;
     const std::vector<std::string> utf8 = recordedFrames(n);
     std::vector<QString> texts; // as the socket hands them over
     texts.reserve(utf8.size());
-    for (const auto &s : utf8)
-        texts.push_back(QString::fromStdString(s));
+    qint64 published = 0, logLines = 0; // what one pass must deliver and log
+    for (int i = 0; i < n; ++i) {
+        texts.push_back(QString::fromStdString(utf8[size_t(i)]));
+        published += kindOf(i) == kHeartbeatAckKind ? 0 : 1;
+        logLines += kindOf(i) == kOnlineCountKind ? 2 : 1;
+    }
+    // Small sizes are short and noisy: more rounds, the best counts.
+    const int rounds = std::clamp(500000 / n, 5, 200);
 
     size_t keys = 0;
-    const double reference = bestOf(5, [&] {
+    out.reference = bestOf(rounds, [&] {
         for (const auto &s : utf8)
             keys += Json::parse(s).size();
     });
 
+    Log::flush();
+    const qint64 linesBefore = logPath.isEmpty() ? 0 : lineCount(logPath);
     NettyWebSocketService ws(QStringLiteral("ws://127.0.0.1:1/ws"));
-    qint64 delivered = 0;
-    QObject::connect(&ws, &NettyWebSocketService::messages, &ws, [&](const WsMessage &m) { delivered += m.type.size(); });
-    const double ours = bestOf(5, [&] {
+    qint64 delivered = 0, typeChars = 0;
+    QObject::connect(&ws, &NettyWebSocketService::messages, &ws, [&](const WsMessage &m) {
+        ++delivered;
+        typeChars += m.type.size();
+    });
+    out.ours = bestOf(rounds, [&] {
         // A socket read hands over a burst of frames; what they published is delivered in the next turn.
         int inBurst = 0;
         for (const QString &t : texts) {
@@ -85,17 +128,76 @@ int main(int argc, char **argv)
         }
         QCoreApplication::processEvents();
     });
+    Log::flush();
 
     size_t parsed = 0;
-    const double parseOnly = bestOf(5, [&] {
+    out.parseOnly = bestOf(rounds, [&] {
         for (const QString &t : texts)
             parsed += WsMessage::fromJson(t).type.size();
     });
-    const double ratio = reference / ours;
-    std::printf("(WsMessage::fromJson alone %.1f ms)\n", parseOnly);
-    std::printf("ws_frame_bench: %d frames; JSON parse alone %.1f ms; WsMessage parse+publish %.1f ms\n", n, reference,
-                ours);
-    std::printf("ratio (throughput of parse+publish / JSON parse alone): %.2f (target >= 0.50)%s\n", ratio,
-                ratio >= 0.5 ? "" : "  BELOW TARGET");
-    return (keys == 0 || delivered == 0) ? 1 : 0;
+
+    out.ok = keys > 0 && parsed > 0 && typeChars > 0;
+    if (delivered != published * rounds) {
+        std::printf("  FAILED: %lld of %lld frames reached the subscriber\n", qlonglong(delivered),
+                    qlonglong(published * rounds));
+        out.ok = false;
+    }
+    if (!logPath.isEmpty()) {
+        const qint64 written = lineCount(logPath) - linesBefore;
+        if (written != logLines * rounds) {
+            std::printf("  FAILED: %lld of %lld log lines reached the log file\n", qlonglong(written),
+                        qlonglong(logLines * rounds));
+            out.ok = false;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::vector<int> sizes;
+    QString logTarget;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--log" && i + 1 < argc) {
+            logTarget = QString::fromLocal8Bit(argv[++i]);
+        } else if (const int n = parseSize(argv[i])) {
+            sizes.push_back(n);
+        } else {
+            std::fprintf(stderr, "usage: ws_frame_bench [1k|10k|100k|N ...] [--log FILE]\n");
+            return 2;
+        }
+    }
+    if (sizes.empty())
+        sizes.push_back(100000);
+
+    // The client's log path writes to stderr: point it at the log file before the first line.
+    QTemporaryFile temporary;
+    if (logTarget.isEmpty()) {
+        temporary.open();
+        logTarget = temporary.fileName();
+    }
+    if (!std::freopen(QFile::encodeName(logTarget).constData(), "w", stderr)) {
+        std::printf("cannot write the log to %s\n", qPrintable(logTarget));
+        return 1;
+    }
+    const QString counted = logTarget == QLatin1String("/dev/null") ? QString() : logTarget;
+
+    bool ok = true;
+    std::printf("ws_frame_bench: the client's log on, written to %s\n", qPrintable(logTarget));
+    for (const int n : sizes) {
+        const Result r = measure(n, counted);
+        ok = ok && r.ok;
+        const double ratio = r.reference / r.ours;
+        std::printf("(WsMessage::fromJson alone %.1f ms)\n", r.parseOnly);
+        std::printf("ws_frame_bench: %d frames; JSON parse alone %.1f ms; WsMessage parse+log+publish %.1f ms\n", n,
+                    r.reference, r.ours);
+        std::printf("ratio (throughput of parse+log+publish / JSON parse alone): %.2f (target >= 0.50)%s\n", ratio,
+                    ratio >= 0.5 ? "" : "  BELOW TARGET");
+    }
+    return ok ? 0 : 1;
 }

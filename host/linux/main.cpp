@@ -18,8 +18,12 @@
 #include <qguiapplication_platform.h>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -38,30 +42,66 @@ void showWindow(void *user)
             window->show();
 }
 
+QByteArray residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0);
+    return "0";
+}
+
+// The root view hangs in the window's item tree without being the window's QObject child: search that tree.
+const QQuickItem *itemNamed(const QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (const QQuickItem *child : item->childItems())
+        if (const QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
 // For the cold-start benchmark (bench/cold_start_bench.cpp) only: with QVL_EXIT_AFTER_FIRST_FRAME=1 the host
 // prints "first-frame <ms since main>" and "rss-kb <VmRSS>" at the first frame that shows the module's root
-// view, then quits with 0. Nothing else changes.
+// view, then quits with 0. With QVL_SETTLE_MS=<ms> as well it runs on instead: at that time since main it
+// prints "settled-rss-kb <VmRSS>" and "qr-shown <0|1>" (the sign-in page's code on screen), and quits with 0
+// once its standard input ends, so that the benchmark can look at its mappings meanwhile. Nothing else
+// changes.
 void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
 {
     auto *quick = qobject_cast<QQuickWindow *>(window);
     if (!quick)
         return;
+    const int settleMs = qEnvironmentVariableIntValue("QVL_SETTLE_MS");
     auto reported = std::make_shared<bool>(false); // frames already queued still arrive after exit()
     QObject::connect(
         quick, &QQuickWindow::frameSwapped, quick,
-        [quick, sinceMain, reported] {
+        [quick, sinceMain, reported, settleMs] {
             if (*reported || quick->contentItem()->childItems().isEmpty())
                 return; // reported, or a frame from before the root view
             *reported = true;
-            QByteArray rss = "0";
-            QFile status(QStringLiteral("/proc/self/status"));
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : status.readAll().split('\n'))
-                    if (line.startsWith("VmRSS:"))
-                        rss = line.mid(6).trimmed().split(' ').value(0);
-            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), rss.constData());
+            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), residentKb().constData());
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            if (settleMs <= 0) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), quick, [quick] {
+                const QQuickItem *qr = itemNamed(quick->contentItem(), QStringLiteral("qrCode"));
+                const bool shown = qr && qr->isVisible() && !qr->property("text").toString().isEmpty();
+                std::printf("settled-rss-kb %s\nqr-shown %d\n", residentKb().constData(), shown ? 1 : 0);
+                std::fflush(stdout);
+                auto *input = new QSocketNotifier(0, QSocketNotifier::Read, quick);
+                QObject::connect(input, &QSocketNotifier::activated, quick, [input] {
+                    char buf[256];
+                    if (::read(0, buf, sizeof buf) <= 0) {
+                        input->setEnabled(false);
+                        QCoreApplication::exit(0);
+                    }
+                });
+            });
         },
         Qt::QueuedConnection);
 }

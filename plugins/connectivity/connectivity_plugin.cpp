@@ -1,9 +1,7 @@
 #include "connectivity_plugin.h"
 
 #include <QNetworkInformation>
-#include <QCoreApplication>
 #include <QObject>
-#include <QTimer>
 
 namespace {
 
@@ -52,8 +50,9 @@ void ConnectivityPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar)
     auto *messenger = qvl::messengerOf(registrar);
     if (!messenger)
         return;
-    // Loading a network-information backend takes a noticeable part of start-up: it is done on the first
-    // "check", or shortly after start for the change events, whichever comes first.
+    // Loading a network-information backend costs start-up time and some megabytes (D-Bus, GLib): it is
+    // done on the first "check", which the module makes when it starts listening for the change events
+    // (the realtime service, once signed in). The sign-in page never needs it.
     auto watch = [messenger]() -> QNetworkInformation * {
         static bool tried = false;
         static QNetworkInformation *info = nullptr;
@@ -70,7 +69,6 @@ void ConnectivityPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar)
         }
         return info;
     };
-    QTimer::singleShot(1000, QCoreApplication::instance(), [watch] { watch(); });
     messenger->setMethodHandler(kChannel, [watch](const QString &method, const QVariant &, qvl::ChannelResult result) {
         if (method == QLatin1String("check"))
             result.success(stateOf(watch()));

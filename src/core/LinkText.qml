@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import Quorvel
 
-// Selectable text whose http and https addresses are underlined links that open in the browser.
+// Selectable text whose http and https addresses are underlined links that open in the browser; a right
+// click offers 复制 and 全选, and Ctrl+C copies the selection.
 Item {
     id: view
     property string text: ""
@@ -15,6 +17,18 @@ Item {
     // The spans are built when the text changes; a change of the link colour alone does not rebuild them.
     onTextChanged: _spans = LinkSupport.hasLink(text) ? LinkSupport.richText(text, linkColor) : ""
     Component.onCompleted: _spans = LinkSupport.hasLink(text) ? LinkSupport.richText(text, linkColor) : ""
+
+    // The selection as the user wrote it: with links the shown document comes from markup, but each of
+    // its characters stands for one of the text's (an entity or a line break is one character), so the
+    // selection's range picks the same characters out of the text itself.
+    function selectedPlainText() {
+        return text.substring(edit.selectionStart, edit.selectionEnd)
+    }
+    function copySelection() {
+        const plain = selectedPlainText()
+        if (plain !== "")
+            LinkSupport.copyToClipboard(plain)
+    }
 
     implicitWidth: edit.implicitWidth
     implicitHeight: maxLines > 0 ? Math.min(edit.contentHeight, maxLines * edit.fontInfoHeight) : edit.contentHeight
@@ -31,9 +45,32 @@ Item {
         color: view.color
         readOnly: true
         selectByMouse: true
+        selectionColor: Theme.primary
+        selectedTextColor: Theme.textOnAccent
         wrapMode: TextEdit.Wrap
         onLinkActivated: (link) => LinkSupport.open(link)
+        Keys.onPressed: (event) => {
+            if (event.matches(StandardKey.Copy)) {
+                view.copySelection()
+                event.accepted = true
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (eventPoint) => {
+                edit.forceActiveFocus()
+                copyMenu.popup(edit, eventPoint.position.x, eventPoint.position.y)
+            }
+        }
         FontMetrics { id: fm; font: edit.font }
         HoverHandler { cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor }
+    }
+
+    CopyMenu {
+        id: copyMenu
+        target: edit
+        onCopyRequested: view.copySelection()
+        // Back to the text, so that Ctrl+C goes on working on its selection.
+        onClosed: edit.forceActiveFocus()
     }
 }

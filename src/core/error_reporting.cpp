@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_paths.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,8 @@ void ErrorReporting::writeEntry(const QString &path, const QString &entry, qint6
 
 void ErrorReporting::report(const ErrorReport &r)
 {
+    // The console lines that led here are out before the entry, should the process not survive it.
+    Log::flush();
     if (!logPath())
         return;
     try {

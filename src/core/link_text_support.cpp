@@ -4,6 +4,8 @@
 #include "shared/services/platform_channel.h"
 #include "shared/services/toast.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace qvl {
@@ -32,6 +34,12 @@ bool LinkTextSupport::hasLink(const QString &text) const
         if (s.isLink)
             return true;
     return false;
+}
+
+void LinkTextSupport::copyToClipboard(const QString &text) const
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
 }
 
 void LinkTextSupport::open(const QString &link) const { openLink(link); }

@@ -22,6 +22,8 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString richText(const QString &text, const QString &linkColor) const;
     Q_INVOKABLE bool hasLink(const QString &text) const;
+    // Puts the text on the clipboard as plain text only (no markup travels with it).
+    Q_INVOKABLE void copyToClipboard(const QString &text) const;
     // A tap on a link: opens it, or shows why not.
     Q_INVOKABLE void open(const QString &link) const;
     static QCoro::Task<void> openLink(QString link);

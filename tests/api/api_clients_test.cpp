@@ -1,6 +1,7 @@
 // Protects every backend client against the backend fake: what goes over the wire (method, path, query,
 // body) and what each call gives back on success, on HTTP 500, on code 500 and on a wrongly typed key.
 #include "backend_fake.h"
+#include "core/app_version.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "shared/api/address_api.h"
@@ -355,6 +356,8 @@ private slots:
     void userInfoStoresNothingWithoutData();
     void profileOfUser0StoresTheAvatar();
     void loginStoresTokenAndPhoneAndSendsTheDevice();
+    void loginSendsTheVersionOfTheVersionResource_data();
+    void loginSendsTheVersionOfTheVersionResource();
     void logoutClearsSessionAndCacheEvenWhenTheRequestFails();
     void followToastsTheBackendMessage();
     void likeToastsTheBackendMessage();
@@ -828,6 +831,28 @@ void ApiClientsTest::loginStoresTokenAndPhoneAndSendsTheDevice()
     const auto first = fake->requests[0].json()["deviceId"];
     (void)run("login");
     QCOMPARE(QString::fromStdString(fake->requests[1].json()["deviceId"].dump()), QString::fromStdString(first.dump()));
+}
+
+void ApiClientsTest::loginSendsTheVersionOfTheVersionResource_data()
+{
+    QTest::addColumn<QString>("resource"); // the product version the executable says; empty: unreadable
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("version and build") << "3.4.5+17" << "3.4.5";
+    QTest::newRow("version only") << "2.0" << "2.0";
+    QTest::newRow("unreadable") << "" << "unknown";
+}
+
+void ApiClientsTest::loginSendsTheVersionOfTheVersionResource()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, sent);
+    AppVersion::overrideForTests(resource);
+    answer("POST", "/app/user/login", R"({"code": 200, "data": {"token": "tok-new"}})");
+    QCOMPARE(run("login"), QString("code=200,token=tok-new"));
+    const FakeJson body = fake->requestsTo("/app/user/login").value(0).json();
+    QCOMPARE(QString::fromStdString(body.value("appVersion", "")), sent);
+    // The rest of the device still goes out.
+    QVERIFY(body.contains("deviceId"));
 }
 
 void ApiClientsTest::logoutClearsSessionAndCacheEvenWhenTheRequestFails()

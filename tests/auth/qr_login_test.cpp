@@ -89,6 +89,7 @@ private slots:
         fake->route("GET", "/app/user/getInfo",
                     FakeReply::ok({{"userId", 42}, {"userName", "小明"}, {"avatar", "https://img.example/a.png"}}));
         statuses = {"WAITING"};
+        token = "tok-new";
         serveStatuses();
     }
     void cleanup()
@@ -217,18 +218,80 @@ private slots:
         QVERIFY(!QrLoginController::qrLoginInProgress());
     }
 
+    void countdownExpiresTheCode_data()
+    {
+        QTest::addColumn<QString>("expireSeconds");
+        QTest::addColumn<QStringList>("shown"); // the remaining time before each tick, while the code is valid
+        QTest::newRow("three seconds") << "3" << QStringList({"0:03", "0:02", "0:01"});
+        QTest::newRow("none: expired at the first tick") << "0" << QStringList({""});
+    }
     void countdownExpiresTheCode()
     {
-        fake->route("POST", "/app/qrLogin/create", FakeReply::ok({{"qrId", "q-2"}, {"expireSeconds", "3"}}));
+        QFETCH(QString, expireSeconds);
+        QFETCH(QStringList, shown);
+        fake->route("POST", "/app/qrLogin/create", FakeReply::ok({{"qrId", "q-2"}, {"expireSeconds", expireSeconds.toStdString()}}));
         QVERIFY(startOnLogin());
         QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
-        QCOMPARE(qr()->remainText(), QString("0:03"));
-        clock->advance(1000);
-        QCOMPARE(qr()->remainText(), QString("0:02"));
-        clock->advance(2000);
+        for (const QString &remain : shown) {
+            QCOMPARE(qr()->status(), QString("WAITING"));
+            QCOMPARE(qr()->remainText(), remain);
+            clock->advance(1000);
+        }
         QCOMPARE(qr()->status(), QString("EXPIRED"));
         QCOMPARE(qr()->remainText(), QString());
         QVERIFY(!QrLoginController::qrLoginInProgress());
+        QVERIFY(waitFor([&] { return h->find("qrPanelTitle") != nullptr; }));
+        QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("二维码已过期"));
+    }
+
+    // Once scanned, a later WAITING from the backend does not bring the plain code back.
+    void aScannedCodeStaysScanned()
+    {
+        statuses = {"WAITING", "SCANNED", "WAITING"};
+        QVERIFY(startOnLogin());
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; }));
+        QTest::qWait(100);
+        QVERIFY(poll());
+        QCOMPARE(qr()->status(), QString("SCANNED"));
+        QVERIFY(poll());
+        QVERIFY(poll()); // WAITING, and WAITING again
+        QCOMPARE(qr()->status(), QString("SCANNED"));
+        QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("已扫码"));
+        QQuickItem *code = h->find("qrCode");
+        QVERIFY(code && code->parentItem()->isVisible());
+        QCOMPARE(code->parentItem()->opacity(), 0.25);
+        QCOMPARE(qr()->remainText().isEmpty(), false); // the countdown goes on
+    }
+
+    // A confirmation whose follow-up fails leaves the page with the error and a way to start again.
+    void aFailedFollowUpAfterConfirmationShowsTheError()
+    {
+        statuses = {"WAITING", "CONFIRMED"};
+        QVERIFY(startOnLogin());
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; }));
+        QTest::qWait(100);
+        QCOMPARE(qr()->status(), QString("WAITING"));
+        Registry::remove<StorageService>(); // storing the token now fails
+        QVERIFY(poll());
+        QVERIFY(waitFor([&] { return qr()->status() == "FAILED"; }));
+        QVERIFY2(qr()->errorText().startsWith("登录后初始化失败："), qPrintable(qr()->errorText()));
+        QVERIFY(qr()->errorText().size() > QString("登录后初始化失败：").size());
+        QCOMPARE(qr()->diagnostic(), QString("status=CONFIRMED, token 长度=7 → 收尾异常"));
+        QVERIFY(!QrLoginController::qrLoginInProgress());
+        QCOMPARE(Navigator::instance().route(), QString("/login"));
+        QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("二维码获取失败"));
+        QVERIFY(h->find("qrDiagnostic")->isVisible());
+        // Nothing more is polled; refreshing starts again and keeps the old diagnostic for the next error.
+        const int polls = fake->requestsTo("/app/qrLogin/status").size();
+        clock->advance(6000);
+        QTest::qWait(100);
+        QCOMPARE(fake->requestsTo("/app/qrLogin/status").size(), polls);
+        statuses = {"WAITING"};
+        QMetaObject::invokeMethod(h->find("qrPanelButton"), "clicked");
+        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QCOMPARE(qr()->errorText(), QString());
+        QCOMPARE(qr()->diagnostic(), QString("status=CONFIRMED, token 长度=7 → 收尾异常"));
+        QVERIFY(waitFor([&] { return h->find("qrDiagnostic") == nullptr; })); // shown only with an error
     }
 
     void anAnswerOfAnEarlierAttemptIsDropped()

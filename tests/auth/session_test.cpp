@@ -12,6 +12,7 @@
 #include "shared/services/request_service.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/clock.h"
 #include "shared/utils/log.h"
 #include "test_env.h"
 
@@ -91,10 +92,11 @@ private slots:
 
     void aStoredSessionIsCheckedAfterStartup_data()
     {
-        QTest::addColumn<int>("kind"); // 0 accepted, 1 rejected, 2 unreachable
+        QTest::addColumn<int>("kind"); // 0 accepted, 1 rejected, 2 unreachable, 3 HTTP 401
         QTest::newRow("accepted") << 0;
         QTest::newRow("rejected") << 1;
         QTest::newRow("unreachable") << 2;
+        QTest::newRow("HTTP 401") << 3;
     }
     void aStoredSessionIsCheckedAfterStartup()
     {
@@ -105,6 +107,8 @@ private slots:
             fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", 9}, {"userName", ""}, {"avatar", "https://img.example/9.png"}}));
         else if (kind == 1)
             fake->route("GET", "/app/user/getInfo", FakeReply::json(FakeJson{{"code", 500}, {"msg", "token invalid"}}));
+        else if (kind == 3)
+            fake->route("GET", "/app/user/getInfo", FakeReply::json(FakeJson{{"code", 401}, {"msg", "expired"}}, 401));
         else
             RequestService::instance().init("http://127.0.0.1:1"); // nothing listens there
         LogCapture log;
@@ -124,12 +128,75 @@ private slots:
             // The notice waits for the overlay (none here) and falls back to a toast; its text is the same.
             QVERIFY(waitFor([&] { return SessionKickHandler::instance().noticeMessage() == "登录状态已失效，请重新登录"
                                       || log.contains("登录状态已失效，请重新登录"); }, 8000));
+        } else if (kind == 3) {
+            // The request service logs out on the 401 itself; the check only logs its failure.
+            QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }));
+            QCOMPARE(Navigator::instance().route(), QString("/login"));
+            QVERIFY(!s.isLoggedIn());
+            QVERIFY(log.contains("🚪 [SessionKick] 账号被强制下线: reason=tokenExpired"));
+            QVERIFY(!log.contains("启动校验：token 已失效"));
+            QCOMPARE(log.count("🚪 [SessionKick] 账号被强制下线"), 1);
+            QCOMPARE(fake->connectionCount(), 0);
         } else {
             QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }, 10000));
             QVERIFY(s.isLoggedIn());
             QCOMPARE(Navigator::instance().route(), QString("/"));
             QCOMPARE(fake->connectionCount(), 0); // no connection started by the check
         }
+    }
+
+    // After a sign-in the user information is waited for 8 seconds at most, and the connection not at all.
+    void theQuickSetUpAfterSignIn_data()
+    {
+        QTest::addColumn<int>("delayMs");    // how long the backend takes to answer, in real time
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("line");   // the warning logged; empty: none
+        QTest::addColumn<bool>("stored");    // the user id is stored before the set-up ends
+        QTest::newRow("answered") << 0 << QByteArray(R"({"code":200,"data":{"userId":31,"userName":"新名字"}})") << "" << true;
+        QTest::newRow("refused") << 0 << QByteArray(R"({"code":500,"msg":"用户不存在"})")
+                                 << "⚠️ [SessionBootstrap] 登录后拉取用户信息失败: 用户不存在" << false;
+        QTest::newRow("later than 8 s") << 3000 << QByteArray(R"({"code":200,"data":{"userId":31,"userName":"新名字"}})")
+                                        << "⚠️ [SessionBootstrap] 登录后拉取用户信息异常（不阻塞进界面）: " << false;
+    }
+    void theQuickSetUpAfterSignIn()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, line);
+        QFETCH(bool, stored);
+        ManualClock clock;
+        Clock::install(&clock);
+        FakeReply reply = FakeReply::json(answer);
+        reply.delayMs = delayMs;
+        fake->route("GET", "/app/user/getInfo", reply);
+        StorageService::to().saveToken("tok-new");
+        LogCapture log;
+        bool done = false;
+        [](bool &done) -> QCoro::Task<void> {
+            co_await SessionBootstrap::afterLoginQuick();
+            done = true;
+        }(done);
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/user/getInfo").size() == 1; }));
+        if (delayMs > 0) {
+            QTest::qWait(100);
+            QVERIFY(!done);
+            clock.advance(7999);
+            QTest::qWait(50);
+            QVERIFY(!done); // not before the 8 seconds are up
+            clock.advance(1);
+        }
+        QVERIFY(waitFor([&] { return done; }));
+        QCOMPARE(StorageService::to().userId().has_value(), stored);
+        if (line.isEmpty()) {
+            QVERIFY(!log.contains("⚠️ [SessionBootstrap]"));
+            QCOMPARE(StorageService::to().userNickName(), std::optional<QString>("新名字"));
+        } else {
+            QVERIFY2(log.contains(line), qPrintable(log.lines().join("\n")));
+        }
+        // The connection is started in every case, without being waited for.
+        QVERIFY(waitFor([&] { return fake->connectionCount() == 1; }));
+        QVERIFY(waitFor([&] { return ws->connectionState() == WsConnectionState::authenticated; }));
+        Clock::install(nullptr);
     }
 
     void withoutATokenNothingIsAsked()

@@ -1,5 +1,7 @@
 // Protects the start-up order, the first route by the stored token, and the window set-up.
 #include "app/shell_tabs.h"
+#include "core/app_config.h"
+#include "core/app_env.h"
 #include "core/asset_image_provider.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -49,6 +51,37 @@ private slots:
         QCOMPARE(h.messenger.window.minimum, QSizeF(1024, 680));
         QCOMPARE(h.messenger.window.background, 0xFF0B1622u);
         QVERIFY(h.messenger.window.visible);
+    }
+
+    void theEnvironmentFollowsTheBuildSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("dev");
+        QTest::newRow("dev") << "dev" << true;
+        QTest::newRow("DEV") << "DEV" << true;
+        QTest::newRow("Dev") << "Dev" << true;
+        QTest::newRow("prod") << "prod" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("development") << "development" << false;
+        QTest::newRow("dev with a blank") << " dev" << false;
+    }
+    void theEnvironmentFollowsTheBuildSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, dev);
+        const EnvType env = AppEnv::envFromSetting(setting);
+        QCOMPARE(env == EnvType::dev, dev);
+        AppEnv::overrideForTests(env);
+        const bool isDev = AppEnv::isDev();
+        const QString label = AppEnv::envLabel(), base = AppEnv::baseUrl(), ws = AppEnv::wsBaseUrl();
+        AppEnv::clearOverride();
+        QCOMPARE(isDev, dev);
+        QCOMPARE(label, dev ? QString("开发版") : QString("正式版"));
+        QCOMPARE(base, QString(dev ? QVL_DEV_BASE_URL_SETTING : QVL_PROD_BASE_URL_SETTING));
+        QCOMPARE(ws, QString(dev ? QVL_DEV_WS_URL_SETTING : QVL_PROD_WS_URL_SETTING));
+        QVERIFY(QString(QVL_DEV_BASE_URL_SETTING) != QString(QVL_PROD_BASE_URL_SETTING));
+        // Without a pretence the build's own setting decides.
+        QCOMPARE(AppEnv::compileTime(), AppEnv::envFromSetting(QVL_ENV_SETTING));
     }
 
     void firstRouteFollowsTheStoredToken_data()

@@ -277,6 +277,16 @@ void BackendFake::closeClient()
     }
 }
 
+void BackendFake::abortClient()
+{
+    for (int i = _clients.size() - 1; i >= 0; --i) {
+        if (QWebSocket *c = _clients.at(i); c && c->state() == QAbstractSocket::ConnectedState) {
+            c->abort();
+            return;
+        }
+    }
+}
+
 void BackendFake::refuseConnections(bool refuse)
 {
     if (refuse)

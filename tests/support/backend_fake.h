@@ -111,6 +111,8 @@ public:
     void closeConnection(int connection);
     // Closes the newest open connection (a close frame, then the socket ends).
     void closeClient();
+    // Drops the newest open connection without a close frame, as a crashed server or a cut cable does.
+    void abortClient();
     // While refusing, the realtime port does not listen: opening fails at once.
     void refuseConnections(bool refuse);
 

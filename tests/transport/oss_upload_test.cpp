@@ -150,6 +150,16 @@ private slots:
         QTest::newRow("no uploadUrl") << QByteArray(R"({"code":200,"data":{"fileUrl":"f"}})") << "OSS uploadUrl 缺失";
         QTest::newRow("no fileUrl") << QByteArray("{\"code\":200,\"data\":{\"uploadUrl\":\"http:\\/\\/127.0.0.1:9\\/x\"}}") << "OSS fileUrl 缺失";
         QTest::newRow("not http") << QByteArray("{\"code\":200,\"data\":{\"uploadUrl\":\"file:\\/\\/\\/tmp\\/evil\",\"fileUrl\":\"f\"}}") << "OSS uploadUrl 无效";
+        // A content type that is not a text is as malformed as a missing address: no guess from the extension.
+        QTest::newRow("contentType a number")
+            << QByteArray("{\"code\":200,\"data\":{\"uploadUrl\":\"http:\\/\\/127.0.0.1:9\\/x\",\"fileUrl\":\"f\",\"contentType\":5}}")
+            << "OSS contentType 格式异常: number";
+        QTest::newRow("contentType an object")
+            << QByteArray("{\"code\":200,\"data\":{\"uploadUrl\":\"http:\\/\\/127.0.0.1:9\\/x\",\"fileUrl\":\"f\",\"contentType\":{\"a\":1}}}")
+            << "OSS contentType 格式异常: object";
+        QTest::newRow("contentType a flag")
+            << QByteArray("{\"code\":200,\"data\":{\"uploadUrl\":\"http:\\/\\/127.0.0.1:9\\/x\",\"fileUrl\":\"f\",\"contentType\":true}}")
+            << "OSS contentType 格式异常: boolean";
     }
     void presignFailures()
     {

@@ -151,6 +151,49 @@ private slots:
         QVERIFY(!rig.log.contains("📡 [WS] >>> HEARTBEAT"));
     }
 
+    // A frame that cannot be written is logged and lost; the connection and what follows are not.
+    void aFailedSendIsLoggedAndTheConnectionStays()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        QVERIFY(waitFor([&] { return rig.fake.frames.size() >= 2; }));
+        Json broken = Json::object();
+        broken["content"] = std::string("\xff\xfe bytes that are not UTF-8");
+        rig.ws->send(WsMessage(QStringLiteral("CHAT"), broken));
+        QVERIFY(rig.log.contains("📡 [WS] 发送失败: "));
+        QVERIFY(!rig.log.contains("📡 [WS] >>> CHAT"));
+        QCOMPARE(rig.ws->connectionState(), WsConnectionState::authenticated);
+        const WsMessage chat = WsMessage::chat("hi", "TEXT", 9);
+        rig.ws->send(chat);
+        QVERIFY(waitFor([&] { return rig.fake.frames.size() >= 3; }));
+        QCOMPARE(rig.fake.frameTexts().last(), chat.toJson());
+        QCOMPARE(rig.fake.connectionCount(), 1);
+    }
+
+    // A connection cut without a close frame goes through the error path: logged once, then one reconnect.
+    void aSocketErrorIsLoggedAndReconnects()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        QList<WsConnectionState> states;
+        connect(rig.ws, &NettyWebSocketService::stateChanges, this, [&](WsConnectionState s) { states << s; });
+        rig.log.clear();
+        rig.fake.abortClient();
+        QVERIFY(rig.logged("📡 [WS] ⚠️ 连接错误: "));
+        QVERIFY(rig.logged(delayLine(1000, 1)));
+        QTest::qWait(200); // the socket's own end, after the error, changes nothing more
+        QCOMPARE(rig.log.count("📡 [WS] ⚠️ 连接错误: "), 1);
+        QCOMPARE(rig.log.count("重连..."), 1);
+        QVERIFY(!rig.log.contains("📡 [WS] 🔌 连接关闭"));
+        QCOMPARE(rig.ws->connectionState(), WsConnectionState::reconnecting);
+        QVERIFY(waitFor([&] { return states.size() >= 2; }));
+        QCOMPARE(states.mid(0, 2), QList<WsConnectionState>({WsConnectionState::disconnected, WsConnectionState::reconnecting}));
+        // The reconnect after 1 s authenticates again.
+        rig.clock.advance(1000);
+        QVERIFY(waitFor([&] { return rig.ws->connectionState() == WsConnectionState::authenticated; }));
+        QCOMPARE(rig.fake.connectionCount(), 2);
+    }
+
     void heartbeatAcknowledgementRule_data()
     {
         QTest::addColumn<bool>("acks");

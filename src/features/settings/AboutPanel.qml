@@ -22,11 +22,11 @@ Rectangle {
         RowLayout {
             spacing: 0
             Text { text: "版本"; color: Theme.textSecondary; font.pixelSize: 14; Layout.preferredWidth: 64 }
-            TextEdit {
+            // Selectable, with the copy menu of every selectable text.
+            LinkText {
                 objectName: "versionText"
+                Layout.fillWidth: true
                 text: panel.state_.versionText
-                readOnly: true
-                selectByMouse: true
                 color: Theme.textOnSurface
                 font.pixelSize: 14
             }

@@ -4,6 +4,7 @@
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "features/auth/qr_login_controller.h"
+#include "shared/services/platform_channel.h"
 #include "shared/services/session_kick_handler.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -20,15 +21,8 @@ namespace {
 const QString kTag = QStringLiteral("📡 [WS] ");
 
 void wsLog(const QString &text) { Log::line(kTag + text); }
-void wsLog(QLatin1String prefix, const QString &text)
-{
-    QString line;
-    line.reserve(kTag.size() + prefix.size() + text.size());
-    line += kTag;
-    line += prefix;
-    line += text;
-    Log::line(line);
-}
+// The lines of the frame path: written in pieces, no string is built for them.
+void wsLog(QStringView prefix, QStringView text) { Log::line({kTag, prefix, text}); }
 
 std::optional<QString> storedToken()
 {
@@ -168,6 +162,10 @@ void NettyWebSocketService::startConnectivityWatch()
         if (event == QLatin1String("changed"))
             onConnectivity(payload);
     });
+    // The plug-in starts watching the network when first asked; the answer itself is not needed here.
+    if (ChannelMessenger *m = PlatformChannel::messenger())
+        m->invoke(QStringLiteral("qvl/connectivity"), QStringLiteral("check"), {},
+                  [](bool, const QVariant &, const QString &, const QString &) {});
     _connectivityStarted = true;
 }
 
@@ -491,11 +489,11 @@ void NettyWebSocketService::handleFrame(const QString &text)
     switch (a.kind) {
     case WsFrameAction::onlineCountKind:
         _onlineCount = a.onlineCount;
-        wsLog(QStringLiteral("缓冲在线人数: ") + QString::number(_onlineCount));
+        wsLog(u"缓冲在线人数: ", QString::number(_onlineCount));
         break;
     case WsFrameAction::heartbeatAckKind:
         _lastHeartbeatAckMs = Clock::current().monotonicMs();
-        wsLog(QStringLiteral("💚 心跳应答"));
+        wsLog(u"💚 心跳应答", {});
         return;
     case WsFrameAction::contentToastKind:
         Toast::show(QStringLiteral("提示"), a.toastText);
@@ -521,7 +519,7 @@ void NettyWebSocketService::handleFrame(const QString &text)
     case WsFrameAction::publishKind:
         break;
     }
-    wsLog(QLatin1String("<<< "), m.type);
+    wsLog(u"<<< ", m.type);
     publish(std::move(m));
 }
 

@@ -66,7 +66,14 @@ Presign readPresign(const Json &answer, const QString &fileName)
         throw OssUploadError(QString::fromUtf8("OSS uploadUrl 无效"));
     p.uploadUrl = *upload;
     p.fileUrl = *file;
-    p.contentType = textOf(data, "contentType").value_or(OssUploadService::contentTypeFor(fileName));
+    // A content type the answer names must be a text; only its absence falls back to the extension.
+    const auto type = data.find("contentType");
+    if (type == data.end() || type->is_null())
+        p.contentType = OssUploadService::contentTypeFor(fileName);
+    else if (type->is_string())
+        p.contentType = QString::fromStdString(type->get<std::string>());
+    else
+        throw OssUploadError(QString::fromUtf8("OSS contentType 格式异常: ") + QString::fromUtf8(type->type_name()));
     return p;
 }
 

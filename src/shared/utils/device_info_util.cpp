@@ -1,6 +1,6 @@
 #include "device_info_util.h"
 
-#include "core/app_config.h"
+#include "core/app_version.h"
 #include "core/registry.h"
 #include "shared/services/storage_service.h"
 
@@ -60,8 +60,12 @@ QCoro::Task<QString> DeviceInfoUtil::collectDeviceId()
 QCoro::Task<DeviceInfo> DeviceInfoUtil::collect()
 {
     DeviceInfo info;
-    // The version of the build (the version resource's product version on Windows).
-    info.appVersion = versionOf(QString::fromUtf8(QVL_PRODUCT_VERSION_SETTING));
+    // The version resource's product version (the build's outside Windows); an unreadable one leaves "unknown".
+    try {
+        info.appVersion = versionOf(AppVersion::read().version);
+    } catch (const std::exception &) {
+        info.appVersion = QStringLiteral("unknown");
+    }
     info.deviceId = co_await collectDeviceId();
     co_return info;
 }

@@ -1,7 +1,18 @@
 #include "log.h"
 
+#include <QCoreApplication>
+#include <QStringEncoder>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qvl {
 
@@ -11,7 +22,85 @@ Log::Sink &sink()
     static Log::Sink s;
     return s;
 }
+
+// Above this the buffer is written at once, whatever the turn: a burst of lines never holds much memory.
+constexpr qsizetype kBufferLimit = 64 * 1024;
+
+void flushAtExit();
+
+// The lines not yet written to stderr, in the order they were logged. Any thread may log.
+struct Writer {
+    std::mutex mutex;
+    QByteArray buffer;
+    bool flushPosted = false;
+
+    Writer() { buffer.reserve(kBufferLimit + 4096); }
+
+    // Called with the mutex held.
+    void writeOut()
+    {
+        if (buffer.isEmpty())
+            return;
+        std::fwrite(buffer.constData(), 1, size_t(buffer.size()), stderr);
+        std::fflush(stderr);
+        buffer.resize(0);
+    }
+
+    // Called with the mutex held, after a line was appended.
+    void afterAppend()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (buffer.size() >= kBufferLimit || !app || QCoreApplication::closingDown()) {
+            writeOut();
+            return;
+        }
+        if (!flushPosted) {
+            flushPosted = true;
+            // Runs when the event loop next handles its posted events: the end of the turn that logged.
+            QMetaObject::invokeMethod(app, [] { Log::flush(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void append(QStringView text)
+    {
+        const qsizetype at = buffer.size();
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        buffer.resize(at + encoder.requiredSpace(text.size()));
+        char *end = encoder.appendToBuffer(buffer.data() + at, text);
+        buffer.resize(end - buffer.constData());
+    }
+};
+
+Writer &writer()
+{
+    static Writer w;
+    // Registered once the writer is complete (and its destruction registered), so it runs before the
+    // writer goes away.
+    static const bool flushesAtExit = std::atexit(flushAtExit) == 0;
+    Q_UNUSED(flushesAtExit);
+    return w;
+}
+
+void flushAtExit() { Log::flush(); }
+
+bool consoleOpen()
+{
+#ifdef Q_OS_WIN
+    const int fd = _fileno(stderr);
+    return fd >= 0 && _get_osfhandle(fd) != -1;
+#else
+    return fcntl(STDERR_FILENO, F_GETFL) != -1;
+#endif
+}
+
+bool consoleWanted()
+{
+    static const bool open = consoleOpen();
+    return open;
+}
 } // namespace
+
+bool Log::wanted() { return sink() ? true : consoleWanted(); }
 
 void Log::line(const QString &text)
 {
@@ -19,13 +108,49 @@ void Log::line(const QString &text)
         sink()(text);
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
-    std::fprintf(stderr, "%s\n", utf8.constData());
-    std::fflush(stderr);
+    if (!consoleWanted())
+        return;
+    Writer &w = writer();
+    std::lock_guard lock(w.mutex);
+    w.append(text);
+    w.buffer.append('\n');
+    w.afterAppend();
+}
+
+void Log::line(std::initializer_list<QStringView> parts)
+{
+    if (sink()) {
+        qsizetype n = 0;
+        for (QStringView p : parts)
+            n += p.size();
+        QString text;
+        text.reserve(n);
+        for (QStringView p : parts)
+            text += p;
+        sink()(text);
+        return;
+    }
+    if (!consoleWanted())
+        return;
+    Writer &w = writer();
+    std::lock_guard lock(w.mutex);
+    for (QStringView p : parts)
+        w.append(p);
+    w.buffer.append('\n');
+    w.afterAppend();
+}
+
+void Log::flush()
+{
+    Writer &w = writer();
+    std::lock_guard lock(w.mutex);
+    w.flushPosted = false;
+    w.writeOut();
 }
 
 Log::Sink Log::setSink(Sink s)
 {
+    flush(); // what was logged before goes where it was meant to, ahead of the new sink's lines
     Sink previous = std::move(sink());
     sink() = std::move(s);
     return previous;
