@@ -13,6 +13,14 @@ cmake -S . -B build-dev -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTI
   -DQVL_ENV=dev -DQVL_DEV_BASE_URL="http://127.0.0.1:$port" -DQVL_DEV_WS_URL="ws://127.0.0.1:$((port + 1))/ws"
 cmake --build build-dev --parallel "$jobs" --target qvl_linux qvl_dev_backend
 
+# Another program (an older backend, another client's) on one of the ports would answer in its place.
+for p in "$port" "$((port + 1))" "$((port + 2))"; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+    echo "port $p on 127.0.0.1 is already in use (another development backend?): stop it, or move the backend with QVL_DEV_PORT=N" >&2
+    exit 1
+  fi
+done
+
 # The demo data, sessions included, live on in build-dev/dev_backend_data.json (delete it to start afresh).
 ./build-dev/bin/qvl_dev_backend --port "$port" --data build-dev/dev_backend_data.json --quiet "$@" </dev/null &
 backend=$!

@@ -11,6 +11,7 @@
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
 #include "shared/services/auth_guard.h"
+#include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/request_service.h"
@@ -206,8 +207,9 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     SessionEvents::start();
     trace() << QString::fromUtf8("sessionEvents");
 
-    // 13. The shell's tab state.
+    // 13. The shell's tab state, and the counts its badges show.
     Registry::put<ShellTabs>(new ShellTabs(0), true);
+    BadgeService::findOrCreate();
     trace() << QString::fromUtf8("shellTabs");
 
     // 14. The root view.

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -25,6 +26,10 @@
 #include <unistd.h>
 #include <memory>
 #include <vector>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -101,6 +106,22 @@ void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
         Qt::QueuedConnection);
 }
 
+// The page background (0xFF0B1622) as the X window's own background: the server fills the window with
+// it when it is mapped, so the first pixel shown is the theme's and not black, before Qt's first frame.
+void paintBackgroundFromTheStart(QWindow *window)
+{
+#if QT_CONFIG(xcb)
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!window || !x11 || !x11->connection())
+        return;
+    const uint32_t pixel = window->format().hasAlpha() ? 0xFF0B1622u : 0x0B1622u;
+    xcb_change_window_attributes(x11->connection(), xcb_window_t(window->winId()), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_flush(x11->connection());
+#else
+    Q_UNUSED(window);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,6 +159,8 @@ int main(int argc, char **argv)
     UrlOpenerPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "UrlOpenerPlugin"));
     WindowControlPluginRegisterWithRegistrar(QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"));
 
+    paintBackgroundFromTheStart(static_cast<QWindow *>(
+        QvlPluginRegistrarGetViewWindow(QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"))));
     QvlEngineSetNextFrameCallback(controller, showWindow, controller);
     QvlViewControllerForceRedraw(controller);
 

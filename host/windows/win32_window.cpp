@@ -12,6 +12,10 @@ constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
 constexpr const wchar_t kWindowClassName[] = L"RUNNER_WIN32_WINDOW";
 
+// The module's page background (0xFF0B1622): the window shows it from its first paint, before the engine's
+// first frame, instead of a white or black client area.
+constexpr COLORREF kBackgroundColour = RGB(0x0B, 0x16, 0x22);
+
 constexpr const wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr const wchar_t kAppsUseLightThemeValue[] = L"AppsUseLightTheme";
 
@@ -59,6 +63,7 @@ private:
     static WindowClassRegistrar *instance_;
 
     bool class_registered_ = false;
+    HBRUSH background_ = nullptr;
 };
 
 WindowClassRegistrar *WindowClassRegistrar::instance_ = nullptr;
@@ -74,7 +79,9 @@ const wchar_t *WindowClassRegistrar::GetWindowClass()
         window_class.cbWndExtra = 0;
         window_class.hInstance = GetModuleHandle(nullptr);
         window_class.hIcon = LoadIcon(window_class.hInstance, MAKEINTRESOURCE(IDI_APP_ICON));
-        window_class.hbrBackground = nullptr;
+        if (!background_)
+            background_ = CreateSolidBrush(kBackgroundColour);
+        window_class.hbrBackground = background_;
         window_class.lpszMenuName = nullptr;
         window_class.lpfnWndProc = Win32Window::WndProc;
         RegisterClassW(&window_class);
@@ -87,6 +94,10 @@ void WindowClassRegistrar::UnregisterWindowClass()
 {
     UnregisterClassW(kWindowClassName, nullptr);
     class_registered_ = false;
+    if (background_) {
+        DeleteObject(background_);
+        background_ = nullptr;
+    }
 }
 
 Win32Window::Win32Window() { ++g_active_window_count; }

@@ -19,15 +19,6 @@ FocusScope {
         event.accepted = shellState.handleKey(event.key, event.modifiers, event.isAutoRepeat)
     }
 
-    readonly property var items: [
-        { outline: Theme.iconHome, filled: Theme.iconHome },
-        { outline: Theme.iconChatOutline, filled: Theme.iconChat },
-        { outline: Theme.iconContactsOutline, filled: Theme.iconContacts },
-        { outline: Theme.iconPersonOutline, filled: Theme.iconPerson },
-        { outline: Theme.iconBellOutline, filled: Theme.iconBell },
-        { outline: Theme.iconSettings, filled: Theme.iconSettings }
-    ]
-
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -55,16 +46,11 @@ FocusScope {
                 }
 
                 Repeater {
-                    model: shell.shellState.labels
+                    model: shell.shellState.tabs
                     delegate: NavRailItem {
-                        required property int index
-                        required property string modelData
+                        id: navItem
                         Layout.alignment: Qt.AlignHCenter
-                        label: modelData
-                        selected: shell.shellState.tabIndex === index
-                        glyph: selected ? shell.items[index].filled : shell.items[index].outline
-                        badge: index === 1 ? shell.shellState.chatBadge : (index === 4 ? shell.shellState.noticeBadge : "")
-                        onClicked: shell.shellState.select(index)
+                        onClicked: shell.shellState.tabs.select(navItem.index)
                     }
                 }
 
@@ -83,7 +69,7 @@ FocusScope {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
-                    background: Rectangle { color: searchButton.hovered ? "#1A2B3E" : "transparent"; radius: 8 }
+                    background: Rectangle { color: searchButton.hovered ? Theme.hover : "transparent"; radius: 8 }
                     ToolTip.visible: hovered
                     ToolTip.text: "全局搜索（Ctrl+F）"
                     onClicked: shell.searchRequested()
@@ -101,12 +87,12 @@ FocusScope {
             objectName: "tabPage"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            property int index: shell.shellState.tabIndex
-            // The page of each tab; an index without a page shows an empty area.
+            property int index: shell.shellState.tabs.currentIndex
+            // The page of the current tab; a tab without a page shows an empty area.
             SafeLoader {
                 anchors.fill: parent
-                source: parent.index === 5 ? "qrc:/qt/qml/Quorvel/features/settings/SettingsPage.qml" : ""
-                properties: ({ labels: shell.shellState.labels })
+                source: shell.shellState.tabs.currentPage
+                properties: ({ labels: shell.shellState.tabs.labels })
             }
         }
     }

@@ -2,13 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Quorvel
 
-// One destination of the rail: icon (with an optional badge) and its label, always shown.
+// One destination of the rail, a row of the shell's tab model: icon (with an optional badge) and its label,
+// always shown. Idle, the icon is drawn as an outline; selected, filled in the accent colour.
 AbstractButton {
     id: item
-    property string label
-    property string glyph
-    property bool selected: false
-    property string badge: ""
+    required property int index
+    required property string label
+    required property string iconName
+    required property string selectedIconName
+    required property string badge
+    required property bool selected
     objectName: "nav_" + label
     width: 68
     height: 60
@@ -27,11 +30,14 @@ AbstractButton {
                 opacity: item.selected ? 0.18 : (item.hovered ? 0.08 : 0)
             }
             Text {
+                objectName: "navIcon"
                 anchors.centerIn: parent
-                text: Theme.glyph(item.glyph)
+                text: Theme.icon(item.selected ? item.selectedIconName : item.iconName)
                 font.family: Theme.iconFont
-                font.pixelSize: 22
-                color: item.selected ? Theme.primary : Theme.textSecondary
+                font.pixelSize: Theme.railIconSize
+                color: item.selected ? Theme.primary : Theme.rail
+                style: item.selected ? Text.Normal : Text.Outline
+                styleColor: Theme.textSecondary
             }
             Rectangle {
                 objectName: "badge"
@@ -41,15 +47,14 @@ AbstractButton {
                 anchors.top: parent.top
                 anchors.topMargin: -4
                 height: 16
-                width: Math.max(16, badgeText.implicitWidth + 8)
+                width: Math.max(16, children[0].implicitWidth + 8)
                 radius: 8
                 color: Theme.badge
                 Text {
-                    id: badgeText
                     objectName: "badgeText"
                     anchors.centerIn: parent
                     text: item.badge
-                    color: "white"
+                    color: Theme.textOnSurface
                     font.pixelSize: 10
                     font.bold: true
                 }

@@ -36,8 +36,15 @@ Item {
         enabled: !Theme.iconsWanted
         function onFrameSwapped() { Theme.iconsWanted = true }
     }
-    // Without a window (tests building the view alone) the icons load at once.
-    Component.onCompleted: if (!root.Window.window) Theme.iconsWanted = true
+    // The controls' dark palette, on the view and on its window (for popups and tooltips). Without a
+    // window (tests building the view alone) the icons load at once.
+    Component.onCompleted: {
+        Theme.applyPalette(root.palette)
+        if (root.Window.window)
+            Theme.applyPalette(root.Window.window.palette)
+        else
+            Theme.iconsWanted = true
+    }
 
     ToastLayer {
         parent: Overlay.overlay

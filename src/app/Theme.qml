@@ -3,6 +3,7 @@ import QtQuick
 
 // The one dark theme, whatever the system's setting.
 QtObject {
+    id: theme
     readonly property color background: "#0B1622"
     readonly property color primary: "#48ABFB"
     readonly property color secondary: "#03DAC6"
@@ -14,32 +15,107 @@ QtObject {
     readonly property color textOnSurface: "#FFFFFF"
     readonly property color textSecondary: "#8FA3B8"
     readonly property color badge: "#FF4D4F"
+    readonly property int railIconSize: 24
+    // Controls: fields, raised buttons, hover, the focus ring, the disabled primary button, tooltips.
+    readonly property color field: "#0F1B2A"
+    readonly property color raised: "#1C3148"
+    readonly property color hover: "#1A2B3E"
+    readonly property color focusRing: "#48ABFB"
+    readonly property int focusRingWidth: 2
+    readonly property color primaryDisabled: "#1E4A6E"
+    readonly property color textDisabled: "#9FB6CC"
+    readonly property color tooltip: "#1B2F44"
+    readonly property color cardBorder: "#24405E"
+    readonly property color noticeCard: "#15263A"
+    readonly property color errorText: "#FF6B6B"
+    readonly property color dev: "#FFB74D"
+    readonly property color devTitle: "#FFA726"
+    readonly property color devBorder: Qt.rgba(1, 0.6, 0, 0.5)
+    readonly property color warning: "#FFB300"
+    readonly property color textOnWarning: "#1B1B1B"
+    readonly property color scrim: "#000000"
+    readonly property color qrPaper: "#FFFFFF"
+    readonly property color qrPanel: Qt.rgba(0x0F / 255, 0x1B / 255, 0x2A / 255, 0.92)
+    readonly property color errorCard: "#3A1116"
+    readonly property color errorCardText: "#FFD6D9"
+    readonly property color errorCardNote: "#FFB3B9"
+    readonly property color primaryHover: Qt.rgba(0.28, 0.67, 0.98, 0.08)
+
+    // The dark palette every Qt Quick Control of the client draws with (set on the root view and its
+    // window, so popups, menus and tooltips have it too).
+    function applyPalette(p) {
+        for (const group of [p.active, p.inactive]) {
+            group.window = surface
+            group.windowText = textOnSurface
+            group.base = field
+            group.alternateBase = rail
+            group.text = textOnSurface
+            group.placeholderText = textSecondary
+            group.button = raised
+            group.buttonText = textOnSurface
+            group.brightText = textOnAccent
+            group.highlight = primary
+            group.highlightedText = textOnAccent
+            group.link = primary
+            group.toolTipBase = tooltip
+            group.toolTipText = textOnSurface
+            group.light = cardBorder
+            group.midlight = hover
+            group.mid = divider
+            group.dark = primary
+            group.shadow = scrim
+        }
+        const d = p.disabled
+        d.window = surface
+        d.windowText = textSecondary
+        d.base = field
+        d.text = textSecondary
+        d.placeholderText = textSecondary
+        d.button = primaryDisabled
+        d.buttonText = textDisabled
+        d.brightText = textDisabled
+        d.highlight = primaryDisabled
+        d.highlightedText = textDisabled
+        d.toolTipBase = tooltip
+        d.toolTipText = textSecondary
+        d.light = cardBorder
+        d.midlight = hover
+        d.mid = divider
+        d.dark = primaryDisabled
+        d.shadow = scrim
+    }
     // Until the icon font has loaded, icon texts are empty and keep the text font: an empty family or a
     // glyph of the private use area would send the font matching through every installed font.
     readonly property bool iconsReady: iconLoader.status === FontLoader.Ready
-    readonly property string iconFont: iconsReady ? iconLoader.name : Qt.application.font.family
+    readonly property string iconFont: iconsReady ? iconLoader.name : textFont
     // Loading the icon font is slow enough to delay the first frame: the root view asks for it right
     // after that frame, and icons appear a moment later.
     property bool iconsWanted: false
     readonly property string textFont: "Noto Sans CJK SC"
 
     property FontLoader iconLoader: FontLoader {
-        source: iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
+        source: theme.iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
     }
 
     // An icon glyph, or nothing until the icon font has loaded.
     function glyph(g) { return iconsReady ? g : "" }
 
+    // The glyph of a named icon (the names the C++ side uses, such as the tab model's), or nothing until
+    // the icon font has loaded.
+    function icon(name) { return iconsReady ? (iconGlyphs[name] || "") : "" }
+    readonly property var iconGlyphs: ({
+        "home": iconHome, "chat": iconChat, "contacts": iconContacts, "person": iconPerson,
+        "bell": iconBell, "settings": iconSettings,
+        "phone": "\ue325", "done": "\ue86c", "expired": "\uef6b", "cancel": "\ue5c9", "offline": "\ue648",
+        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c"
+    })
+
     // Material icon glyphs.
     readonly property string iconHome: "\ue88a"
     readonly property string iconChat: "\ue0ca"
-    readonly property string iconChatOutline: "\ue0cb"
     readonly property string iconContacts: "\ue0ba"
-    readonly property string iconContactsOutline: "\ue0e0"
     readonly property string iconPerson: "\ue7fd"
-    readonly property string iconPersonOutline: "\ue7ff"
     readonly property string iconBell: "\ue7f4"
-    readonly property string iconBellOutline: "\ue7f5"
     readonly property string iconSettings: "\ue8b8"
     readonly property string iconSearch: "\ue8b6"
     readonly property string iconError: "\ue000"

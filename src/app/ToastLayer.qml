@@ -26,7 +26,7 @@ Item {
                 width: Math.min(row.implicitWidth + 32, parent.width - 48)
                 height: row.implicitHeight + 20
                 radius: 10
-                color: "#1B2F44"
+                color: Theme.tooltip
                 border.color: ToastHost.color
                 border.width: 1
                 onSerialChanged: enter.restart()

@@ -7,7 +7,7 @@ Menu {
     id: menu
     objectName: "copyMenu"
     // The text item whose selection the menu works on (selectionStart, selectionEnd, selectAll()).
-    property Item target
+    property TextEdit target
     // Called for 复制; the view knows how its selection becomes plain text.
     signal copyRequested()
 

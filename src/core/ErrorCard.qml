@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvel
 
 // Stands in for a view that failed to build: the error and where the full log is.
@@ -8,7 +7,7 @@ Rectangle {
     property string errorText
     property string logPath: ErrorReporting.logPath
     objectName: "errorCard"
-    color: "#3A1116"
+    color: Theme.errorCard
     radius: 8
 
     Flickable {
@@ -22,8 +21,8 @@ Rectangle {
             spacing: 10
             Row {
                 spacing: 8
-                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 22; color: "#FF6B6B" }
-                Text { text: "界面渲染出错"; color: "white"; font.pixelSize: 16; font.bold: true }
+                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 22; color: Theme.errorText }
+                Text { text: "界面渲染出错"; color: Theme.textOnSurface; font.pixelSize: 16; font.bold: true }
             }
             TextEdit {
                 width: parent.width
@@ -31,7 +30,7 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: "#FFD6D9"
+                color: Theme.errorCardText
             }
             TextEdit {
                 visible: card.logPath !== ""
@@ -40,7 +39,7 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: "#FFB3B9"
+                color: Theme.errorCardNote
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvel
 
 // The forced-logout notice: a barrier over the whole window that blocks all input below it, and a card
@@ -14,7 +13,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.scrim
         opacity: 0.62
     }
     // Swallows every click, wheel and hover; a tap on the barrier does not close the notice.
@@ -37,8 +36,8 @@ Item {
                 width: Math.min(380, parent.width - 48)
                 height: content.implicitHeight + 48
                 radius: 14
-                color: "#15263A"
-                border.color: "#24405E"
+                color: Theme.noticeCard
+                border.color: Theme.cardBorder
                 opacity: 0
 
                 NumberAnimation {
@@ -66,14 +65,14 @@ Item {
                             width: 32
                             height: 32
                             radius: 16
-                            color: "#FFB300"
+                            color: Theme.warning
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
                                 anchors.centerIn: parent
-                                text: Theme.glyph("\ue879") // exit_to_app
+                                text: Theme.icon("logout")
                                 font.family: Theme.iconFont
                                 font.pixelSize: 18
-                                color: "#1B1B1B"
+                                color: Theme.textOnWarning
                             }
                         }
                         Text {
@@ -95,11 +94,16 @@ Item {
                         lineHeight: 1.55
                         wrapMode: Text.Wrap
                     }
-                    Button {
+                    PrimaryButton {
+                        id: kickButton
                         objectName: "kickNoticeButton"
                         width: parent.width
                         height: 42
                         text: "重新登录"
+                        // The keyboard stays on the notice as the mouse does: Tab does not leave it.
+                        KeyNavigation.tab: kickButton
+                        KeyNavigation.backtab: kickButton
+                        Component.onCompleted: forceActiveFocus(Qt.TabFocusReason)
                         onClicked: SessionKickHandler.dismissNotice()
                     }
                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvel
 
 // Selectable text whose http and https addresses are underlined links that open in the browser; a right

@@ -18,13 +18,13 @@ FocusScope {
         if (item) { item.visible = false; item.parent = null; item.destroy(); item = null }
         if (card) { card.destroy(); card = null }
         failure = ""
-        if (source.toString() === "") return
+        if (String(source) === "") return
         const component = Qt.createComponent(source)
         if (component.status === Component.Error) {
             fail(component.errorString())
             return
         }
-        const object = component.createObject(holder, properties)
+        const object = component.createObject(holder, properties) as Item
         if (!object) {
             fail(component.errorString() || ("无法创建 " + source))
             return
@@ -38,7 +38,7 @@ FocusScope {
     property Item card: null
     function fail(text) {
         failure = text
-        ErrorReporting.reportFailedView(failure, source.toString())
+        ErrorReporting.reportFailedView(failure, String(source))
         if (!card)
             card = errorCard.createObject(holder, { errorText: Qt.binding(function () { return holder.failure }) })
         if (card)

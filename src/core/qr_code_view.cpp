@@ -8,6 +8,8 @@ namespace qvl {
 QrCodeView::QrCodeView(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(false);
+    // Nearest sampling: a code that lands between pixels stays black and white, never grey.
+    setSmooth(false);
     setWidth(_side);
     setHeight(_side);
 }

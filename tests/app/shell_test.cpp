@@ -2,6 +2,7 @@
 // kept across sign-out and sign-in, and toasts drawn above an open dialog.
 #include "app/shell_tabs.h"
 #include "core/navigator.h"
+#include "shared/services/badge_service.h"
 #include "shared/services/registry.h"
 #include "module_harness.h"
 #include "shared/services/storage_service.h"
@@ -15,28 +16,6 @@
 
 using namespace qvl;
 using namespace qvl::test;
-
-// Stand-ins for the conversation-list and notices controllers, which the shell follows by name.
-namespace qvltest {
-class ChatController : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int unreadTotal MEMBER unreadTotal NOTIFY unreadTotalChanged)
-public:
-    int unreadTotal = 0;
-    void set(int n) { unreadTotal = n; emit unreadTotalChanged(); }
-signals:
-    void unreadTotalChanged();
-};
-class NoticeController : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int totalUnread MEMBER totalUnread NOTIFY totalUnreadChanged)
-public:
-    int totalUnread = 0;
-    void set(int n) { totalUnread = n; emit totalUnreadChanged(); }
-signals:
-    void totalUnreadChanged();
-};
-} // namespace qvltest
 
 class ShellTest : public QObject {
     Q_OBJECT
@@ -130,23 +109,63 @@ private slots:
         QCOMPARE(spy.count(), 2);
     }
 
+    void badgesFollowTheirCounts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<QStringList>("shown");
+        const int chat = int(BadgeService::Kind::ChatUnread);
+        const int notice = int(BadgeService::Kind::NoticeUnread);
+        QTest::newRow("chat") << chat << "聊天" << QList<qint64>{0, 1, 99, 150, 0}
+                              << QStringList{"", "1", "99", "99+", ""};
+        QTest::newRow("notices") << notice << "通知" << QList<qint64>{100, 7, -3}
+                                 << QStringList{"99+", "7", ""};
+        // The pending friend requests have no rail entry of their own.
+        QTest::newRow("friend requests") << int(BadgeService::Kind::FriendRequests) << "通讯录"
+                                         << QList<qint64>{5} << QStringList{""};
+    }
     void badgesFollowTheirCounts()
     {
-        QCOMPARE(badgeOf("聊天"), QString());
-        auto *chat = Registry::put(new qvltest::ChatController);
-        auto *notice = Registry::put(new qvltest::NoticeController);
-        QCOMPARE(badgeOf("聊天"), QString()); // 0: no badge
-        chat->set(1);
-        QVERIFY(waitFor([&] { return badgeOf("聊天") == "1"; }));
-        chat->set(99);
-        QVERIFY(waitFor([&] { return badgeOf("聊天") == "99"; }));
-        chat->set(150);
-        QVERIFY(waitFor([&] { return badgeOf("聊天") == "99+"; }));
-        notice->set(100);
-        QVERIFY(waitFor([&] { return badgeOf("通知") == "99+"; }));
-        QCOMPARE(badgeOf("首页"), QString());
-        Registry::remove<qvltest::ChatController>();
-        QVERIFY(waitFor([&] { return badgeOf("聊天").isEmpty(); }));
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(QList<qint64>, counts);
+        QFETCH(QStringList, shown);
+        QCOMPARE(badgeOf(label), QString());
+        for (int i = 0; i < counts.size(); ++i) {
+            BadgeService::to().setCount(BadgeService::Kind(kind), counts[i]);
+            QVERIFY2(waitFor([&] { return badgeOf(label) == shown[i]; }), qPrintable(badgeOf(label) + " for " + QString::number(counts[i])));
+        }
+        for (const QString &other : {"首页", "我的", "设置"})
+            QCOMPARE(badgeOf(other), QString());
+    }
+
+    // A count written while the sign-in page shows is on the rail when the shell is built.
+    void aCountWrittenBeforeTheShellShows()
+    {
+        Navigator::instance().replaceAll("/login");
+        QVERIFY(waitFor([&] { return h->find("loginPage") && !h->find("appShell"); }));
+        BadgeService::to().setCount(BadgeService::Kind::NoticeUnread, 3);
+        Navigator::instance().replaceAll("/");
+        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
+        QVERIFY(waitFor([&] { return badgeOf("通知") == "3"; }));
+    }
+
+    // The rail is the tab model: six entries in order, the current one selected and filled.
+    void theRailShowsTheTabModel()
+    {
+        const QStringList labels{"首页", "聊天", "通讯录", "我的", "通知", "设置"};
+        for (const QString &label : labels)
+            QVERIFY2(h->find("nav_" + label), qPrintable(label));
+        ShellTabs::to().go(2);
+        QVERIFY(waitFor([&] { return h->find("nav_通讯录")->property("selected").toBool(); }));
+        QVERIFY(!h->find("nav_首页")->property("selected").toBool());
+        QQuickItem *icon = ModuleHarness::findIn(h->find("nav_通讯录"), "navIcon");
+        QCOMPARE(icon->property("style").toInt(), 0); // Text.Normal: filled
+        QVERIFY(ModuleHarness::findIn(h->find("nav_首页"), "navIcon")->property("style").toInt() != 0);
+        QVERIFY(!h->find("settingsPage"));
+        ShellTabs::to().go(5);
+        QVERIFY(waitFor([&] { return h->find("settingsPage") != nullptr; }));
     }
 
     void tabSurvivesSignOutAndSignIn()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux host really starts the engine, the module and the window under an X server: the window is
 # titled and sized as set up, follows Ctrl+2 on the shell, comes back where it was moved to, and the
-# process exits 0 when the window is closed.
+# process exits 0 when the window is closed. From the moment it is mapped the window shows the page
+# background, never black or white.
 set -euo pipefail
 host=$1
 tool=$2
@@ -43,9 +44,12 @@ stop_client() {
 geometry() { "$tool" find "Quorvel PC" 10000 | cut -f2; }
 title() { "$tool" find "Quorvel PC" 10000 | cut -f1; }
 
-# First start: the sign-in route, centred at 1280x820.
+# First start: the sign-in route, centred at 1280x820. The first pixel seen is the theme's background,
+# whether or not the first frame is drawn yet (the corner is background in both).
 start_client
 [ "$(title)" = "Quorvel PC" ] || fail "title: $(title)"
+first_pixel=$("$tool" pixel "Quorvel PC" 8 8)
+[ "$first_pixel" = "0b1622" ] || fail "first pixel: $first_pixel"
 # Set up by the module right after the host shows the window: look until it settles.
 for _ in $(seq 50); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
 [ "$(geometry)" = "160 90 1280 820" ] || fail "first geometry: $(geometry)"

@@ -3,6 +3,7 @@
  *   x11_window_tool move  <title-prefix> <x> <y> <w> <h>
  *   x11_window_tool close <title-prefix>                 sends WM_DELETE_WINDOW
  *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
+ *   x11_window_tool pixel <title-prefix> <x> <y>          prints the window's pixel there as rrggbb
  * Exits 0 on success, 2 when no such window appears in time. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -99,6 +100,12 @@ int main(int argc, char **argv)
         e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, w, False, NoEventMask, &e);
+    } else if (strcmp(cmd, "pixel") == 0 && argc >= 5) {
+        XImage *image = XGetImage(d, w, atoi(argv[3]), atoi(argv[4]), 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 2;
+        printf("%06lx\n", XGetPixel(image, 0, 0) & 0xFFFFFFUL);
+        XDestroyImage(image);
     } else if (strcmp(cmd, "key") == 0 && argc >= 4) {
         const int ctrl = argc >= 5 && strcmp(argv[4], "ctrl") == 0;
         XSetInputFocus(d, w, RevertToParent, CurrentTime);

@@ -17,8 +17,8 @@ Item {
         visible: !entry.open
         anchors.horizontalCenter: parent.horizontalCenter
         flat: true
-        contentItem: Text { text: "使用手机号登录（仅开发环境）"; color: "#FFB74D"; font.pixelSize: 13 }
-        background: Item {}
+        contentItem: Text { text: "使用手机号登录（仅开发环境）"; color: Theme.dev; font.pixelSize: 13 }
+        background: Item { FocusRing { shown: opener.visualFocus } }
         onClicked: entry.open = true
     }
 
@@ -30,7 +30,7 @@ Item {
         implicitHeight: fields.implicitHeight + 36
         radius: 12
         color: Theme.surface
-        border.color: Qt.rgba(1, 0.6, 0, 0.5)
+        border.color: Theme.devBorder
         border.width: 1
 
         ColumnLayout {
@@ -41,20 +41,22 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: "手机号登录（开发兜底）"; color: "#FFA726"; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
+                Text { text: "手机号登录（开发兜底）"; color: Theme.devTitle; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
                 ToolButton {
+                    id: closeButton
                     objectName: "devSmsClose"
-                    contentItem: Text { text: Theme.glyph("\ue5cd"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
-                    background: Item {}
+                    contentItem: Text { text: Theme.icon("close"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
+                    background: Item { FocusRing { shown: closeButton.visualFocus } }
                     onClicked: entry.open = false
                 }
             }
             Text { text: "手机号"; color: Theme.textSecondary; font.pixelSize: 12 }
             TextField {
+                id: phoneField
                 objectName: "phoneField"
                 color: Theme.textOnSurface
                 placeholderTextColor: Theme.textSecondary
-                background: Rectangle { radius: 6; color: "#0F1B2A"; border.color: parent.activeFocus ? Theme.primary : Theme.divider }
+                background: Rectangle { radius: 6; color: Theme.field; border.color: phoneField.activeFocus ? Theme.primary : Theme.divider; FocusRing { shown: phoneField.activeFocus; controlRadius: 6 } }
                 Layout.fillWidth: true
                 placeholderText: "请输入手机号"
                 text: entry.form.phone
@@ -67,10 +69,11 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 TextField {
+                    id: codeField
                     objectName: "codeField"
                     color: Theme.textOnSurface
                     placeholderTextColor: Theme.textSecondary
-                    background: Rectangle { radius: 6; color: "#0F1B2A"; border.color: parent.activeFocus ? Theme.primary : Theme.divider }
+                    background: Rectangle { radius: 6; color: Theme.field; border.color: codeField.activeFocus ? Theme.primary : Theme.divider; FocusRing { shown: codeField.activeFocus; controlRadius: 6 } }
                     Layout.fillWidth: true
                     placeholderText: "请输入短信验证码"
                     text: entry.form.code
@@ -81,6 +84,7 @@ Item {
                     Keys.onEnterPressed: if (entry.form.canLogin) entry.form.login()
                 }
                 Button {
+                    id: sendCodeButton
                     objectName: "sendCodeButton"
                     flat: true
                     enabled: entry.form.canSendCode
@@ -90,7 +94,7 @@ Item {
                         color: entry.form.canSendCode ? Theme.primary : Theme.textSecondary
                         font.pixelSize: 13
                     }
-                    background: Item {}
+                    background: Item { FocusRing { shown: sendCodeButton.visualFocus } }
                     onClicked: entry.form.sendCode()
                 }
             }
@@ -112,21 +116,18 @@ Item {
                 objectName: "smsError"
                 visible: entry.form.errorText !== ""
                 text: entry.form.errorText
-                color: "#FF6B6B"
+                color: Theme.errorText
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Button {
+            PrimaryButton {
                 objectName: "smsLoginButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 42
                 enabled: entry.form.canLogin
-                contentItem: Item {
-                    Text { anchors.centerIn: parent; visible: !entry.form.loading; text: "登录"; color: Theme.textOnAccent; font.pixelSize: 15 }
-                    BusyIndicator { anchors.centerIn: parent; visible: entry.form.loading; running: visible; width: 22; height: 22; palette.dark: "white" }
-                }
-                background: Rectangle { radius: 8; color: parent.enabled ? Theme.primary : Qt.darker(Theme.primary, 2.2) }
+                busy: entry.form.loading
+                text: "登录"
                 onClicked: entry.form.login()
             }
         }

@@ -14,13 +14,14 @@ Item {
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 64)
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
         ColumnLayout {
             id: column
             width: 420
-            x: (parent.width - width) / 2
-            y: Math.max(32, (page.height - implicitHeight) / 2)
+            // Whole pixels: the QR code must not sit between two.
+            x: Math.round((parent.width - width) / 2)
+            y: Math.round(Math.max(32, (page.height - implicitHeight) / 2))
             spacing: 14
 
             Image {
@@ -75,25 +76,24 @@ Item {
                         Text {
                             objectName: "qrStatusLine"
                             anchors.centerIn: parent
-                            visible: parent.s === "WAITING" || parent.s === "SCANNED" || parent.s === "LOADING" || parent.s === "CONFIRMED"
+                            visible: text !== ""
                             color: Theme.textSecondary
                             font.pixelSize: 13
-                            text: parent.s === "LOADING" ? "正在获取二维码…"
-                                : parent.s === "CONFIRMED" ? "正在进入主界面…"
-                                : "二维码 " + page.qr.remainText + " 后失效"
+                            text: QrLoginDisplay.statusLine(parent.s, page.qr.remainText)
                         }
                         Loader {
                             anchors.centerIn: parent
-                            active: parent.s === "EXPIRED" || parent.s === "REJECTED" || parent.s === "FAILED"
+                            active: QrLoginDisplay.canRenew(parent.s)
                             sourceComponent: Button {
+                                id: refreshButton
                                 objectName: "qrRefreshLine"
                                 flat: true
                                 contentItem: Row {
                                     spacing: 4
-                                    Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { text: Theme.icon("refresh"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                     Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
                                 }
-                                background: Item {}
+                                background: Item { FocusRing { shown: refreshButton.visualFocus } }
                                 onClicked: page.qr.renew()
                             }
                         }
@@ -110,11 +110,11 @@ Item {
                             RowLayout {
                                 Layout.alignment: Qt.AlignHCenter
                                 spacing: 6
-                                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: "#FF6B6B" }
+                                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.errorText }
                                 Text {
                                     objectName: "qrErrorText"
                                     text: page.qr.errorText
-                                    color: "#FF6B6B"
+                                    color: Theme.errorText
                                     font.pixelSize: 13
                                     wrapMode: Text.Wrap
                                     Layout.maximumWidth: 330

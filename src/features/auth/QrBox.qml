@@ -8,8 +8,8 @@ Item {
     objectName: "qrBox"
     required property QrLoginController controller
     readonly property string s: controller.status
-    readonly property bool showsCode: s === "LOADING" || s === "WAITING" || s === "SCANNED"
-    readonly property bool renewable: s === "EXPIRED" || s === "REJECTED" || s === "FAILED"
+    readonly property bool showsCode: QrLoginDisplay.codeShown(s)
+    readonly property bool renewable: QrLoginDisplay.canRenew(s)
     width: 200
     height: 200
 
@@ -17,7 +17,7 @@ Item {
         anchors.fill: parent
         visible: box.showsCode && box.controller.qrContent !== ""
         opacity: box.s === "SCANNED" ? 0.25 : 1
-        color: "white"
+        color: Theme.qrPaper
         radius: 6
         QrCodeView {
             objectName: "qrCode"
@@ -41,15 +41,8 @@ Item {
             id: panel
             objectName: "qrPanel"
             radius: 6
-            color: Qt.rgba(0x0F / 255, 0x1B / 255, 0x2A / 255, 0.92)
-            readonly property var look: ({
-                "SCANNED": ["\ue325", "已扫码", "请在手机上点击「确认登录」", ""],
-                "CONFIRMED": ["\ue86c", "登录成功", "正在进入…", ""],
-                "EXPIRED": ["\uef6b", "二维码已过期", "二维码有效期 5 分钟", "刷新二维码"],
-                "REJECTED": ["\ue5c9", "已取消登录", "你在手机上取消了本次登录", "重新获取"],
-                "FAILED": ["\ue648", "二维码获取失败", "检查网络后重试", "重新获取"]
-            })
-            readonly property var entry: look[box.s] || ["", "", "", ""]
+            color: Theme.qrPanel
+            readonly property qrPanelLook look: QrLoginDisplay.panel(box.s)
             MouseArea {
                 anchors.fill: parent
                 enabled: box.renewable
@@ -58,20 +51,18 @@ Item {
             Column {
                 anchors.centerIn: parent
                 spacing: 6
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.glyph(panel.entry[0]); font.family: Theme.iconFont; font.pixelSize: 34; color: "white" }
-                Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[1]; color: "white"; font.pixelSize: 15; font.bold: true }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.entry[2]; color: Theme.textSecondary; font.pixelSize: 12 }
-                Button {
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.icon(panel.look.icon); font.family: Theme.iconFont; font.pixelSize: 34; color: Theme.textOnSurface }
+                Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.title; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.hint; color: Theme.textSecondary; font.pixelSize: 12 }
+                PrimaryButton {
                     objectName: "qrPanelButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: panel.entry[3] !== ""
+                    visible: panel.look.action !== ""
                     height: 30
-                    contentItem: Row {
-                        spacing: 4
-                        Text { text: Theme.glyph("\ue5d5"); font.family: Theme.iconFont; font.pixelSize: 14; color: Theme.textOnAccent; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: panel.entry[3]; color: Theme.textOnAccent; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                    }
-                    background: Rectangle { radius: 15; color: Theme.primary }
+                    radius: 15
+                    fontSize: 12
+                    iconName: "refresh"
+                    text: panel.look.action
                     onClicked: box.controller.renew()
                 }
             }

@@ -156,6 +156,8 @@ QCoro::Task<void> QrLoginController::confirm(QString token)
     emit changed();
     try {
         co_await StorageService::to().saveToken(token);
+        if (!self)
+            co_return;
         _diagnostic += QString::fromUtf8(" → 已保存 token");
         emit changed();
         co_await SessionBootstrap::afterLoginQuick();

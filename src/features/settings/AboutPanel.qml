@@ -50,7 +50,7 @@ Rectangle {
                 spacing: 6
                 Text {
                     visible: !panel.state_.clearing
-                    text: Theme.glyph("\ue16c")
+                    text: Theme.icon("clean")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.primary
@@ -67,10 +67,11 @@ Rectangle {
             }
             background: Rectangle {
                 radius: 8
-                color: clearButton.hovered ? Qt.rgba(0.28, 0.67, 0.98, 0.08) : "transparent"
+                color: clearButton.hovered ? Theme.primaryHover : "transparent"
                 border.color: Theme.primary
                 border.width: 1
                 opacity: clearButton.enabled ? 1 : 0.5
+                FocusRing { shown: clearButton.visualFocus }
             }
         }
     }

@@ -10,7 +10,7 @@ Flickable {
     property var labels: []
     contentHeight: column.implicitHeight + 48
     clip: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar { policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
     ColumnLayout {
         id: column

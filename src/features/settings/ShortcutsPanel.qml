@@ -27,9 +27,11 @@ Rectangle {
         }
         Repeater {
             objectName: "shortcutRows"
-            model: ShortcutHelp.rows(panel.labels)
+            model: ShortcutListModel { labels: panel.labels }
             delegate: RowLayout {
-                required property var modelData
+                id: row
+                required property string keys
+                required property string description
                 spacing: 14
                 Rectangle {
                     Layout.preferredWidth: Math.max(96, keyText.implicitWidth + 20)
@@ -41,12 +43,12 @@ Rectangle {
                     Text {
                         id: keyText
                         anchors.centerIn: parent
-                        text: modelData.keys
+                        text: row.keys
                         color: Theme.textOnSurface
                         font.pixelSize: 13
                     }
                 }
-                Text { text: modelData.description; color: Theme.textOnSurface; font.pixelSize: 14 }
+                Text { text: row.description; color: Theme.textOnSurface; font.pixelSize: 14 }
             }
         }
     }

@@ -22,7 +22,7 @@ void AboutPanelState::loadVersion()
     } catch (const std::exception &) {
         _versionText = QStringLiteral("未知");
     }
-    emit changed();
+    emit versionTextChanged();
 }
 
 QCoro::Task<void> AboutPanelState::runClearCache()
@@ -31,7 +31,7 @@ QCoro::Task<void> AboutPanelState::runClearCache()
         co_return;
     QPointer<AboutPanelState> self(this);
     _clearing = true;
-    emit changed();
+    emit clearingChanged();
     try {
         co_await ChatLocalCache::to().clearAll();
         Toast::success(QString::fromUtf8("聊天缓存已清除（不影响登录状态）"));
@@ -40,7 +40,7 @@ QCoro::Task<void> AboutPanelState::runClearCache()
     }
     if (self) {
         _clearing = false;
-        emit changed();
+        emit clearingChanged();
     }
 }
 

@@ -12,8 +12,8 @@ namespace qvl {
 class AboutPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
-    Q_PROPERTY(bool clearing READ clearing NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
+    Q_PROPERTY(bool clearing READ clearing NOTIFY clearingChanged)
 public:
     explicit AboutPanelState(QObject *parent = nullptr);
 
@@ -23,7 +23,8 @@ public:
     QCoro::Task<void> runClearCache();
 
 signals:
-    void changed();
+    void versionTextChanged();
+    void clearingChanged();
 
 private:
     void loadVersion();

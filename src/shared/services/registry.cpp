@@ -80,20 +80,6 @@ void Registry::reset()
     route().clear();
 }
 
-QObject *Registry::findByClassName(const char *className)
-{
-    // Matches the unqualified name: "ChatController" finds qvl::ChatController.
-    const QByteArray wanted = QByteArray("::") + className;
-    for (auto &[type, entry] : entries()) {
-        if (!entry.object)
-            continue;
-        const QByteArray name = entry.object->metaObject()->className();
-        if (name == className || name.endsWith(wanted))
-            return entry.object.data();
-    }
-    return nullptr;
-}
-
 int Registry::addChangeObserver(std::function<void()> o)
 {
     const int id = nextObserver++;

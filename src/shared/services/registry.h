@@ -79,10 +79,6 @@ public:
     // Deletes every entry (tests).
     static void reset();
 
-    // The entry whose object's class has this unqualified name (for views that follow a type they do not
-    // link).
-    static QObject *findByClassName(const char *className);
-
     // Called after an entry is registered or removed; returns an id for removeChangeObserver.
     static int addChangeObserver(std::function<void()> observer);
     static void removeChangeObserver(int id);

@@ -522,6 +522,7 @@ int wmain(int argc, wchar_t **argv)
         Startup();
     } else if (name == L"resources") {
         Resources();
+
     } else if (name == L"dpi" && argc == 7) {
         Dpi(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]));
     } else {

@@ -166,6 +166,30 @@ void ChildContentAndDpiChange()
     QVL_CHECK(fills());
 }
 
+// The window paints the page background (0x0B1622) from its first paint, before any content covers it:
+// the class brush is that solid colour, and erasing the client area draws it.
+void BackgroundFromTheFirstPaint()
+{
+    Win32Window window;
+    QVL_CHECK(window.Create(L"background", {10, 10}, {300, 200}));
+    HWND top = window.GetHandle();
+    auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(top, GCLP_HBRBACKGROUND));
+    LOGBRUSH info{};
+    QVL_CHECK(brush != nullptr && GetObjectW(brush, sizeof(info), &info) == sizeof(info));
+    QVL_CHECK_EQ(static_cast<int>(info.lbStyle), BS_SOLID);
+    QVL_CHECK_EQ(static_cast<unsigned long>(info.lbColor), static_cast<unsigned long>(RGB(0x0B, 0x16, 0x22)));
+    HDC screen = GetDC(top);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(top, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+    QVL_CHECK_EQ(static_cast<unsigned long>(GetPixel(memory, 4, 4)), static_cast<unsigned long>(RGB(0x0B, 0x16, 0x22)));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(top, screen);
+}
+
 } // namespace
 
 int main()
@@ -174,5 +198,6 @@ int main()
     ThemeRule();
     WindowLifecycle();
     ChildContentAndDpiChange();
+    BackgroundFromTheFirstPaint();
     return qvl_test::Finish("host_unit_tests");
 }

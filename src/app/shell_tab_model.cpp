@@ -1,0 +1,119 @@
+#include "shell_tab_model.h"
+
+#include "shell_tabs.h"
+
+namespace qvl {
+
+QList<ShellTab> ShellTabModel::table()
+{
+    using K = BadgeService::Kind;
+    const QUrl settings(QStringLiteral("qrc:/qt/qml/Quorvel/features/settings/SettingsPage.qml"));
+    return {
+        {0, QStringLiteral("首页"), QStringLiteral("home"), QStringLiteral("home"), {}, {}, {}, false},
+        {1, QStringLiteral("聊天"), QStringLiteral("chat"), QStringLiteral("chat"), {}, K::ChatUnread, {}, false},
+        {2, QStringLiteral("通讯录"), QStringLiteral("contacts"), QStringLiteral("contacts"), {}, {}, {}, false},
+        {3, QStringLiteral("我的"), QStringLiteral("person"), QStringLiteral("person"), {}, {}, {}, false},
+        {4, QStringLiteral("通知"), QStringLiteral("bell"), QStringLiteral("bell"), {}, K::NoticeUnread, {}, false},
+        {5, QStringLiteral("设置"), QStringLiteral("settings"), QStringLiteral("settings"), settings, {}, {}, false},
+    };
+}
+
+QStringList ShellTabModel::tabLabels()
+{
+    QStringList labels;
+    for (const ShellTab &tab : table())
+        labels << tab.label;
+    return labels;
+}
+
+QString ShellTabModel::badgeText(qint64 count)
+{
+    if (count < 1)
+        return {};
+    if (count > 99)
+        return QStringLiteral("99+");
+    return QString::number(count);
+}
+
+QString ShellTabModel::titleFor(int index)
+{
+    const QStringList labels = tabLabels();
+    if (index < 0 || index >= labels.size())
+        return {};
+    return QStringLiteral("Quorvel PC · ") + labels.at(index);
+}
+
+ShellTabModel::ShellTabModel(QObject *parent) : ListModel(parent)
+{
+    _tabs = &ShellTabs::findOrCreate();
+    BadgeService &badges = BadgeService::findOrCreate();
+    QList<ShellTab> rows = table();
+    _selected = _tabs->index();
+    for (ShellTab &tab : rows) {
+        tab.selected = tab.index == _selected;
+        if (tab.badgeKind)
+            tab.badge = badgeText(badges.count(*tab.badgeKind));
+    }
+    resetRows(rows);
+    connect(_tabs, &ShellTabs::indexChanged, this, &ShellTabModel::onIndexChanged);
+    connect(&badges, &BadgeService::countChanged, this, &ShellTabModel::onCountChanged);
+}
+
+int ShellTabModel::currentIndex() const { return _tabs ? _tabs->index() : 0; }
+
+QUrl ShellTabModel::currentPage() const
+{
+    const ShellTab *tab = find(currentIndex());
+    return tab ? tab->page : QUrl();
+}
+
+void ShellTabModel::select(int index)
+{
+    if (_tabs)
+        _tabs->go(index);
+}
+
+void ShellTabModel::onIndexChanged()
+{
+    const int now = currentIndex();
+    updateRow(_selected, [](ShellTab &t) { t.selected = false; }, {SelectedRole});
+    updateRow(now, [](ShellTab &t) { t.selected = true; }, {SelectedRole});
+    _selected = now;
+    emit currentChanged();
+}
+
+void ShellTabModel::onCountChanged(BadgeService::Kind kind, qint64 count)
+{
+    const QString text = badgeText(count);
+    for (const ShellTab &tab : rows())
+        if (tab.badgeKind == kind && tab.badge != text)
+            updateRow(tab.index, [&](ShellTab &t) { t.badge = text; }, {BadgeRole});
+}
+
+QVariant ShellTabModel::roleData(const ShellTab &tab, int role) const
+{
+    switch (role) {
+    case LabelRole:
+        return tab.label;
+    case IconRole:
+        return tab.icon;
+    case SelectedIconRole:
+        return tab.selectedIcon;
+    case PageRole:
+        return tab.page;
+    case BadgeRole:
+        return tab.badge;
+    case SelectedRole:
+        return tab.selected;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ShellTabModel::recordRoleNames() const
+{
+    return {{LabelRole, "label"},     {IconRole, "iconName"}, {SelectedIconRole, "selectedIconName"},
+            {PageRole, "page"},       {BadgeRole, "badge"}, {SelectedRole, "selected"}};
+}
+
+} // namespace qvl

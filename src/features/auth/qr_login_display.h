@@ -1,0 +1,51 @@
+// The texts of the QR sign-in's states, as the sign-in page shows them: the panel over the code (icon, title,
+// hint, action) and the status line below it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <qqmlintegration.h>
+
+namespace qvl {
+
+struct QrPanelLook {
+    Q_GADGET
+    QML_VALUE_TYPE(qrPanelLook)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString hint MEMBER hint)
+    Q_PROPERTY(QString action MEMBER action)
+public:
+    // A name of Theme's icons; empty for a state without a panel.
+    QString icon;
+    QString title;
+    QString hint;
+    // The renew button's text; empty: no button.
+    QString action;
+    bool operator==(const QrPanelLook &) const = default;
+};
+
+class QrLoginDisplay : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    static QrPanelLook panelFor(const QString &status);
+    // The line under the code; empty when the state shows none (the renew link shows instead).
+    static QString statusLineFor(const QString &status, const QString &remainText);
+    // States in which the code (or its spinner) shows, and in which a new code can be asked for.
+    static bool showsCode(const QString &status);
+    static bool renewable(const QString &status);
+
+    Q_INVOKABLE qvl::QrPanelLook panel(const QString &status) const { return panelFor(status); }
+    Q_INVOKABLE QString statusLine(const QString &status, const QString &remainText) const
+    {
+        return statusLineFor(status, remainText);
+    }
+    Q_INVOKABLE bool codeShown(const QString &status) const { return showsCode(status); }
+    Q_INVOKABLE bool canRenew(const QString &status) const { return renewable(status); }
+};
+
+} // namespace qvl

@@ -1,0 +1,247 @@
+// The one list model of the client: rows are value records, each with a unique key.
+//
+// ListModelBase holds what does not depend on the record type (loading, hasMore, paging, the coalescing of
+// row changes); ListModel<Record, Key> holds the rows and the key -> row index. A list of the client
+// derives from ListModel, names its roles and says how a record answers each of them:
+//
+//     class ConversationListModel : public ListModel<ImConversation, QString> {
+//         Q_OBJECT
+//         QML_ELEMENT
+//     public:
+//         enum Role { TitleRole = FirstRecordRole, UnreadRole };
+//     protected:
+//         QString keyOf(const ImConversation &c) const override { return c.id; }
+//         QVariant roleData(const ImConversation &c, int role) const override;
+//         QHash<int, QByteArray> recordRoleNames() const override;
+//         void startFetch() override; // loads the next page, then appendRows() and finishFetch()
+//     };
+//
+// Insertions and removals are signalled at once, with the smallest insert or remove; an update changes the
+// row at once but its dataChanged waits for the next turn of the event loop, so a burst of updates to one
+// row (unread, pin, presence) redraws it once, with the union of the roles changed. A reset is signalled
+// only by resetRows().
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QVariant>
+#include <algorithm>
+#include <concepts>
+#include <utility>
+#include <vector>
+
+namespace qvl {
+
+class ListModelBase : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+public:
+    // The role that answers each row's key; a list's own roles start at FirstRecordRole.
+    static constexpr int KeyRole = Qt::UserRole;
+    static constexpr int FirstRecordRole = Qt::UserRole + 1;
+
+    explicit ListModelBase(QObject *parent = nullptr);
+
+    int count() const { return rowCount(); }
+    bool loading() const { return _loading; }
+    bool hasMore() const { return _hasMore; }
+    void setLoading(bool loading);
+    void setHasMore(bool hasMore);
+
+    // Paging: a view asks for more when it nears the end; the subclass's loader runs unless a load is
+    // already running or there is nothing more.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // The same, for views and controllers that page by hand.
+    Q_INVOKABLE void loadMore() { fetchMore({}); }
+
+    QHash<int, QByteArray> roleNames() const final;
+
+    // Emits the row changes still waiting for the next turn now (tests, and before a structural change
+    // that needs them out first).
+    void flushChanges();
+
+signals:
+    void countChanged();
+    void loadingChanged();
+    void hasMoreChanged();
+
+protected:
+    // Starts loading the next page; the loader ends with finishFetch(). Nothing to load by default.
+    virtual void startFetch() {}
+    // Ends a load started by startFetch(): loading goes off and hasMore takes the given value.
+    void finishFetch(bool hasMore);
+    virtual QHash<int, QByteArray> recordRoleNames() const = 0;
+
+    // A row changed in these roles (empty: every role); its dataChanged goes out in the next turn.
+    void markChanged(int row, const QList<int> &roles);
+    // Rows from `from` on moved by `by` (an insertion or removal): their pending changes move with them.
+    void shiftPending(int from, int by);
+    // The row is gone: its pending change with it.
+    void dropPending(int row);
+    void clearPending();
+
+private:
+    void scheduleFlush();
+
+    bool _loading = false;
+    bool _hasMore = false;
+    bool _flushQueued = false;
+    // Row -> roles changed since the last flush; a row in _allRoles changed in every role.
+    QHash<int, QSet<int>> _pending;
+    QSet<int> _allRoles;
+};
+
+template <class Record, class Key> class ListModel : public ListModelBase {
+public:
+    using ListModelBase::ListModelBase;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(_rows.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        const Record &record = _rows[size_t(index.row())];
+        if (role == KeyRole)
+            return QVariant::fromValue(keyOf(record));
+        return roleData(record, role);
+    }
+
+    const std::vector<Record> &rows() const { return _rows; }
+    const Record &at(int row) const { return _rows[size_t(row)]; }
+    // The row of the key, or -1.
+    int rowOf(const Key &key) const { return _index.value(key, -1); }
+    bool contains(const Key &key) const { return _index.contains(key); }
+    const Record *find(const Key &key) const
+    {
+        const int row = rowOf(key);
+        return row < 0 ? nullptr : &_rows[size_t(row)];
+    }
+
+    // Replaces every row (the one reset). A key given twice keeps the first position and the last record.
+    void resetRows(QList<Record> records)
+    {
+        beginResetModel();
+        clearPending();
+        _rows.clear();
+        _index.clear();
+        _rows.reserve(size_t(records.size()));
+        for (Record &r : records) {
+            const Key key = keyOf(r);
+            if (auto it = _index.constFind(key); it != _index.constEnd()) {
+                _rows[size_t(*it)] = std::move(r);
+                continue;
+            }
+            _index.insert(key, int(_rows.size()));
+            _rows.push_back(std::move(r));
+        }
+        endResetModel();
+        emit countChanged();
+    }
+
+    // Adds rows at the end; a record whose key is already a row updates that row instead.
+    void appendRows(QList<Record> records) { insertRows(int(_rows.size()), std::move(records)); }
+    // Adds rows at the start (older history above), in the given order; known keys update their rows.
+    void prependRows(QList<Record> records) { insertRows(0, std::move(records)); }
+
+    // Inserts rows before `row` (0 to count()); known keys update their rows.
+    void insertRows(int row, QList<Record> records)
+    {
+        row = std::clamp(row, 0, int(_rows.size()));
+        std::vector<Record> fresh;
+        fresh.reserve(size_t(records.size()));
+        QHash<Key, int> freshIndex;
+        for (Record &r : records) {
+            const Key key = keyOf(r);
+            if (const int known = rowOf(key); known >= 0) {
+                replace(known, std::move(r), {});
+            } else if (auto it = freshIndex.constFind(key); it != freshIndex.constEnd()) {
+                fresh[size_t(*it)] = std::move(r);
+            } else {
+                freshIndex.insert(key, int(fresh.size()));
+                fresh.push_back(std::move(r));
+            }
+        }
+        if (fresh.empty())
+            return;
+        const int n = int(fresh.size());
+        beginInsertRows({}, row, row + n - 1);
+        _rows.insert(_rows.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        shiftPending(row, n);
+        reindexFrom(row);
+        endInsertRows();
+        emit countChanged();
+    }
+
+    // Replaces the record of the key; roles names what changed (empty: every role). False for an unknown
+    // key, or when the record would change its key.
+    bool updateRow(const Key &key, Record record, const QList<int> &roles = {})
+    {
+        const int row = rowOf(key);
+        if (row < 0 || !(keyOf(record) == key))
+            return false;
+        replace(row, std::move(record), roles);
+        return true;
+    }
+    // Changes the record of the key in place; the key must stay as it is.
+    template <class F>
+        requires std::invocable<F, Record &>
+    bool updateRow(const Key &key, F &&change, const QList<int> &roles = {})
+    {
+        const int row = rowOf(key);
+        if (row < 0)
+            return false;
+        Record copy = _rows[size_t(row)];
+        std::forward<F>(change)(copy);
+        if (!(keyOf(copy) == key))
+            return false;
+        replace(row, std::move(copy), roles);
+        return true;
+    }
+
+    // Removes the row of the key; false when there is none.
+    bool removeRow(const Key &key)
+    {
+        const int row = rowOf(key);
+        if (row < 0)
+            return false;
+        beginRemoveRows({}, row, row);
+        _index.remove(key);
+        _rows.erase(_rows.begin() + row);
+        dropPending(row);
+        shiftPending(row + 1, -1);
+        reindexFrom(row);
+        endRemoveRows();
+        emit countChanged();
+        return true;
+    }
+
+protected:
+    virtual Key keyOf(const Record &record) const = 0;
+    virtual QVariant roleData(const Record &record, int role) const = 0;
+
+private:
+    void replace(int row, Record record, const QList<int> &roles)
+    {
+        _rows[size_t(row)] = std::move(record);
+        markChanged(row, roles);
+    }
+    void reindexFrom(int row)
+    {
+        for (int i = row; i < int(_rows.size()); ++i)
+            _index.insert(keyOf(_rows[size_t(i)]), i);
+    }
+
+    std::vector<Record> _rows;
+    QHash<Key, int> _index;
+};
+
+} // namespace qvl

@@ -1,0 +1,281 @@
+// Protects the list model every list copies: the smallest insert/remove signals, the key -> row index
+// through every change, one dataChanged per row and turn with the union of the roles, no reset but
+// resetRows, and paging that starts the loader once and only while there is more.
+#include "model_tester.h"
+#include "shared/models/list_model.h"
+#include "test_env.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+
+struct Row {
+    QString id;
+    QString title;
+    int unread = 0;
+};
+
+class RowModel : public ListModel<Row, QString> {
+public:
+    enum Role { TitleRole = FirstRecordRole, UnreadRole };
+    int fetches = 0;
+    using ListModelBase::finishFetch;
+
+protected:
+    QString keyOf(const Row &r) const override { return r.id; }
+    QVariant roleData(const Row &r, int role) const override
+    {
+        if (role == TitleRole)
+            return r.title;
+        if (role == UnreadRole)
+            return r.unread;
+        return {};
+    }
+    QHash<int, QByteArray> recordRoleNames() const override { return {{TitleRole, "title"}, {UnreadRole, "unread"}}; }
+    void startFetch() override { ++fetches; }
+};
+
+QList<Row> rowsOf(const QString &keys)
+{
+    QList<Row> out;
+    for (const QString &k : keys.split(',', Qt::SkipEmptyParts))
+        out.append({k, "t-" + k, 0});
+    return out;
+}
+
+QString keysOf(const RowModel &m)
+{
+    QStringList keys;
+    for (int i = 0; i < m.rowCount(); ++i)
+        keys << m.index(i).data(ListModelBase::KeyRole).toString();
+    return keys.join(',');
+}
+
+// Every key answers its own row.
+bool indexHolds(const RowModel &m)
+{
+    for (int i = 0; i < m.rowCount(); ++i)
+        if (m.rowOf(m.at(i).id) != i)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class ListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Scripts of changes on the rows a,b,c; "turn" lets the event loop run once.
+    //   append/prepend k1,k2   insert <row> k   remove k   title k / unread k / all k (an update)
+    void changes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("signalLines");
+        QTest::newRow("append") << "append d,e" << "a,b,c,d,e" << QStringList{"insert 3-4"};
+        QTest::newRow("prepend keeps the order") << "prepend x,y" << "x,y,a,b,c" << QStringList{"insert 0-1"};
+        QTest::newRow("insert in the middle") << "insert 1 m" << "a,m,b,c" << QStringList{"insert 1-1"};
+        QTest::newRow("remove") << "remove b" << "a,c" << QStringList{"remove 1-1"};
+        QTest::newRow("remove unknown") << "remove z" << "a,b,c" << QStringList{};
+        QTest::newRow("known key appended updates its row")
+            << "append b,d; turn" << "a,b,c,d" << QStringList{"insert 3-3", "changed 1 []"};
+        QTest::newRow("a key twice in one page") << "append d,d" << "a,b,c,d" << QStringList{"insert 3-3"};
+        QTest::newRow("only known keys: no insert") << "prepend a,c; turn" << "a,b,c"
+                                                    << QStringList{"changed 0 []", "changed 2 []"};
+        QTest::newRow("a burst on one row is one change")
+            << "unread b; unread b; title b; unread b; turn" << "a,b,c" << QStringList{"changed 1 [257,258]"};
+        QTest::newRow("nothing before the turn") << "unread a; title c" << "a,b,c" << QStringList{};
+        QTest::newRow("every role wins over some") << "title a; all a; unread a; turn" << "a,b,c"
+                                                   << QStringList{"changed 0 []"};
+        QTest::newRow("change follows its row through a prepend")
+            << "unread b; prepend x,y; turn" << "x,y,a,b,c" << QStringList{"insert 0-1", "changed 3 [258]"};
+        QTest::newRow("change follows its row through a removal")
+            << "unread c; remove a; turn" << "b,c" << QStringList{"remove 0-0", "changed 1 [258]"};
+        QTest::newRow("a removed row signals no change")
+            << "unread b; remove b; turn" << "a,c" << QStringList{"remove 1-1"};
+        QTest::newRow("separate turns, separate changes")
+            << "unread a; turn; unread a; turn" << "a,b,c" << QStringList{"changed 0 [258]", "changed 0 [258]"};
+        QTest::newRow("rows in order") << "title c; unread a; turn" << "a,b,c"
+                                       << QStringList{"changed 0 [258]", "changed 2 [257]"};
+    }
+    void changes()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, signalLines);
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        m.resetRows(rowsOf("a,b,c"));
+        ModelSignals seen(&m);
+        for (const QString &step : script.split(';', Qt::SkipEmptyParts)) {
+            const QStringList w = step.trimmed().split(' ');
+            const QString verb = w[0];
+            if (verb == "append")
+                m.appendRows(rowsOf(w[1]));
+            else if (verb == "prepend")
+                m.prependRows(rowsOf(w[1]));
+            else if (verb == "insert")
+                m.insertRows(w[1].toInt(), rowsOf(w[2]));
+            else if (verb == "remove")
+                m.removeRow(w[1]);
+            else if (verb == "title")
+                QVERIFY(m.updateRow(w[1], [](Row &r) { r.title += "'"; }, {RowModel::TitleRole}));
+            else if (verb == "unread")
+                QVERIFY(m.updateRow(w[1], [](Row &r) { ++r.unread; }, {RowModel::UnreadRole}));
+            else if (verb == "all")
+                QVERIFY(m.updateRow(w[1], Row{w[1], "new", 9}));
+            else if (verb == "turn")
+                QCoreApplication::processEvents();
+            else
+                QFAIL(qPrintable("unknown step " + step));
+            QVERIFY2(indexHolds(m), qPrintable(step));
+        }
+        QCOMPARE(keysOf(m), keys);
+        QCOMPARE(seen.take(), signalLines);
+        QCoreApplication::processEvents(); // what is still pending goes out; the checker sees it too
+    }
+
+    void anUpdateShowsAtOnceAndIsSignalledLater()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        m.resetRows(rowsOf("a,b"));
+        ModelSignals seen(&m);
+        QVERIFY(m.updateRow("b", [](Row &r) { r.unread = 7; }, {RowModel::UnreadRole}));
+        QCOMPARE(m.index(1).data(RowModel::UnreadRole).toInt(), 7);
+        QCOMPARE(seen.take(), QStringList{});
+        m.flushChanges();
+        QCOMPARE(seen.take(), QStringList{"changed 1 [258]"});
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.take(), QStringList{}); // flushed once only
+    }
+
+    void refusedUpdates()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        m.resetRows(rowsOf("a,b"));
+        ModelSignals seen(&m);
+        QVERIFY(!m.updateRow("z", Row{"z", "?", 1}));                    // unknown key
+        QVERIFY(!m.updateRow("a", Row{"b", "?", 1}));                    // would change the key
+        QVERIFY(!m.updateRow("a", [](Row &r) { r.id = "c"; }));          // the same, in place
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.take(), QStringList{});
+        QCOMPARE(m.find("a")->title, QString("t-a"));
+        QCOMPARE(m.find("z"), nullptr);
+    }
+
+    void resetIsTheOnlyReset()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        ModelSignals seen(&m);
+        QSignalSpy count(&m, &ListModelBase::countChanged);
+        m.resetRows(rowsOf("a,b,a,c"));
+        QCOMPARE(keysOf(m), QString("a,b,c"));
+        m.updateRow("a", [](Row &r) { r.unread = 1; });
+        m.resetRows(rowsOf("x")); // a pending change of the old rows goes with them
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.take(), (QStringList{"reset", "reset"}));
+        QCOMPARE(count.count(), 2);
+        QCOMPARE(m.property("count").toInt(), 1);
+    }
+
+    void longHistoryKeepsItsIndex()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        QList<Row> page;
+        for (int i = 0; i < 10000; ++i)
+            page.append({QString::number(i), {}, 0});
+        m.resetRows(page);
+        QList<Row> older;
+        for (int i = -100; i < 0; ++i)
+            older.append({QString::number(i), {}, 0});
+        m.prependRows(older);
+        QCOMPARE(m.rowCount(), 10100);
+        QCOMPARE(m.rowOf("-100"), 0);
+        QCOMPARE(m.rowOf("9999"), 10099);
+        QVERIFY(m.removeRow("0"));
+        QCOMPARE(m.rowOf("9999"), 10098);
+        QVERIFY(indexHolds(m));
+    }
+
+    void pagingStartsTheLoaderOnce()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        QVERIFY(!m.canFetchMore({}));
+        m.fetchMore({});
+        QCOMPARE(m.fetches, 0); // nothing more to load
+        m.setHasMore(true);
+        QVERIFY(m.canFetchMore({}));
+        m.fetchMore({});
+        QVERIFY(m.loading());
+        QVERIFY(!m.canFetchMore({}));
+        m.loadMore(); // while loading: ignored
+        QCOMPARE(m.fetches, 1);
+        m.appendRows(rowsOf("a,b"));
+        m.finishFetch(true);
+        QVERIFY(!m.loading());
+        m.loadMore();
+        QCOMPARE(m.fetches, 2);
+        m.finishFetch(false);
+        QVERIFY(!m.hasMore());
+        QVERIFY(!m.canFetchMore(m.index(0))); // a list has no children
+    }
+
+    // A real view: delegates read the roles by name, an update redraws the row in the next turn, and a
+    // view that reaches the end of a list with more asks for the next page.
+    void aListViewShowsRowsAndPages()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        m.resetRows(rowsOf("a,b"));
+        m.setHasMore(true);
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("rows", &m);
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "ListView { width: 200; height: 400; reuseItems: true; model: rows\n"
+                  "  delegate: Text { required property string key; required property string title\n"
+                  "                   required property int unread\n"
+                  "                   objectName: 'row_' + key; text: title + ':' + unread; height: 20 } }",
+                  QUrl("qrc:/test/List.qml"));
+        QQuickWindow window;
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        window.resize(200, 400);
+        window.show();
+        QVERIFY(waitFor([&] { return m.fetches == 1; }));
+        m.appendRows(rowsOf("c"));
+        m.finishFetch(false);
+        QQuickItem *b = nullptr;
+        QVERIFY(waitFor([&] {
+            for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
+                if (child->objectName() == "row_b")
+                    b = child;
+            return b != nullptr && item->property("count").toInt() == 3;
+        }));
+        QCOMPARE(b->property("text").toString(), QString("t-b:0"));
+        m.updateRow("b", [](Row &r) { r.unread = 4; }, {RowModel::UnreadRole});
+        QVERIFY(waitFor([&] { return b->property("text").toString() == "t-b:4"; }));
+        QCOMPARE(m.fetches, 1);
+    }
+};
+
+QVL_TEST_MAIN(ListModelTest)
+#include "list_model_test.moc"
