@@ -136,7 +136,7 @@ private slots:
             BadgeService::to().setCount(BadgeService::Kind(kind), counts[i]);
             QVERIFY2(waitFor([&] { return badgeOf(label) == shown[i]; }), qPrintable(badgeOf(label) + " for " + QString::number(counts[i])));
         }
-        for (const QString &other : {"首页", "我的", "设置"})
+        for (const char *other : {"首页", "我的", "设置"})
             QCOMPARE(badgeOf(other), QString());
     }
 
