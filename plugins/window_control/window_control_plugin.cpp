@@ -43,6 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == _window && event->type() == QEvent::Close) {
+            _closed = true;
             QVariantMap payload = qvl::rectToMap(_window->geometry());
             payload.insert(QStringLiteral("maximized"), bool(_window->windowStates() & Qt::WindowMaximized));
             _messenger->sendEvent(kChannel, QStringLiteral("close"), payload);
@@ -90,15 +91,20 @@ private:
                 _window->setTitle(args.value(QStringLiteral("title")).toString());
             result.success({});
         } else if (method == QLatin1String("show")) {
-            _window->show();
+            // A window the user closed stays closed: showing it again before the application's quit
+            // is handled would cancel the quit and leave the window up.
+            if (!_closed)
+                _window->show();
             result.success({});
         } else if (method == QLatin1String("focus")) {
-            _window->requestActivate();
+            if (!_closed)
+                _window->requestActivate();
             result.success({});
         } else if (method == QLatin1String("isMaximized")) {
             result.success(bool(_window->windowStates() & Qt::WindowMaximized));
         } else if (method == QLatin1String("maximize")) {
-            _window->showMaximized();
+            if (!_closed)
+                _window->showMaximized();
             result.success({});
         } else if (method == QLatin1String("getBounds")) {
             result.success(qvl::rectToMap(_window->geometry()));
@@ -120,6 +126,7 @@ private:
     qvl::ChannelMessenger *_messenger;
     QPointer<QWindow> _window;
     bool _maximized = false;
+    bool _closed = false;
 };
 
 } // namespace
@@ -127,7 +134,11 @@ private:
 void WindowControlPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar)
 {
     auto *window = static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(registrar));
-    auto *messenger = qvl::messengerOf(registrar);
+    qvl::serveWindowControl(qvl::messengerOf(registrar), window);
+}
+
+void qvl::serveWindowControl(ChannelMessenger *messenger, QWindow *window)
+{
     if (window && messenger)
         new WindowControl(messenger, window); // owned by the window
 }

@@ -4,4 +4,11 @@
 #pragma once
 #include "plugin_support.h"
 
+class QWindow;
+
+namespace qvl {
+// Serves the channel on the messenger for the window.
+void serveWindowControl(ChannelMessenger *messenger, QWindow *window);
+} // namespace qvl
+
 QVL_PLUGIN_EXPORT void WindowControlPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar);

@@ -37,6 +37,8 @@ stop_client() {
   "$tool" close "Quorvel PC" || fail "no window to close"
   local rc=0
   for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
+  # A client still running 10 s after the close is a failure to report, not a wait without end.
+  kill -0 "$client_pid" 2>/dev/null && fail "the client still runs 10 s after its window was closed"
   wait "$client_pid" || rc=$?
   client_pid=""
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"

@@ -1,11 +1,13 @@
 // The plug-ins that the module does not use: the unsupported ones answer every call with a clear error, and
 // the file selector checks its arguments before it opens Qt's file dialog and answers with what was chosen.
+// The window control keeps a window the user closed closed.
 #include "emoji_picker_plugin.h"
 #include "fake_messenger.h"
 #include "file_selector_plugin.h"
 #include "permissions_plugin.h"
 #include "share_plugin.h"
 #include "test_env.h"
+#include "window_control_plugin.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -195,6 +197,32 @@ private slots:
         QVERIFY(answer->ok);
         QCOMPARE(answer->value.toStringList(), QStringList{});
         QCOMPARE(answers, 2);
+    }
+
+    // A show or maximise that the start-up sends after the user closed the window does not bring it back:
+    // the window would stay up and the application's quit would be cancelled.
+    void closedWindowIsNotShownAgain_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("show") << QStringLiteral("show");
+        QTest::newRow("maximize") << QStringLiteral("maximize");
+    }
+    void closedWindowIsNotShownAgain()
+    {
+        QFETCH(QString, method);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        FakeMessenger messenger;
+        QQuickWindow window;
+        window.resize(400, 300);
+        qvl::serveWindowControl(&messenger, &window);
+        const auto shown = call(messenger, QStringLiteral("qvl/window_control"), QStringLiteral("show"));
+        QVERIFY(shown && shown->ok);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+        const auto answer = call(messenger, QStringLiteral("qvl/window_control"), method);
+        QVERIFY(answer && answer->ok);
+        QVERIFY(!window.isVisible());
     }
 };
 
