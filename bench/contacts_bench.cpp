@@ -1,5 +1,6 @@
 // The contacts search field: filtering 5,000 contacts and grouping the rest by letter on each keystroke, as a
 // ratio against a plain case-insensitive substring filter over the same display names, in this run.
+#include "bench_timing.h"
 #include "features/contacts/contact_display.h"
 
 #include <QCoreApplication>
@@ -12,18 +13,7 @@ using namespace qvl;
 
 namespace {
 
-template <class F> double bestOf(int rounds, int reps, F f)
-{
-    double best = 1e100;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < reps; ++i)
-            f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / reps);
-    }
-    return best;
-}
+using qvl::bench::bestOf;
 
 volatile qsizetype sink = 0;
 

@@ -1,5 +1,6 @@
 // Reading records: a page of 20 messages and a page of 50 conversations as the backend sends them, read
 // into records, as a ratio against parsing the same text with the JSON library alone, in this run.
+#include "bench_timing.h"
 #include "shared/models/im_models.h"
 #include "shared/utils/log.h"
 
@@ -56,18 +57,7 @@ std::string conversationPage()
     return R"({"code":200,"msg":"ok","data":{"list":[)" + list + R"(],"total":50,"page":0,"size":50,"hasMore":false}})";
 }
 
-template <class F> double bestOf(int rounds, int reps, F f)
-{
-    double best = 1e100;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < reps; ++i)
-            f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / reps);
-    }
-    return best;
-}
+using qvl::bench::bestOf;
 
 volatile size_t sink = 0;
 

@@ -1,5 +1,6 @@
 // Protects the conversation rules: display names, calendar-day time labels (also across a clock change),
 // previews, unread badges, one-to-one ids, the unread total of an event, stale results and chat tips.
+#include "zone_scope.h"
 #include "features/chat/chat_tip_rules.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/conversation_id.h"
@@ -56,23 +57,7 @@ ImConversation withLast(const QString &type, const QString &content)
     return c;
 }
 
-// Switches the process's local zone for one test and back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray &tz) : _old(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        qputenv("TZ", _old);
-        tzset();
-    }
-
-private:
-    QByteArray _old;
-};
+using qvl::test::ZoneScope;
 } // namespace
 
 class ConversationRulesTest : public QObject {

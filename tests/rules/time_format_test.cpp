@@ -1,4 +1,5 @@
 // Protects the relative time labels and the reading of the backend's date texts (local zone Asia/Shanghai).
+#include "zone_scope.h"
 #include "core/time_format.h"
 #include "shared/utils/clock.h"
 #include "test_env.h"
@@ -20,23 +21,7 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
-// Switches the process's local zone for one test and back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray &tz) : _old(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        qputenv("TZ", _old);
-        tzset();
-    }
-
-private:
-    QByteArray _old;
-};
+using qvl::test::ZoneScope;
 } // namespace
 
 class TimeFormatTest : public QObject {
