@@ -1,4 +1,4 @@
-// The points mall's pure rules: price texts, specification labels, the street part of an order's address,
+// The points mall's pure rules: price texts, product variant labels, the street part of an order's address,
 // the order body and its logged form, reading codes, messages, order ids, statuses and creation times out
 // of the backend's answers, the 20-minute payment window and the texts of the payment dialog.
 #pragma once
@@ -26,7 +26,7 @@ public:
     static QString priceText(std::optional<double> price, std::optional<double> pointsPrice);
     // Two decimals, ".00" dropped: 100, 12.50, 0.33.
     static QString _trim(double value);
-    // The trimmed spec text; else "k:v k:v" of the spec map; else "默认规格" (no id) or "规格 <id>".
+    // The trimmed variant text; else "k:v k:v" of the variant's attribute map; else "默认规格" (no id) or "规格 <id>".
     static QString specLabel(const std::optional<QString> &specText,
                              const std::optional<QList<QPair<QString, QString>>> &specs, std::optional<qint64> id);
     // Street then detail address, each trimmed, blanks left out, nothing between.
