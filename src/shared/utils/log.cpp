@@ -108,13 +108,7 @@ void Log::line(const QString &text)
         sink()(text);
         return;
     }
-    if (!consoleWanted())
-        return;
-    Writer &w = writer();
-    std::lock_guard lock(w.mutex);
-    w.append(text);
-    w.buffer.append('\n');
-    w.afterAppend();
+    line({QStringView(text)});
 }
 
 void Log::line(std::initializer_list<QStringView> parts)
