@@ -585,7 +585,8 @@ private slots:
         QCOMPARE(seen.take(), QStringList{}); // already online; no user
     }
 
-    // The views find the one controller through the chat singleton; the registry owns it.
+    // The views find the one controller through the chat singleton; the registry owns it, and the history
+    // search follows its selection.
     void theViewsShareOneController()
     {
         ChatControllers *views = ChatControllers::create(nullptr, nullptr);
@@ -593,6 +594,14 @@ private slots:
         QCOMPARE(views->list(), c);
         QCOMPARE(Registry::find<ChatController>(), c);
         QVERIFY(waitFor([&] { return c->list().count() == 3; }));
+        c->selectById("1_2");
+        LocalHistorySearch *search = views->historySearch();
+        QCOMPARE(views->historySearch(), search);
+        QCOMPARE(search->conversationId(), QString("1_2")); // the conversation open when it was made
+        c->selectById("g_88");
+        QCOMPARE(search->conversationId(), QString("g_88"));
+        c->deleteById("g_88");
+        QVERIFY(waitFor([&] { return search->conversationId().isEmpty(); }));
     }
 };
 

@@ -25,7 +25,17 @@ ChatControllers *ChatControllers::create(QQmlEngine *, QJSEngine *)
 }
 
 ChatController *ChatControllers::list() { return found<ChatController>(); }
-LocalHistorySearch *ChatControllers::historySearch() { return found<LocalHistorySearch>(); }
+LocalHistorySearch *ChatControllers::historySearch()
+{
+    if (auto *s = Registry::find<LocalHistorySearch>())
+        return s;
+    // The open conversation is the selected one: the search follows the selection.
+    ChatController *chat = list();
+    auto *s = found<LocalHistorySearch>();
+    s->setConversation(chat->selectedId());
+    QObject::connect(chat, &ChatController::selectedChanged, s, [s, chat] { s->setConversation(chat->selectedId()); });
+    return s;
+}
 PointsBalanceLoader *ChatControllers::pointsBalance() { return found<PointsBalanceLoader>(); }
 
 } // namespace qvl
