@@ -24,6 +24,10 @@
 #include "shared/utils/log.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -602,6 +606,48 @@ private slots:
         QCOMPARE(search->conversationId(), QString("g_88"));
         c->deleteById("g_88");
         QVERIFY(waitFor([&] { return search->conversationId().isEmpty(); }));
+    }
+
+    // A list view reaches the rows and their typed roles through the chat singleton, as the chat page does.
+    void theListReachesQml()
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(400, 500);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Quorvel\n"
+                          "ListView {\n"
+                          "  width: 320; height: 400; reuseItems: true\n"
+                          "  readonly property ChatController chat: ChatControllers.list()\n"
+                          "  readonly property bool filled: chat.listState === ChatController.Filled\n"
+                          "  model: chat.conversations\n"
+                          "  delegate: Text {\n"
+                          "    required property string conversationId\n"
+                          "    required property string name\n"
+                          "    required property string unreadBadge\n"
+                          "    required property bool pinned\n"
+                          "    required property bool muted\n"
+                          "    width: 320; height: 40\n"
+                          "    text: conversationId + '|' + name + '|' + unreadBadge + '|' + pinned + '|' + muted\n"
+                          "  }\n"
+                          "}",
+                          QUrl("qrc:/test/ChatList.qml"));
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto *list = qobject_cast<QQuickItem *>(view.get());
+        list->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(waitFor([&] { return list->property("filled").toBool(); }));
+        QVERIFY(waitFor([&] { return list->property("count").toInt() == 3; }));
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QStringList texts;
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            QVERIFY(row);
+            texts << row->property("text").toString();
+        }
+        QCOMPARE(texts, (QStringList{"1_3|赵六|70|true|false", "1_2|王五|60|false|false", "g_88|项目群||false|true"}));
     }
 };
 
