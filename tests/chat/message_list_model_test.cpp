@@ -21,10 +21,10 @@ constexpr qint64 kBaseUs = 1714552200000000LL; // the manual clock's start
 
 // Messages written as "id@s#status" with s seconds after the clock's start; "<sender>:" may lead (5, the
 // signed-in user, by default); "#status" defaults to 2; no "@" means undated. Separated by ",".
-QList<ImMessage> parse(const QString &spec)
+QList<ImMessage> parse(const QString &text)
 {
     QList<ImMessage> out;
-    for (QString item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (QString item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         ImMessage m;
         m.senderId = kSelf;
         m.status = 2;
@@ -56,9 +56,9 @@ QString idsOf(const QList<ImMessage> &list)
     return ids.join(',');
 }
 
-void fill(MessageListModel &model, const QString &spec)
+void fill(MessageListModel &model, const QString &text)
 {
-    for (const ImMessage &m : parse(spec))
+    for (const ImMessage &m : parse(text))
         QVERIFY(model.appendNewest(m));
 }
 
@@ -201,7 +201,7 @@ private slots:
 
     void rolesOfARow_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("content");
         QTest::addColumn<int>("roleId");
@@ -234,7 +234,7 @@ private slots:
     }
     void rolesOfARow()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, message);
         QFETCH(QString, type);
         QFETCH(QString, content);
         QFETCH(int, roleId);
@@ -242,7 +242,7 @@ private slots:
         MessageListModel model;
         model.setViewer(kSelf, false, "https://img/me.png", "https://img/you.png");
         auto tester = attachModelTester(&model);
-        ImMessage m = parse(spec).first();
+        ImMessage m = parse(message).first();
         m.type = type;
         m.content = content;
         QVERIFY(model.appendNewest(m));
