@@ -9,6 +9,11 @@
 #include "test_env.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace qvl;
@@ -262,6 +267,48 @@ private slots:
         QCOMPARE(role(model, "q", MessageListModel::HasQuoteRole).toBool(), true);
         QCOMPARE(role(model, "q", MessageListModel::QuoteTextRole).toString(), QString("我：在吗"));
         QCOMPARE(role(model, "q", MessageListModel::IsOwnRole).toBool(), false);
+    }
+
+    // A real view binds the roles by name: a delegate of typed required properties shows a row, and an
+    // acknowledgement redraws it in the next turn.
+    void aListViewBindsTheRolesByName()
+    {
+        MessageListModel model;
+        model.setViewer(kSelf, false, QString(), QString());
+        auto tester = attachModelTester(&model);
+        fill(model, "9:a@1#1,temp_1@2#1");
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("messages", &model);
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "ListView { width: 300; height: 400; reuseItems: true; model: messages\n"
+                  "  delegate: Text { required property string messageId; required property bool isOwn\n"
+                  "    required property int bodyKind; required property string statusSuffix\n"
+                  "    required property string timeText; required property bool hasMenu\n"
+                  "    objectName: 'row_' + messageId; height: 20\n"
+                  "    text: (isOwn ? 'me ' : 'you ') + bodyKind + ' ' + timeText + statusSuffix + (hasMenu ? ' menu' : '') } }",
+                  QUrl("qrc:/test/Messages.qml"));
+        QQuickWindow window;
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        window.resize(300, 400);
+        window.show();
+        auto rowText = [&](const QString &id) {
+            for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
+                if (child->objectName() == "row_" + id)
+                    return child->property("text").toString();
+            return QString();
+        };
+        QVERIFY(waitFor([&] { return !rowText("temp_1").isEmpty(); }));
+        QCOMPARE(rowText("a"), QString("you 6 16:30 menu"));
+        QCOMPARE(rowText("temp_1"), QString("me 6 16:30  · 发送中… menu")); // a pending text can be copied
+        ImMessage confirmed = *model.message("temp_1");
+        confirmed.id = "s1";
+        confirmed.status = 2;
+        QVERIFY(model.replaceMessage("temp_1", confirmed));
+        QVERIFY(waitFor([&] { return rowText("s1") == QString("me 6 16:30  · 已送达 menu"); }));
     }
 
     void longHistoryCostsFlatPerRealtimeMessage()
