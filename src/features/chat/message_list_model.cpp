@@ -289,13 +289,14 @@ int MessageListModel::raiseToRead(qint64 userId)
             }
         return changed;
     }
-    const QSet<QString> ids = std::exchange(_ownBelowRead, {});
-    for (const QString &id : ids) {
+    const int changed = int(_ownBelowRead.size());
+    for (const QString &id : _ownBelowRead) {
         const int row = rowOf(id);
         recordAt(row).status = 3;
         markChanged(row, {StatusRole, StatusSuffixRole});
     }
-    return int(ids.size());
+    _ownBelowRead.clear(); // keeps its room for the next ones
+    return changed;
 }
 
 void MessageListModel::track(const ImMessage &m)
@@ -303,15 +304,20 @@ void MessageListModel::track(const ImMessage &m)
     if (m.id.startsWith(kTempPrefix))
         _pending.insert(m.id);
     if (m.status < 3 && _selfId > 0 && m.senderId == _selfId)
-        _ownBelowRead.insert(m.id);
+        _ownBelowRead.push_back(m.id);
 }
 
 void MessageListModel::untrack(const ImMessage &m)
 {
     if (!_pending.isEmpty())
         _pending.remove(m.id);
-    if (!_ownBelowRead.isEmpty())
-        _ownBelowRead.remove(m.id);
+    if (m.status < 3 && m.senderId == _selfId) {
+        const auto it = std::find(_ownBelowRead.begin(), _ownBelowRead.end(), m.id);
+        if (it != _ownBelowRead.end()) {
+            *it = std::move(_ownBelowRead.back());
+            _ownBelowRead.pop_back();
+        }
+    }
 }
 
 void MessageListModel::retrackAll()

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <qqmlintegration.h>
+#include <vector>
 
 namespace qvl {
 
@@ -113,7 +114,8 @@ private:
     QString _selfAvatar;
     QString _partnerAvatar;
     QSet<QString> _pending;      // "temp_" ids
-    QSet<QString> _ownBelowRead; // the viewer's own messages below status 3
+    // The viewer's own messages below status 3: those waiting for a read receipt, a handful at a time.
+    std::vector<QString> _ownBelowRead;
 };
 
 } // namespace qvl
