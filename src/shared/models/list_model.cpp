@@ -50,43 +50,81 @@ QHash<int, QByteArray> ListModelBase::roleNames() const
     return names;
 }
 
+namespace {
+// Up to this many pending rows are searched one by one; past it they are looked up by row.
+constexpr size_t kSearchedChanges = 8;
+} // namespace
+
+qsizetype ListModelBase::pendingAt(int row)
+{
+    if (_changes.size() > kSearchedChanges)
+        return _changeAt.value(row, -1);
+    for (size_t i = _changes.size(); i-- > 0;)
+        if (_changes[i].row == row)
+            return qsizetype(i);
+    return -1;
+}
+
+void ListModelBase::reindexPending()
+{
+    _changeAt.clear();
+    if (_changes.size() <= kSearchedChanges)
+        return;
+    _changeAt.reserve(qsizetype(_changes.size()));
+    for (size_t i = 0; i < _changes.size(); ++i)
+        _changeAt.insert(_changes[i].row, qsizetype(i));
+}
+
 void ListModelBase::markChanged(int row, const QList<int> &roles)
 {
-    if (roles.isEmpty()) {
-        _allRoles.insert(row);
-        _pending.remove(row);
-    } else if (!_allRoles.contains(row)) {
-        QSet<int> &set = _pending[row];
-        for (int role : roles)
-            set.insert(role);
+    const qsizetype at = pendingAt(row);
+    if (at < 0) {
+        _changes.push_back({row, roles.isEmpty(), roles});
+        if (_changes.size() == kSearchedChanges + 1)
+            reindexPending();
+        else if (_changes.size() > kSearchedChanges + 1)
+            _changeAt.insert(row, qsizetype(_changes.size() - 1));
+    } else {
+        PendingChange &change = _changes[size_t(at)];
+        if (change.allRoles) {
+            // every role already
+        } else if (roles.isEmpty()) {
+            change.allRoles = true;
+            change.roles.clear();
+        } else {
+            for (int role : roles)
+                if (!change.roles.contains(role))
+                    change.roles.append(role);
+        }
     }
     scheduleFlush();
 }
 
 void ListModelBase::shiftPending(int from, int by)
 {
-    if (_pending.isEmpty() && _allRoles.isEmpty())
+    if (_changes.empty())
         return;
-    QHash<int, QSet<int>> pending;
-    for (auto it = _pending.cbegin(); it != _pending.cend(); ++it)
-        pending.insert(it.key() >= from ? it.key() + by : it.key(), it.value());
-    QSet<int> all;
-    for (int row : std::as_const(_allRoles))
-        all.insert(row >= from ? row + by : row);
-    _pending = std::move(pending);
-    _allRoles = std::move(all);
+    for (PendingChange &change : _changes)
+        if (change.row >= from)
+            change.row += by;
+    reindexPending();
 }
 
 void ListModelBase::dropPending(int row)
 {
-    _pending.remove(row);
-    _allRoles.remove(row);
+    const qsizetype at = pendingAt(row);
+    if (at < 0)
+        return;
+    if (size_t(at) + 1 != _changes.size())
+        _changes[size_t(at)] = std::move(_changes.back());
+    _changes.pop_back();
+    reindexPending();
 }
 
 void ListModelBase::clearPending()
 {
-    _pending.clear();
-    _allRoles.clear();
+    _changes.clear();
+    _changeAt.clear();
 }
 
 void ListModelBase::scheduleFlush()
@@ -105,27 +143,30 @@ void ListModelBase::flushQueued()
 
 void ListModelBase::flushChanges()
 {
-    if (_pending.isEmpty() && _allRoles.isEmpty())
+    if (_changes.empty())
         return;
-    const QHash<int, QSet<int>> pending = std::exchange(_pending, {});
-    const QSet<int> all = std::exchange(_allRoles, {});
-    QList<int> changed(all.cbegin(), all.cend());
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-        changed.append(it.key());
-    std::sort(changed.begin(), changed.end());
+    // Taken out first: a receiver of dataChanged may change rows again, for the next flush.
+    std::vector<PendingChange> changes;
+    changes.swap(_changes);
+    _changeAt.clear();
+    std::sort(changes.begin(), changes.end(), [](const PendingChange &a, const PendingChange &b) { return a.row < b.row; });
     const int rows = rowCount();
-    for (int row : std::as_const(changed)) {
-        if (row >= rows)
+    for (PendingChange &change : changes) {
+        if (change.row >= rows)
             continue;
-        if (all.contains(row)) {
-            emit dataChanged(index(row), index(row));
+        const QModelIndex at = index(change.row);
+        if (change.allRoles) {
+            emit dataChanged(at, at);
             continue;
         }
-        const QSet<int> &set = pending[row];
-        QList<int> roles(set.cbegin(), set.cend());
-        std::sort(roles.begin(), roles.end());
-        emit dataChanged(index(row), index(row), roles);
+        if (!std::is_sorted(change.roles.cbegin(), change.roles.cend()))
+            std::sort(change.roles.begin(), change.roles.end());
+        emit dataChanged(at, at, change.roles);
     }
+    // The room stays for the next turn's changes.
+    changes.clear();
+    if (_changes.empty())
+        _changes.swap(changes);
 }
 
 } // namespace qvl

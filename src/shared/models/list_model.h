@@ -93,9 +93,17 @@ private:
     bool _loading = false;
     bool _hasMore = false;
     bool _flushQueued = false;
-    // Row -> roles changed since the last flush; a row in _allRoles changed in every role.
-    QHash<int, QSet<int>> _pending;
-    QSet<int> _allRoles;
+    // The rows changed since the last flush, in no order, each once: with the roles changed, or all of them.
+    struct PendingChange {
+        int row;
+        bool allRoles;
+        QList<int> roles;
+    };
+    qsizetype pendingAt(int row);
+    void reindexPending();
+    std::vector<PendingChange> _changes;
+    // Row -> place in _changes, kept only once there are more than a few (a short list is searched).
+    QHash<int, qsizetype> _changeAt;
 };
 
 template <class Record, class Key> class ListModel : public ListModelBase {
