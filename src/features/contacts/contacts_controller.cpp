@@ -124,9 +124,11 @@ void ContactsController::setLoading(bool loading)
 {
     if (loading == _loading)
         return;
+    const bool before = this->loading();
     _loading = loading;
     _list.setLoading(loading);
-    emit loadingChanged();
+    if (this->loading() != before)
+        emit loadingChanged();
 }
 
 void ContactsController::setError(const QString &error)
@@ -153,7 +155,7 @@ QCoro::Task<void> ContactsController::loadRemarks()
         co_return;
     QPointer<ContactsController> self(this);
     const int generation = _generation;
-    _remarksRunning = true;
+    setRemarksRunning(true);
     QString failure;
     QMap<qint64, QString> remarks;
     try {
@@ -163,7 +165,7 @@ QCoro::Task<void> ContactsController::loadRemarks()
     }
     if (!self || generation != _generation)
         co_return;
-    _remarksRunning = false;
+    setRemarksRunning(false);
     if (!failure.isEmpty()) {
         Log::line(QStringLiteral("⚠️ [ContactsController] 加载备注失败: ") + failure);
         co_return;
@@ -181,7 +183,7 @@ QCoro::Task<void> ContactsController::ensureLoaded(ContactTab tab)
         setContacts(*list);
         co_return;
     }
-    co_await load();
+    co_await loadList();
 }
 
 QCoro::Task<void> ContactsController::load()
@@ -193,7 +195,24 @@ QCoro::Task<void> ContactsController::load()
     }
     if (!_remarksLoaded)
         loadRemarks(); // a failed fetch earlier in the session is tried again, beside the list
+    co_await loadList();
+}
+
+QCoro::Task<void> ContactsController::loadList()
+{
+    if (_loading) {
+        _queued = true;
+        co_return;
+    }
     co_await runLoad(_tab);
+}
+
+void ContactsController::setRemarksRunning(bool running)
+{
+    const bool before = loading();
+    _remarksRunning = running;
+    if (loading() != before)
+        emit loadingChanged();
 }
 
 QCoro::Task<void> ContactsController::runLoad(ContactTab tab)
@@ -240,6 +259,7 @@ QCoro::Task<void> ContactsController::switchTab(ContactTab tab)
     _tab = tab;
     _tabs.setCurrent(int(tab));
     emit tabChanged();
+    emit loadingChanged(); // the spinner depends on the category's cache
     const bool hadSelection = _selected.has_value();
     _selected.reset();
     if (hadSelection)

@@ -63,7 +63,8 @@ public:
     bool remarksLoaded() const { return _remarksLoaded; }
     bool isCached(ContactTab tab) const { return _cache.contains(int(tab)); }
     std::optional<QList<ImContact>> cached(ContactTab tab) const;
-    bool loading() const { return _loading; }
+    // A list fetch runs, or the first remarks of the session come before the list.
+    bool loading() const { return _loading || (_remarksRunning && !_cache.contains(int(_tab))); }
     QString error() const { return _error; }
     QString query() const { return _query; }
     void setQuery(const QString &query);
@@ -124,7 +125,9 @@ signals:
 private:
     QCoro::Task<void> bootstrap();
     QCoro::Task<void> ensureLoaded(ContactTab tab);
+    QCoro::Task<void> loadList();
     QCoro::Task<void> runLoad(ContactTab tab);
+    void setRemarksRunning(bool running);
     void resetForNewSession();
     void setContacts(QList<ImContact> contacts);
     void rebuildRows();
