@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: Theme.raised
-        visible: !canvas.loaded
+        visible: !canvas.drawn
         Text {
             anchors.centerIn: parent
             text: avatar.personIcon ? Theme.icon("person") : avatar.letter
@@ -27,28 +27,31 @@ Item {
             color: Theme.textOnSurface
         }
     }
-    // Canvas clips the picture to the circle.
+    // The canvas clips the picture to the circle; the letter shows until it has been drawn.
     Canvas {
         id: canvas
         anchors.fill: parent
-        property bool loaded: false
-        property string shown: avatar.address
-        onShownChanged: {
-            loaded = false
-            if (shown !== "") {
-                if (isImageLoaded(shown)) { loaded = true; requestPaint() } else loadImage(shown)
-            }
+        property bool drawn: false
+        readonly property string shown: avatar.address
+        function fetch() {
+            if (shown !== "" && !isImageLoaded(shown))
+                loadImage(shown)
             requestPaint()
         }
-        Component.onCompleted: if (shown !== "") loadImage(shown)
-        onImageLoaded: {
-            loaded = shown !== "" && isImageLoaded(shown) && !isImageError(shown)
-            requestPaint()
-        }
+        onShownChanged: fetch()
+        Component.onCompleted: fetch()
+        onImageLoaded: requestPaint()
+        onAvailableChanged: requestPaint()
+        onVisibleChanged: if (visible) requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            if (!loaded) return
+            if (shown === "" || !isImageLoaded(shown) || isImageError(shown)) {
+                drawn = false
+                return
+            }
             ctx.save()
             ctx.beginPath()
             ctx.arc(width / 2, height / 2, Math.min(width, height) / 2, 0, 2 * Math.PI)
@@ -56,6 +59,7 @@ Item {
             ctx.clip()
             ctx.drawImage(shown, 0, 0, width, height)
             ctx.restore()
+            drawn = true
         }
     }
     Rectangle {
