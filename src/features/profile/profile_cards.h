@@ -32,6 +32,10 @@ public:
 
 signals:
     void openRequested(qint64 userId);
+
+private:
+    // One instance, the C++ callers' and QML's alike.
+    explicit ProfileCards(QObject *parent = nullptr) : QObject(parent) {}
 };
 
 } // namespace qvl
