@@ -124,7 +124,11 @@ wait_for 100 test "$(count_of "GET /im/friends → 200")" -gt "$friends_before" 
 step "friend request accepted"
 "$tool" key "Quorvel PC" Escape
 sleep 0.5
-"$tool" click "Quorvel PC" 338 222 # 子墨, third after the new friend 何佳 and 周明轩
+# The list's order depends on whether the new friend is in yet: find 子墨 by id in the search field.
+"$tool" click "Quorvel PC" 330 27
+for k in 1 0 0 0 3; do "$tool" key "Quorvel PC" "$k"; done
+sleep 0.5
+"$tool" click "Quorvel PC" 338 108 # the one row left
 sleep 0.5
 "$tool" click "Quorvel PC" 706 176 # 查看主页
 wait_for 100 grep -q "GET /app/user/getUserInfo?userId=" "$work/backend.log" || fail "the profile card loaded no profile"
