@@ -2,6 +2,7 @@
 // ratio against a plain case-insensitive substring filter over the same display names, in this run.
 #include "bench_timing.h"
 #include "features/contacts/contact_display.h"
+#include "features/contacts/contact_list_model.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -55,6 +56,15 @@ int main(int argc, char **argv)
             sink = sink + ContactDisplay::groupByLetter(visible, remarks).size();
         }
     });
+    // What the search field costs on screen: the same, then the rows of the list model replaced.
+    ContactListModel model;
+    const double withRows = bestOf(7, 20, [&] {
+        for (const QString &q : keystrokes) {
+            const QList<ImContact> visible = ContactDisplay::filter(contacts, q, remarks);
+            model.resetRows(ContactListModel::rowsOf(ContactDisplay::groupByLetter(visible, remarks), remarks, 0));
+            sink = sink + model.rowCount();
+        }
+    });
     const double filterOnly = bestOf(7, 20, [&] {
         for (const QString &q : keystrokes)
             sink = sink + ContactDisplay::filter(contacts, q, remarks).size();
@@ -74,5 +84,7 @@ int main(int argc, char **argv)
                 "ratio %.2f (target <= 3; a frame is 16667 us)\n",
                 rules / keys, plain / keys, rules / plain);
     std::printf("  of which the filter alone: %.0f us per keystroke\n", filterOnly / keys);
+    std::printf("contacts list rows replaced per keystroke: %.0f us; ratio %.2f against the plain filter\n",
+                withRows / keys, withRows / plain);
     return 0;
 }

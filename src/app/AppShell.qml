@@ -96,4 +96,13 @@ FocusScope {
             }
         }
     }
+
+    // The one profile card, opened over whatever tab shows by every place that shows a person.
+    ProfileDialog {
+        id: profileCard
+    }
+    Connections {
+        target: ProfileCards
+        function onOpenRequested(userId) { profileCard.openFor(SocialControllers.profile()) }
+    }
 }

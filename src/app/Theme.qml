@@ -40,6 +40,16 @@ QtObject {
     readonly property color errorCardText: "#FFD6D9"
     readonly property color errorCardNote: "#FFB3B9"
     readonly property color primaryHover: Qt.rgba(0.28, 0.67, 0.98, 0.08)
+    // The social screens: presence, chips and the selected row.
+    readonly property color online: "#4CAF50"
+    readonly property color offline: "#7A8CA3"
+    readonly property color cancelled: "#9E9E9E"
+    readonly property color relation: "#64B5F6"
+    readonly property color vip: "#FFB300"
+    readonly property color danger: "#E53935"
+    readonly property color notice: "#FF9800"
+    readonly property color selectedRow: "#1E3A56"
+    readonly property color sectionHeader: "#102030"
 
     // The dark palette every Qt Quick Control of the client draws with (set on the root view and its
     // window, so popups, menus and tooltips have it too).
@@ -107,7 +117,11 @@ QtObject {
         "home": iconHome, "chat": iconChat, "contacts": iconContacts, "person": iconPerson,
         "bell": iconBell, "settings": iconSettings,
         "phone": "\ue325", "done": "\ue86c", "expired": "\uef6b", "cancel": "\ue5c9", "offline": "\ue648",
-        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c"
+        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c",
+        // The social screens.
+        "people": "\ue7fb", "personAdd": "\ue7fe", "group": "\ue7ef", "robot": "\uf06c",
+        "verified": "\uef76", "block": "\ue14b", "search": "\ue8b6", "chatBubble": "\ue0b7",
+        "edit": "\ue3c9", "flag": "\ue153", "personCheck": "\ue174"
     })
 
     // Material icon glyphs.

@@ -1,10 +1,16 @@
 #include "shell_tabs.h"
 
+#include "features/contacts/social_controllers.h"
 #include "shared/services/registry.h"
 
 #include <QJSEngine>
 
 namespace qvl {
+
+ShellTabs::ShellTabs(int index, QObject *parent) : QObject(parent), _index(index)
+{
+    connect(&SocialControllers::instance(), &SocialControllers::tabRequested, this, &ShellTabs::go);
+}
 
 ShellTabs &ShellTabs::to() { return Registry::to<ShellTabs>(); }
 

@@ -15,7 +15,8 @@ class ShellTabs : public QObject {
     QML_UNCREATABLE("registered at start-up")
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
 public:
-    explicit ShellTabs(int index = 0, QObject *parent = nullptr) : QObject(parent), _index(index) {}
+    // Follows the tab requests of the feature layer (a chat opened from contacts or a card).
+    explicit ShellTabs(int index = 0, QObject *parent = nullptr);
 
     static ShellTabs &to();
     // The registered instance, else a new one registered now (not permanent).

@@ -105,6 +105,43 @@ sleep 1
 title=$("$tool" find "Quorvel PC" 5000 2>/dev/null | cut -f1) || true
 shot e2e_shell.png
 step "shell shown (window \"$title\"), store, token and chat cache written"
+
+# ---- The people side: the contacts tab, a friend request accepted, a profile card, a follow, and
+# "发消息" into the chat tab. Clicks go to fixed points of the 1280 x 820 window.
+count_of() { grep -c "$1" "$work/backend.log" || true; }
+"$tool" key "Quorvel PC" 3 ctrl
+wait_for 100 grep -q "GET /im/friends → 200" "$work/backend.log" || fail "the contacts tab did not load the friends"
+sleep 1
+shot e2e_contacts.png
+"$tool" click "Quorvel PC" 155 30 # 新的朋友
+wait_for 100 grep -q "GET /im/friend-requests/sent → 200" "$work/backend.log" || fail "the friend requests were not loaded"
+sleep 1
+shot e2e_friend_requests.png
+friends_before=$(count_of "GET /im/friends → 200")
+"$tool" click "Quorvel PC" 773 257 # 同意 on the first received request
+wait_for 100 grep -q "realtime #[0-9]* FRIEND_RESPONSE" "$work/backend.log" || fail "no FRIEND_RESPONSE reached the backend"
+wait_for 100 test "$(count_of "GET /im/friends → 200")" -gt "$friends_before" || fail "the friends were not reloaded"
+step "friend request accepted"
+"$tool" key "Quorvel PC" Escape
+sleep 0.5
+# The list's order depends on whether the new friend is in yet: find 子墨 by id in the search field.
+"$tool" click "Quorvel PC" 330 27
+for k in 1 0 0 0 3; do "$tool" key "Quorvel PC" "$k"; done
+sleep 0.5
+"$tool" click "Quorvel PC" 338 108 # the one row left
+sleep 0.5
+"$tool" click "Quorvel PC" 706 176 # 查看主页
+wait_for 100 grep -q "GET /app/user/getUserInfo?userId=" "$work/backend.log" || fail "the profile card loaded no profile"
+sleep 1
+shot e2e_profile_card.png
+"$tool" click "Quorvel PC" 497 467 # 关注 / 已关注
+wait_for 100 grep -qE "GET /app/user/(follow|cancelFollow)\?" "$work/backend.log" || fail "no follow request"
+step "profile card shown, follow sent"
+sleep 0.5
+"$tool" click "Quorvel PC" 600 467 # 发消息
+wait_for 100 "$tool" find "Quorvel PC · 聊天" 200 >/dev/null 2>&1 || fail "发消息 did not switch to the chat tab"
+shot e2e_chat_from_card.png
+step "发消息 opened the chat tab"
 stop_client
 step "closed with exit code 0"
 stop_backend

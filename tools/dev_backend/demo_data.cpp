@@ -135,6 +135,7 @@ Json createDemoData(std::int64_t now)
         users[std::to_string(p.id)] = u;
     }
     users["10012"]["userStatus"] = 1; // a cancelled account
+    users["10009"]["teenagerMode"] = 1; // refuses private chats
     d["users"] = users;
 
     d["friends"] = Json::array({10002, 10003, 10004, 10005, 10006, 10007});

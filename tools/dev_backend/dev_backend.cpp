@@ -434,7 +434,7 @@ Json DevBackend::profileRecord(std::int64_t id)
     p["visitOldCount"] = 120;
     p["registerDays"] = u["registerDays"];
     p["userStatus"] = u["userStatus"];
-    p["teenagerMode"] = 0;
+    p["teenagerMode"] = u.value("teenagerMode", 0);
     p["isOnline"] = u["online"];
     p["isFollowByCurrentUser"] = inList("following", id);
     p["lastSeenMillis"] = u["lastSeenMillis"];

@@ -1,11 +1,242 @@
 #include "features/contacts/friend_requests_controller.h"
 
+#include "core/session_bootstrap.h"
+#include "features/contacts/contacts_controller.h"
+#include "shared/api/im_api.h"
+#include "shared/services/badge_service.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/registry.h"
+#include "shared/services/toast.h"
+
+#include <QPointer>
+
 namespace qvl {
 
-FriendRequestsController::FriendRequestsController(QObject *parent) : QObject(parent) {}
+// ---------------------------------------------------------------- the rows
 
-QCoro::Task<void> FriendRequestsController::load() { co_return; }
+bool FriendRequestListModel::canAnswer(const FriendRequest &r)
+{
+    return r.direction == FriendRequestDirection::received && r.canHandle() && r.id > 0;
+}
 
-void FriendRequestsController::onApplyNotify() {}
+QString FriendRequestListModel::sectionTitle(FriendRequestDirection direction, qsizetype count)
+{
+    return (direction == FriendRequestDirection::received ? QStringLiteral("收到的申请（") : QStringLiteral("我发出的（")) +
+           QString::number(count) + QStringLiteral("）");
+}
+
+QList<FriendRequestRow> FriendRequestListModel::rowsOf(const QList<FriendRequest> &received,
+                                                      const QList<FriendRequest> &sent, const QSet<qint64> &processing)
+{
+    QList<FriendRequestRow> rows;
+    auto add = [&](const QList<FriendRequest> &list, QChar prefix) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const FriendRequest &r = list[i];
+            // Requests without id (or the same id twice) still get a row each.
+            QString key = QString(prefix) + QString::number(r.id);
+            if (r.id <= 0 || std::any_of(rows.cbegin(), rows.cend(), [&](const FriendRequestRow &o) { return o.key == key; }))
+                key = QString(prefix) + QStringLiteral("#") + QString::number(i);
+            rows.append({key, r, r.id > 0 && processing.contains(r.id)});
+        }
+    };
+    add(received, QLatin1Char('r'));
+    add(sent, QLatin1Char('s'));
+    return rows;
+}
+
+QVariant FriendRequestListModel::roleData(const FriendRequestRow &row, int role) const
+{
+    const FriendRequest &r = row.request;
+    const bool incoming = r.direction == FriendRequestDirection::received;
+    switch (role) {
+    case RequestIdRole:
+        return r.id;
+    case NameRole:
+        return r.otherName();
+    case AvatarRole:
+        return r.otherAvatar();
+    case IncomingRole:
+        return incoming;
+    case SubtitleRole:
+        return incoming ? QStringLiteral("请求添加你为好友") : r.statusLabel();
+    case SubtitlePendingRole:
+        return !incoming && r.status == QStringLiteral("pending");
+    case CanAnswerRole:
+        return canAnswer(r);
+    case StatusLabelRole:
+        return incoming && !canAnswer(r) ? r.statusLabel() : QString();
+    case ProcessingRole:
+        return row.processing;
+    case SectionRole:
+        return incoming ? _receivedTitle : _sentTitle;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FriendRequestListModel::recordRoleNames() const
+{
+    return {{RequestIdRole, "requestId"},   {NameRole, "name"},
+            {AvatarRole, "avatar"},         {IncomingRole, "incoming"},
+            {SubtitleRole, "subtitle"},     {SubtitlePendingRole, "subtitlePending"},
+            {CanAnswerRole, "canAnswer"},   {StatusLabelRole, "statusLabel"},
+            {ProcessingRole, "processing"}, {SectionRole, "section"}};
+}
+
+// ---------------------------------------------------------------- the controller
+
+FriendRequestsController::FriendRequestsController(QObject *parent) : QObject(parent)
+{
+    _sessionWatch = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
+                            &FriendRequestsController::resetForNewSession);
+}
+
+FriendRequestsController::~FriendRequestsController() { disconnect(_sessionWatch); }
+
+QList<FriendRequest> FriendRequestsController::parse(const Json &items, FriendRequestDirection direction)
+{
+    QList<FriendRequest> out;
+    if (!items.is_array())
+        return out;
+    for (const Json &item : items)
+        if (item.is_object())
+            out.append(FriendRequest::fromMap(item, direction));
+    return out;
+}
+
+void FriendRequestsController::setLoading(bool loading)
+{
+    if (loading == _loading)
+        return;
+    _loading = loading;
+    _list.setLoading(loading);
+    emit loadingChanged();
+}
+
+QCoro::Task<void> FriendRequestsController::load()
+{
+    if (_loading)
+        co_return;
+    QPointer<FriendRequestsController> self(this);
+    const int generation = _generation;
+    setLoading(true);
+    if (!_error.isEmpty()) {
+        _error.clear();
+        emit errorChanged();
+    }
+    QString failure;
+    Json received, sent;
+    try {
+        received = co_await ImApi::getPendingFriendRequests();
+        if (self && generation == _generation)
+            sent = co_await ImApi::getSentFriendRequests();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self || generation != _generation)
+        co_return; // a former session's lists
+    if (failure.isEmpty()) {
+        _received = parse(received, FriendRequestDirection::received);
+        _sent = parse(sent, FriendRequestDirection::sent);
+        rebuildRows();
+        recount();
+    } else {
+        _error = QStringLiteral("加载好友申请失败：") + failure;
+        emit errorChanged();
+    }
+    setLoading(false);
+    emit loadFinished();
+}
+
+void FriendRequestsController::rebuildRows()
+{
+    _list.setSections(FriendRequestListModel::sectionTitle(FriendRequestDirection::received, _received.size()),
+                      FriendRequestListModel::sectionTitle(FriendRequestDirection::sent, _sent.size()));
+    _list.resetRows(FriendRequestListModel::rowsOf(_received, _sent, _processing));
+    emit listsChanged();
+}
+
+void FriendRequestsController::recount()
+{
+    const int count = int(std::count_if(_received.cbegin(), _received.cend(), [](const FriendRequest &r) { return r.canHandle(); }));
+    if (count != _pendingCount) {
+        _pendingCount = count;
+        emit pendingCountChanged();
+    }
+    // The contacts tab's "新的朋友" follows the badge service.
+    BadgeService::findOrCreate().setCount(BadgeService::Kind::FriendRequests, count);
+}
+
+void FriendRequestsController::accept(const FriendRequest &request) { answer(request, true); }
+
+void FriendRequestsController::ignore(const FriendRequest &request) { answer(request, false); }
+
+void FriendRequestsController::acceptRequest(qint64 requestId)
+{
+    for (const FriendRequest &r : std::as_const(_received))
+        if (r.id == requestId) {
+            try {
+                accept(r);
+            } catch (const std::exception &e) { // nothing may pass into the view
+                Toast::error(QStringLiteral("操作失败：") + QString::fromUtf8(e.what()));
+            }
+            return;
+        }
+}
+
+void FriendRequestsController::ignoreRequest(qint64 requestId)
+{
+    for (const FriendRequest &r : std::as_const(_received))
+        if (r.id == requestId) {
+            try {
+                ignore(r);
+            } catch (const std::exception &e) { // nothing may pass into the view
+                Toast::error(QStringLiteral("操作失败：") + QString::fromUtf8(e.what()));
+            }
+            return;
+        }
+}
+
+void FriendRequestsController::answer(const FriendRequest &request, bool accepting)
+{
+    const qint64 id = request.id;
+    if (id <= 0 || _processing.contains(id))
+        return;
+    _processing.insert(id);
+    try {
+        const Json payload = accepting ? FriendRequest::acceptPayload(id) : FriendRequest::rejectPayload(id);
+        // Queued by the connection until it is authenticated.
+        NettyWebSocketService::to().send(WsMessage(QStringLiteral("FRIEND_RESPONSE"), payload));
+        _received.removeIf([id](const FriendRequest &r) { return r.id == id; });
+        rebuildRows();
+        recount();
+        if (accepting) {
+            Toast::success(QStringLiteral("已添加为好友"));
+            if (auto *contacts = Registry::find<ContactsController>())
+                contacts->load(); // the new friend shows in the list
+        }
+    } catch (...) {
+        _processing.remove(id);
+        throw;
+    }
+    _processing.remove(id);
+}
+
+void FriendRequestsController::onApplyNotify()
+{
+    load();
+    Toast::show(QStringLiteral("好友申请"), QStringLiteral("收到新的好友申请"));
+}
+
+void FriendRequestsController::resetForNewSession()
+{
+    ++_generation;
+    _received.clear();
+    _sent.clear();
+    _processing.clear();
+    setLoading(false);
+    rebuildRows();
+    recount();
+}
 
 } // namespace qvl

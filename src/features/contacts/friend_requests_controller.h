@@ -1,23 +1,128 @@
 // Friend requests: the received and sent lists, their badge, accepting and rejecting.
+//
+// Answers go over the realtime connection (queued there until it is authenticated); the row leaves the
+// list as soon as the answer is handed over. The pending count is the badge of "新的朋友".
 #pragma once
 
+#include "features/contacts/friend_request.h"
+#include "shared/models/list_model.h"
+
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <qqmlintegration.h>
 
 #include <QCoro/QCoroTask>
 
 namespace qvl {
 
+struct FriendRequestRow {
+    QString key; // "r<id>" / "s<id>", or the position for a request without id
+    FriendRequest request;
+    bool processing = false;
+    bool operator==(const FriendRequestRow &) const = default;
+};
+
+// Both lists in one: the received section first, then the sent one.
+class FriendRequestListModel : public ListModel<FriendRequestRow, QString> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the friend-requests controller")
+public:
+    enum Role {
+        RequestIdRole = FirstRecordRole,
+        NameRole,
+        AvatarRole,
+        IncomingRole,
+        SubtitleRole,
+        SubtitlePendingRole,
+        CanAnswerRole,
+        StatusLabelRole,
+        ProcessingRole,
+        SectionRole,
+    };
+    Q_ENUM(Role)
+
+    explicit FriendRequestListModel(QObject *parent = nullptr) : ListModel(parent) {}
+
+    static QList<FriendRequestRow> rowsOf(const QList<FriendRequest> &received, const QList<FriendRequest> &sent,
+                                          const QSet<qint64> &processing);
+    // "收到的申请（n）" / "我发出的（n）".
+    static QString sectionTitle(FriendRequestDirection direction, qsizetype count);
+    // The buttons show for a received request still "pending" with an id.
+    static bool canAnswer(const FriendRequest &r);
+
+    void setSections(const QString &received, const QString &sent) { _receivedTitle = received; _sentTitle = sent; }
+
+protected:
+    QString keyOf(const FriendRequestRow &row) const override { return row.key; }
+    QVariant roleData(const FriendRequestRow &row, int role) const override;
+    QHash<int, QByteArray> recordRoleNames() const override;
+
+private:
+    QString _receivedTitle;
+    QString _sentTitle;
+};
+
 class FriendRequestsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("found or created through the registry")
+    Q_PROPERTY(qvl::FriendRequestListModel *list READ list CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY listsChanged)
 public:
     explicit FriendRequestsController(QObject *parent = nullptr);
+    ~FriendRequestsController() override;
 
+    FriendRequestListModel *list() { return &_list; }
+    const QList<FriendRequest> &received() const { return _received; }
+    const QList<FriendRequest> &sent() const { return _sent; }
+    bool loading() const { return _loading; }
+    QString error() const { return _error; }
+    int pendingCount() const { return _pendingCount; }
+    bool empty() const { return _received.isEmpty() && _sent.isEmpty(); }
+    const QSet<qint64> &processing() const { return _processing; }
+
+    // Fetches both lists, received first.
     QCoro::Task<void> load();
+    void accept(const FriendRequest &request);
+    void ignore(const FriendRequest &request);
     // A new incoming request arrived over the realtime connection.
     void onApplyNotify();
+
+    // The dialog's calls, by request id.
+    Q_INVOKABLE void refresh() { load(); }
+    Q_INVOKABLE void acceptRequest(qint64 requestId);
+    Q_INVOKABLE void ignoreRequest(qint64 requestId);
+
+    static QList<FriendRequest> parse(const Json &items, FriendRequestDirection direction);
+
+signals:
+    void loadingChanged();
+    void errorChanged();
+    void pendingCountChanged();
+    void listsChanged();
+    void loadFinished();
+
+private:
+    void answer(const FriendRequest &request, bool accepting);
+    void recount();
+    void rebuildRows();
+    void resetForNewSession();
+    void setLoading(bool loading);
+
+    QList<FriendRequest> _received;
+    QList<FriendRequest> _sent;
+    bool _loading = false;
+    QString _error;
+    int _pendingCount = 0;
+    QSet<qint64> _processing;
+    int _generation = 0;
+    FriendRequestListModel _list;
+    QMetaObject::Connection _sessionWatch;
 };
 
 } // namespace qvl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <qqmlintegration.h>
 
 class QQmlEngine;
@@ -20,8 +21,21 @@ public:
     // Opens the card of a user over the current tab.
     Q_INVOKABLE void showProfileDialog(qint64 userId);
 
+    // The report dialog: its six reasons in order; the reason it sends (the trimmed free text for "其他",
+    // else the chosen one); whether that reason may be sent.
+    Q_INVOKABLE static QStringList reportReasons();
+    Q_INVOKABLE static QString reportReason(const QString &chosen, const QString &freeText);
+    Q_INVOKABLE static bool isValidReportReason(const QString &reason);
+    // The symbols a user sees (grapheme clusters), for the remark and report fields' limits.
+    Q_INVOKABLE static int symbolCount(const QString &text);
+    Q_INVOKABLE static QString limitSymbols(const QString &text, int max);
+
 signals:
     void openRequested(qint64 userId);
+
+private:
+    // One instance, the C++ callers' and QML's alike.
+    explicit ProfileCards(QObject *parent = nullptr) : QObject(parent) {}
 };
 
 } // namespace qvl

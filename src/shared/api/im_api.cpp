@@ -276,4 +276,39 @@ QCoro::Task<QList<ImGift>> ImApi::getGifts()
     });
 }
 
+namespace {
+
+// Throws when the envelope is not a success: the backend's message when it has one.
+void requireSuccess(const Json &body)
+{
+    if (ApiCall::isSuccess(body))
+        return;
+    QString message;
+    if (body.is_object())
+        if (const Json *msg = JsonReader(body).get("msg"); msg && msg->is_string())
+            message = QString::fromStdString(msg->get<std::string>()).trimmed();
+    if (message.isEmpty()) {
+        const auto code = ApiCall::code(body);
+        message = QStringLiteral("code ") + (code ? QString::number(*code) : QStringLiteral("?"));
+    }
+    throw ImApiError(message.toStdString());
+}
+
+} // namespace
+
+QCoro::Task<QList<ImContact>> ImApi::fetchContacts(QString path)
+{
+    const Json body = co_await ApiCall::get(path);
+    requireSuccess(body);
+    co_return readList<ImContact>(body);
+}
+
+QCoro::Task<QMap<qint64, QString>> ImApi::fetchMyRemarks()
+{
+    const QString path = QString::fromUtf8("/im/remarks");
+    const Json body = co_await ApiCall::get(path);
+    requireSuccess(body);
+    co_return readRemarks(body);
+}
+
 } // namespace qvl

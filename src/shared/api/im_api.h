@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <stdexcept>
 
 #include <QCoro/QCoroTask>
 
@@ -44,6 +45,18 @@ public:
     static QCoro::Task<bool> saveRemark(qint64 targetUserId, QString remark);
     static QCoro::Task<bool> unblockUser(qint64 userId);
     static QCoro::Task<QList<ImGift>> getGifts();
+
+    // The contact lists and the remarks for screens that must tell a failure from an empty answer: the
+    // same requests and readings, but a transport failure, an HTTP error or a code other than 200 passes
+    // on as an exception (HttpError, or ImApiError with the backend's message) instead of the neutral value.
+    static QCoro::Task<QList<ImContact>> fetchContacts(QString path);
+    static QCoro::Task<QMap<qint64, QString>> fetchMyRemarks();
+};
+
+// A backend answer with a code other than 200; what() is its message, or "code <n>".
+class ImApiError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 } // namespace qvl

@@ -1,0 +1,285 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The contacts tab: the category column ("新的朋友" and six categories), the list of the current category
+// with its search field, and the selected contact's pane. Everything is read from the controller.
+Item {
+    id: page
+    objectName: "contactsPage"
+    property var labels: []
+    readonly property ContactsController controller: SocialControllers.contacts()
+    readonly property bool spinning: controller.loading && controller.contactCount === 0
+
+    signal friendRequestsRequested()
+    onFriendRequestsRequested: requestsDialog.openFor(SocialControllers.openFriendRequests())
+
+    FriendRequestsDialog {
+        id: requestsDialog
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ------------------------------------------------ categories
+        Rectangle {
+            Layout.preferredWidth: 140
+            Layout.fillHeight: true
+            color: Theme.rail
+            ListView {
+                id: tabColumn
+                objectName: "contactTabs"
+                anchors.fill: parent
+                anchors.topMargin: 8
+                reuseItems: true
+                clip: true
+                model: page.controller.tabs
+                header: Column {
+                    width: tabColumn.width
+                    ContactTabButton {
+                        objectName: "newFriends"
+                        width: parent.width
+                        label: "新的朋友"
+                        iconName: "personAdd"
+                        selected: false
+                        badge: page.controller.pendingRequests > 0 ? String(page.controller.pendingRequests) : ""
+                        onClicked: page.friendRequestsRequested()
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.divider }
+                }
+                delegate: ContactTabButton {
+                    id: tabButton
+                    required property int tabIndex
+                    objectName: "contactTab_" + label
+                    width: tabColumn.width
+                    badge: ""
+                    onClicked: page.controller.chooseTab(tabButton.tabIndex)
+                }
+            }
+        }
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
+
+        // ------------------------------------------------ the list
+        Rectangle {
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+            color: Theme.background
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 10
+                    spacing: 6
+                    TextField {
+                        id: search
+                        objectName: "contactSearch"
+                        Layout.fillWidth: true
+                        placeholderText: "搜索昵称 / 备注 / ID"
+                        leftPadding: 32
+                        color: Theme.textOnSurface
+                        onTextEdited: page.controller.query = text
+                        background: Rectangle {
+                            radius: 8
+                            color: Theme.field
+                            border.width: 1
+                            border.color: Theme.divider
+                            Text {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 9
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Theme.icon("search")
+                                font.family: Theme.iconFont
+                                font.pixelSize: 18
+                                color: Theme.textSecondary
+                            }
+                            FocusRing { shown: search.activeFocus; controlRadius: 8 }
+                        }
+                        Connections {
+                            target: page.controller
+                            function onQueryChanged() {
+                                if (search.text !== page.controller.query) search.text = page.controller.query
+                            }
+                        }
+                    }
+                    SocialIconButton {
+                        objectName: "contactsRefresh"
+                        iconName: "refresh"
+                        tip: "刷新"
+                        onClicked: page.controller.refresh()
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    BusyIndicator {
+                        objectName: "contactsSpinner"
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        visible: page.spinning
+                        running: visible
+                    }
+                    ContactsHint {
+                        objectName: "contactsError"
+                        anchors.centerIn: parent
+                        width: parent.width - 32
+                        visible: !page.spinning && page.controller.error !== ""
+                        text: page.controller.error
+                        buttonText: "重试"
+                        onActivated: page.controller.refresh()
+                    }
+                    ContactsHint {
+                        objectName: "contactsEmpty"
+                        anchors.centerIn: parent
+                        width: parent.width - 32
+                        visible: !page.spinning && page.controller.error === "" && contactList.count === 0
+                        text: page.controller.emptyText
+                        buttonText: ""
+                    }
+                    ListView {
+                        id: contactList
+                        objectName: "contactList"
+                        anchors.fill: parent
+                        visible: !page.spinning && page.controller.error === "" && count > 0
+                        clip: true
+                        reuseItems: true
+                        model: page.controller.list
+                        section.property: "section"
+                        section.delegate: Rectangle {
+                            id: header
+                            required property string section
+                            width: contactList.width
+                            height: 26
+                            color: Theme.sectionHeader
+                            Text {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: header.section
+                                font.pixelSize: 12
+                                font.bold: true
+                                color: Theme.textSecondary
+                            }
+                        }
+                        delegate: ContactTile {
+                            id: tile
+                            width: contactList.width
+                            onClicked: page.controller.selectUser(tile.userId)
+                        }
+                        ScrollBar.vertical: ScrollBar {}
+                    }
+                }
+            }
+        }
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
+
+        // ------------------------------------------------ the selected contact
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text {
+                objectName: "profilePaneHint"
+                anchors.centerIn: parent
+                visible: !page.controller.hasSelection
+                text: "选择左侧联系人查看资料"
+                font.pixelSize: 14
+                color: Theme.textSecondary
+            }
+            Flickable {
+                objectName: "profilePane"
+                anchors.fill: parent
+                anchors.margins: 28
+                visible: page.controller.hasSelection
+                contentHeight: pane.implicitHeight
+                clip: true
+                ColumnLayout {
+                    id: pane
+                    width: parent.width
+                    spacing: 14
+                    RowLayout {
+                        spacing: 16
+                        SocialAvatar {
+                            radius: 32
+                            source: page.controller.selectedAvatar
+                            letter: page.controller.selectedAvatarLetter
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            RowLayout {
+                                spacing: 10
+                                Text {
+                                    objectName: "paneName"
+                                    Layout.maximumWidth: pane.width - 200
+                                    text: page.controller.selectedName
+                                    font.pixelSize: 22
+                                    font.bold: true
+                                    color: Theme.textOnSurface
+                                    elide: Text.ElideRight
+                                }
+                                SocialChip {
+                                    objectName: "paneStatus"
+                                    text: page.controller.selectedStatusText
+                                    tint: page.controller.selectedCancelled ? Theme.cancelled
+                                        : (page.controller.selectedOnline ? Theme.online : Theme.offline)
+                                }
+                            }
+                            Text {
+                                visible: text !== ""
+                                text: page.controller.selectedNicknameLine
+                                font.pixelSize: 13
+                                color: Theme.textSecondary
+                            }
+                            TextEdit {
+                                objectName: "paneId"
+                                text: page.controller.selectedIdText
+                                readOnly: true
+                                selectByMouse: true
+                                font.pixelSize: 13
+                                color: Theme.textSecondary
+                                selectionColor: Theme.primary
+                            }
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: page.controller.selectedSlogan
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 14
+                        color: Theme.textOnSurface
+                    }
+                    RowLayout {
+                        spacing: 10
+                        PrimaryButton {
+                            objectName: "paneChat"
+                            text: "发消息"
+                            iconName: "chatBubble"
+                            fontSize: 13
+                            implicitHeight: 36
+                            enabled: !page.controller.selectedCancelled
+                            onClicked: page.controller.openChatWithSelected()
+                        }
+                        SocialButton {
+                            objectName: "paneProfile"
+                            text: "查看主页"
+                            enabled: page.controller.selectedUserId >= 1
+                            onClicked: ProfileCards.showProfileDialog(page.controller.selectedUserId)
+                        }
+                        SocialButton {
+                            objectName: "paneUnblock"
+                            text: "移出黑名单"
+                            visible: page.controller.blockedTab
+                            enabled: !page.controller.unblocking
+                            busy: page.controller.unblocking
+                            onClicked: page.controller.unblockSelected()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

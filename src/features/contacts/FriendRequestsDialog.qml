@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// "新的朋友": the requests received (answered here) and the ones sent, with their state.
+Popup {
+    id: dialog
+    objectName: "friendRequestsDialog"
+    property FriendRequestsController controller: null
+    function openFor(c) { controller = c; open() }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 520
+    height: 560
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    background: Rectangle { radius: 12; color: Theme.surface; border.color: Theme.cardBorder }
+
+    readonly property bool spinning: controller !== null && controller.loading && controller.empty
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.leftMargin: 18
+            Text {
+                Layout.fillWidth: true
+                text: "新的朋友"
+                font.pixelSize: 17
+                font.bold: true
+                color: Theme.textOnSurface
+            }
+            SocialIconButton {
+                objectName: "requestsRefresh"
+                iconName: "refresh"
+                tip: "刷新"
+                onClicked: if (dialog.controller) dialog.controller.refresh()
+            }
+            SocialIconButton {
+                objectName: "requestsClose"
+                iconName: "close"
+                tip: "关闭"
+                onClicked: dialog.close()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            BusyIndicator {
+                objectName: "requestsSpinner"
+                anchors.centerIn: parent
+                visible: dialog.spinning
+                running: visible
+            }
+            Text {
+                objectName: "requestsError"
+                anchors.centerIn: parent
+                width: parent.width - 40
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error !== ""
+                text: dialog.controller ? dialog.controller.error : ""
+                color: Theme.errorText
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "requestsEmpty"
+                anchors.centerIn: parent
+                visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error === ""
+                         && dialog.controller.empty
+                text: "没有好友申请"
+                color: Theme.textSecondary
+                font.pixelSize: 14
+            }
+            ListView {
+                id: requestList
+                objectName: "requestList"
+                anchors.fill: parent
+                clip: true
+                reuseItems: true
+                visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error === ""
+                         && !dialog.controller.empty
+                model: dialog.controller ? dialog.controller.list : null
+                section.property: "section"
+                section.delegate: Text {
+                    required property string section
+                    width: requestList.width
+                    leftPadding: 18
+                    topPadding: 12
+                    bottomPadding: 6
+                    text: section
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: Theme.textSecondary
+                }
+                delegate: RequestTile {
+                    id: requestTile
+                    width: requestList.width
+                    onAccepted: dialog.controller.acceptRequest(requestTile.requestId)
+                    onIgnored: dialog.controller.ignoreRequest(requestTile.requestId)
+                }
+                ScrollBar.vertical: ScrollBar {}
+            }
+        }
+    }
+}

@@ -1,0 +1,275 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The profile card over any tab: header with 刷新 and 关闭, then the spinner, the profile or the error.
+// None of its actions closes it.
+Popup {
+    id: card
+    objectName: "profileDialog"
+    property ProfileController controller: null
+    function openFor(c) { controller = c; open() }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 420
+    height: 560
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    background: Rectangle { radius: 14; color: Theme.surface; border.color: Theme.cardBorder }
+
+    readonly property bool ready: controller !== null
+    readonly property bool spinning: ready && controller.loading && !controller.hasProfile
+
+    ProfileRemarkDialog {
+        id: remarkDialog
+        controller: card.controller
+    }
+    ProfileReportDialog {
+        id: reportDialog
+        controller: card.controller
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 10
+            Layout.leftMargin: 18
+            Text {
+                Layout.fillWidth: true
+                text: "个人资料"
+                font.pixelSize: 17
+                font.bold: true
+                color: Theme.textOnSurface
+            }
+            SocialIconButton {
+                objectName: "profileRefresh"
+                iconName: "refresh"
+                tip: "刷新"
+                onClicked: card.controller.retry()
+            }
+            SocialIconButton {
+                objectName: "profileClose"
+                iconName: "close"
+                tip: "关闭"
+                onClicked: card.close()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            BusyIndicator {
+                objectName: "profileSpinner"
+                anchors.centerIn: parent
+                visible: card.spinning
+                running: visible
+            }
+            Column {
+                objectName: "profileFailure"
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 14
+                visible: card.ready && !card.spinning && !card.controller.hasProfile
+                Text {
+                    objectName: "profileError"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: card.ready && card.controller.error !== "" ? card.controller.error : "资料不可用"
+                    color: Theme.errorText
+                    font.pixelSize: 14
+                }
+                SocialButton {
+                    objectName: "profileRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "重试"
+                    onClicked: card.controller.retry()
+                }
+            }
+            Flickable {
+                objectName: "profileBody"
+                anchors.fill: parent
+                anchors.margins: 20
+                visible: card.ready && card.controller.hasProfile
+                contentHeight: body.implicitHeight
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+                ColumnLayout {
+                    id: body
+                    width: parent.width
+                    spacing: 14
+                    RowLayout {
+                        spacing: 14
+                        SocialAvatar {
+                            objectName: "profileAvatar"
+                            radius: 30
+                            source: card.ready ? card.controller.avatar : ""
+                            personIcon: true
+                            onlineDot: card.ready && card.controller.onlineDot
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 5
+                            Text {
+                                objectName: "profileName"
+                                Layout.fillWidth: true
+                                text: card.ready ? card.controller.displayName : ""
+                                font.pixelSize: 19
+                                font.bold: true
+                                color: Theme.textOnSurface
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                visible: text !== ""
+                                text: card.ready ? card.controller.nicknameLine : ""
+                                font.pixelSize: 12
+                                color: Theme.textSecondary
+                            }
+                            Flow {
+                                Layout.fillWidth: true
+                                spacing: 6
+                                SocialChip {
+                                    objectName: "profileStatus"
+                                    text: card.ready ? card.controller.statusText : ""
+                                    tint: !card.ready ? Theme.offline
+                                        : card.controller.status === ProfileController.Cancelled ? Theme.cancelled
+                                        : card.controller.status === ProfileController.Online ? Theme.online : Theme.offline
+                                }
+                                SocialChip {
+                                    objectName: "profileRelation"
+                                    visible: text !== ""
+                                    text: card.ready ? card.controller.relationLabel : ""
+                                    tint: Theme.relation
+                                }
+                                SocialChip {
+                                    visible: text !== ""
+                                    text: card.ready ? card.controller.vipText : ""
+                                    tint: Theme.vip
+                                }
+                                SocialChip {
+                                    visible: card.ready && card.controller.isAuth
+                                    text: "已实名认证"
+                                    tint: Theme.online
+                                }
+                            }
+                            Text {
+                                visible: text !== ""
+                                text: card.ready ? card.controller.metaText : ""
+                                font.pixelSize: 12
+                                color: Theme.textSecondary
+                            }
+                        }
+                    }
+                    LinkText {
+                        Layout.fillWidth: true
+                        visible: card.ready && card.controller.slogan !== ""
+                        text: card.ready ? card.controller.slogan : ""
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        visible: card.ready && card.controller.labels.length > 0
+                        Repeater {
+                            model: card.ready ? card.controller.labels : []
+                            delegate: SocialChip {
+                                required property string modelData
+                                text: modelData
+                                tint: Theme.textSecondary
+                            }
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Repeater {
+                            model: card.ready ? card.controller.statLabels.length : 0
+                            delegate: Column {
+                                id: stat
+                                required property int index
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                spacing: 2
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: card.controller.statCounts[stat.index]
+                                    font.pixelSize: 18
+                                    font.bold: true
+                                    color: Theme.textOnSurface
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: card.controller.statLabels[stat.index]
+                                    font.pixelSize: 12
+                                    color: Theme.textSecondary
+                                }
+                            }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "profileNotice"
+                        Layout.fillWidth: true
+                        visible: card.ready && card.controller.chatBlockReason !== ""
+                        implicitHeight: noticeText.implicitHeight + 20
+                        radius: 8
+                        color: Qt.rgba(Theme.notice.r, Theme.notice.g, Theme.notice.b, 0.16)
+                        border.color: Theme.notice
+                        Text {
+                            id: noticeText
+                            objectName: "profileNoticeText"
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            wrapMode: Text.Wrap
+                            text: card.ready ? card.controller.chatBlockReason : ""
+                            color: Theme.notice
+                            font.pixelSize: 13
+                        }
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        SocialButton {
+                            objectName: "profileFollow"
+                            text: card.ready && card.controller.following ? "已关注" : "关注"
+                            iconName: card.ready && card.controller.following ? "personCheck" : "personAdd"
+                            tint: card.ready && card.controller.following ? Theme.textSecondary : Theme.primary
+                            enabled: card.ready && !card.controller.followBusy
+                            onClicked: card.controller.follow()
+                        }
+                        SocialButton {
+                            objectName: "profileChat"
+                            text: "发消息"
+                            iconName: "chatBubble"
+                            enabled: card.ready && card.controller.canStartChat
+                            onClicked: card.controller.startChat()
+                        }
+                        SocialButton {
+                            objectName: "profileRemark"
+                            text: "备注"
+                            iconName: "edit"
+                            onClicked: {
+                                card.controller.beginEditRemark()
+                                remarkDialog.open()
+                            }
+                        }
+                        SocialButton {
+                            objectName: "profileReport"
+                            text: "举报"
+                            iconName: "flag"
+                            tint: Theme.danger
+                            enabled: card.ready && card.controller.canInteract
+                            onClicked: reportDialog.openFor(card.controller.displayName)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,290 @@
+// Protects the people screens as drawn by the real module offscreen, against the backend fake: the
+// contacts page (sections, tiles, the pane, the spinner, the empty and error hints with "重试", the
+// search, the "新的朋友" badge), the friend-requests dialog, and the profile card's states (loading,
+// cancelled account, teenager mode, failure, the report form).
+#include "app/shell_tabs.h"
+#include "backend_fake.h"
+#include "core/session_bootstrap.h"
+#include "features/contacts/contacts_controller.h"
+#include "features/profile/profile_cards.h"
+#include "module_harness.h"
+#include "shared/services/badge_service.h"
+#include "shared/services/registry.h"
+#include "social_routes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+#include <QtTest/qtestkeyboard.h>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class SocialScreensTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    std::unique_ptr<SocialRoutes> social;
+    std::unique_ptr<ModuleHarness> h;
+
+    QQuickItem *shown(const QString &name) const
+    {
+        QQuickItem *item = h->find(name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+    // The item of that name inside another one; a stand-in that is never visible when either is missing.
+    QQuickItem *in(const QString &holder, const QString &name) const
+    {
+        QQuickItem *item = h->find(holder);
+        QQuickItem *inner = item ? ModuleHarness::findIn(item, name) : nullptr;
+        return inner ? inner : _missing.get();
+    }
+    std::unique_ptr<QQuickItem> _missing = [] { auto i = std::make_unique<QQuickItem>(); i->setVisible(false); return i; }();
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = h->find(name);
+        return item ? item->property("text").toString() : QString("<none>");
+    }
+    QString textIn(const QString &holder, const QString &name) const
+    {
+        QQuickItem *item = h->find(holder);
+        QQuickItem *inner = item ? ModuleHarness::findIn(item, name) : nullptr;
+        return inner ? inner->property("text").toString() : QString("<none>");
+    }
+    // Saved beside the binaries for a person to look at.
+    void snap(const QString &name)
+    {
+        QTest::qWait(100);
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../" + name + ".png");
+    }
+    bool openContacts()
+    {
+        ShellTabs::to().go(2);
+        return waitFor([&] { return h->find("contactsPage") != nullptr; });
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        QDir().mkpath(env->supportDir());
+        QFile token(env->supportDir() + "/session.token");
+        QVERIFY(token.open(QIODevice::WriteOnly));
+        token.write("token-1");
+        token.close();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", 100}, {"userName", "我"}, {"avatar", ""}}));
+        social = std::make_unique<SocialRoutes>(*fake);
+        social->lists["/im/friends"] = FakeJson::array({SocialRoutes::contact(3, "bob", true), SocialRoutes::contact(1, "alice"),
+                                                        SocialRoutes::contact(12, "", false),
+                                                        SocialRoutes::contact(9, "注销的人", true, 1)});
+        social->lists["/im/blocks"] = FakeJson::array({SocialRoutes::contact(8, "eve")});
+        social->remarks = {{1, "Amy"}};
+        h = std::make_unique<ModuleHarness>(*env);
+        h->baseUrl = fake->baseUrl();
+        h->wsUrl = fake->wsUrl();
+        QVERIFY(h->start());
+        QVERIFY(h->showAndWaitForFrame());
+        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
+        // The session's generation is settled once the realtime connection has authenticated.
+        QVERIFY(waitFor([&] { return SessionEvents::instance().generation() > 0; }));
+    }
+    void cleanup()
+    {
+        h.reset();
+        social.reset();
+        fake.reset();
+        env.reset();
+    }
+
+    // Sections A to Z then "#", tiles with their texts and dots, and the pane of a clicked contact.
+    void thePageShowsTheFriends()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_9") != nullptr; }));
+        QCOMPARE(textIn("contactTile_1", "tileName"), QString("Amy"));
+        QCOMPARE(textIn("contactTile_12", "tileName"), QString("用户12"));
+        QVERIFY(in("contactTile_3", "onlineDot")->isVisible());
+        QVERIFY(!in("contactTile_9", "onlineDot")->isVisible()); // cancelled: no dot
+        QVERIFY(in("contactTile_9", "tileCancelled")->isVisible());
+        QVERIFY(shown("profilePaneHint"));
+        snap("contacts_page");
+        h->click(h->find("contactTile_9"));
+        QVERIFY(waitFor([&] { return shown("profilePane") != nullptr; }));
+        QCOMPARE(textOf("paneName"), QString("注销的人"));
+        QCOMPARE(textIn("paneStatus", "chipText"), QString("已注销"));
+        QVERIFY(!h->find("paneChat")->isEnabled());
+        QVERIFY(!shown("paneUnblock"));
+        QCOMPARE(textOf("paneId"), QString("ID：9"));
+        h->click(h->find("contactTab_黑名单"));
+        QVERIFY(waitFor([&] { return shown("contactTile_8") != nullptr; }));
+        QVERIFY(!shown("profilePane")); // a switch clears the selection
+        h->click(h->find("contactTile_8"));
+        QVERIFY(waitFor([&] { return shown("paneUnblock") != nullptr; }));
+        snap("contacts_blocked");
+    }
+
+    void spinnerThenEmptyHint()
+    {
+        social->lists["/im/friends"] = FakeJson::array();
+        social->delayMs["/im/friends"] = 400;
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactsSpinner") != nullptr; }));
+        QVERIFY(!shown("contactsEmpty"));
+        QVERIFY(waitFor([&] { return shown("contactsEmpty") != nullptr; }));
+        QVERIFY(!shown("contactsSpinner"));
+        QCOMPARE(textIn("contactsEmpty", "hintText"), QString("这里还没有人"));
+    }
+
+    void errorHintRetries()
+    {
+        social->failures["/im/friends"] = SocialRoutes::Failure::code500;
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactsError") != nullptr; }));
+        QCOMPARE(textIn("contactsError", "hintText"), QString("加载好友失败：系统繁忙"));
+        snap("contacts_error");
+        social->failures.remove("/im/friends");
+        h->click(in("contactsError", "hintButton"));
+        QVERIFY(waitFor([&] { return shown("contactTile_3") != nullptr; }));
+        QVERIFY(!shown("contactsError"));
+    }
+
+    void searchWithoutMatch()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_3") != nullptr; }));
+        QQuickItem *search = h->find("contactSearch");
+        h->click(search);
+        for (char ch : {'z', 'z', 'z'})
+            QTest::keyClick(h->window.get(), ch);
+        QVERIFY(waitFor([&] { return shown("contactsEmpty") != nullptr; }));
+        QCOMPARE(textIn("contactsEmpty", "hintText"), QString("没有匹配的联系人"));
+        h->click(h->find("contactTab_关注"));
+        QVERIFY(waitFor([&] { return search->property("text").toString().isEmpty(); })); // reset with the query
+    }
+
+    void theNewFriendsBadge()
+    {
+        QVERIFY(openContacts());
+        QQuickItem *row = h->find("newFriends");
+        QVERIFY(!ModuleHarness::findIn(row, "badge")->isVisible());
+        BadgeService::to().setCount(BadgeService::Kind::FriendRequests, 120);
+        QVERIFY(waitFor([&] { return ModuleHarness::findIn(row, "badge")->isVisible(); }));
+        QCOMPARE(ModuleHarness::findIn(row, "badgeText")->property("text").toString(), QString("120"));
+    }
+
+    // The dialog lists both sections and answers a request.
+    void friendRequestsDialog()
+    {
+        social->received = FakeJson::array({FakeJson::object({{"id", 7}, {"senderId", 5}, {"senderName", "小王"}, {"status", "pending"}}),
+                                            FakeJson::object({{"id", 8}, {"senderId", 6}, {"senderName", "老李"}, {"status", "accepted"}})});
+        social->sent = FakeJson::array({FakeJson::object({{"id", 9}, {"receiverId", 11}, {"receiverName", "小K"}, {"status", "pending"}})});
+        QVERIFY(openContacts());
+        h->click(h->find("newFriends"));
+        QVERIFY(waitFor([&] { return shown("requestTile_小王") != nullptr; }));
+        QVERIFY(in("requestTile_小王", "requestAccept")->isVisible());
+        QCOMPARE(textIn("requestTile_老李", "requestStatus"), QString("已通过"));
+        QCOMPARE(textIn("requestTile_小K", "requestSubtitle"), QString("待通过"));
+        snap("friend_requests_dialog");
+        h->click(in("requestTile_小王", "requestAccept"));
+        QVERIFY(waitFor([&] { return !shown("requestTile_小王"); }));
+        QVERIFY(waitFor([&] { return in("newFriends", "badge")->isVisible() == false; }));
+        h->click(h->find("requestsClose"));
+        QVERIFY(waitFor([&] { return !shown("requestsRefresh"); }));
+    }
+
+    void emptyRequests()
+    {
+        QVERIFY(openContacts());
+        h->click(h->find("newFriends"));
+        QVERIFY(waitFor([&] { return shown("requestsEmpty") != nullptr; }));
+    }
+
+    // The card: spinner first, then the profile; its states by account.
+    void theCardsStates_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("chat");
+        QTest::addColumn<bool>("report");
+        QTest::newRow("a user") << "" << 0 << "在线" << "" << true << true;
+        QTest::newRow("cancelled account") << "userStatus" << 1 << "已注销" << "该用户已注销，无法聊天" << false << false;
+        QTest::newRow("teenager mode") << "teenagerMode" << 1 << "在线" << "对方开启了青少年模式，无法私聊" << false << true;
+    }
+    void theCardsStates()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, value);
+        QFETCH(QString, status);
+        QFETCH(QString, notice);
+        QFETCH(bool, chat);
+        QFETCH(bool, report);
+        FakeJson p = SocialRoutes::profile(5, "小五");
+        if (!key.isEmpty())
+            p[key.toStdString()] = value;
+        social->profiles.insert(5, p);
+        social->delayMs["/app/user/getUserInfo"] = 300;
+        ProfileCards::instance().showProfileDialog(5);
+        QVERIFY(waitFor([&] { return shown("profileSpinner") != nullptr; }));
+        QVERIFY(!shown("profileBody"));
+        QVERIFY(waitFor([&] { return shown("profileBody") != nullptr; }));
+        QCOMPARE(textOf("profileName"), QString("小五"));
+        QCOMPARE(textIn("profileStatus", "chipText"), status);
+        QCOMPARE(shown("profileNotice") != nullptr, !notice.isEmpty());
+        if (!notice.isEmpty())
+            QCOMPARE(textOf("profileNoticeText"), notice);
+        QCOMPARE(h->find("profileChat")->isEnabled(), chat);
+        QCOMPARE(h->find("profileReport")->isEnabled(), report);
+        QVERIFY(h->find("profileFollow")->isEnabled());
+        QCOMPARE(in("profileAvatar", "onlineDot")->isVisible(), key != "userStatus");
+        snap("profile_card_" + QString(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
+    void aFailedCardOffersRetry()
+    {
+        ProfileCards::instance().showProfileDialog(77); // unknown
+        QVERIFY(waitFor([&] { return shown("profileFailure") != nullptr; }));
+        QCOMPARE(textOf("profileError"), QString("资料加载失败"));
+        social->profiles.insert(77, SocialRoutes::profile(77, "七七"));
+        h->click(h->find("profileRetry"));
+        QVERIFY(waitFor([&] { return shown("profileBody") != nullptr; }));
+        QCOMPARE(textOf("profileName"), QString("七七"));
+    }
+
+    // The report form closes only with a valid reason; "其他" asks for the text.
+    void theReportForm()
+    {
+        social->profiles.insert(5, SocialRoutes::profile(5, "小五"));
+        ProfileCards::instance().showProfileDialog(5);
+        QVERIFY(waitFor([&] { return shown("profileBody") != nullptr; }));
+        h->click(h->find("profileReport"));
+        QVERIFY(waitFor([&] { return shown("reportTitle") != nullptr; }));
+        QCOMPARE(textOf("reportTitle"), QString("举报 小五"));
+        h->click(h->find("reportSubmit"));
+        QTest::qWait(100);
+        QVERIFY(shown("reportTitle")); // nothing chosen
+        QVERIFY(!shown("reportOther"));
+        h->click(h->find("reason_其他"));
+        QVERIFY(waitFor([&] { return shown("reportOther") != nullptr; }));
+        snap("report_dialog");
+        h->click(h->find("reportSubmit"));
+        QTest::qWait(100);
+        QVERIFY(shown("reportTitle")); // "其他" without a text
+        h->click(h->find("reason_广告营销"));
+        h->click(h->find("reportSubmit"));
+        QVERIFY(waitFor([&] { return !shown("reportTitle"); }));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/report").size() == 1; }));
+        QCOMPARE(QString::fromStdString(fake->requestsTo("/app/dynamic/report").first().json().value("reportReason", std::string())),
+                 QString("广告营销"));
+        QVERIFY(shown("profileBody")); // the card stays
+    }
+};
+
+QVL_TEST_MAIN(SocialScreensTest)
+#include "social_screens_test.moc"
