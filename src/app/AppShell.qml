@@ -96,4 +96,10 @@ FocusScope {
             }
         }
     }
+
+    // Ctrl+F and the rail's search button: the global search over the shell.
+    onSearchRequested: if (!searchDialog.visible) searchDialog.open()
+    SearchDialog {
+        id: searchDialog
+    }
 }

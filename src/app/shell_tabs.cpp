@@ -1,10 +1,16 @@
 #include "shell_tabs.h"
 
 #include "shared/services/registry.h"
+#include "shared/services/shell_tab_requests.h"
 
 #include <QJSEngine>
 
 namespace qvl {
+
+ShellTabs::ShellTabs(int index, QObject *parent) : QObject(parent), _index(index)
+{
+    connect(&ShellTabRequests::instance(), &ShellTabRequests::goRequested, this, &ShellTabs::go);
+}
 
 ShellTabs &ShellTabs::to() { return Registry::to<ShellTabs>(); }
 

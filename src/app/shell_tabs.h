@@ -15,7 +15,8 @@ class ShellTabs : public QObject {
     QML_UNCREATABLE("registered at start-up")
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
 public:
-    explicit ShellTabs(int index = 0, QObject *parent = nullptr) : QObject(parent), _index(index) {}
+    // Answers the tab requests of the features (ShellTabRequests) while it lives.
+    explicit ShellTabs(int index = 0, QObject *parent = nullptr);
 
     static ShellTabs &to();
     // The registered instance, else a new one registered now (not permanent).
