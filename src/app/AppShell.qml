@@ -101,5 +101,7 @@ FocusScope {
     onSearchRequested: if (!searchDialog.visible) searchDialog.open()
     SearchDialog {
         id: searchDialog
+        // The shell's keys work again once the dialog is gone.
+        onClosed: shell.forceActiveFocus()
     }
 }

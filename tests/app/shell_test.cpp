@@ -110,6 +110,8 @@ private slots:
         QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
         h->key(Qt::Key_Escape); // the modal dialog covers the rail until it is closed
         QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
+        h->key(Qt::Key_2, Qt::ControlModifier); // the shell has the keys again
+        QCOMPARE(ShellTabs::to().index(), 1);
         h->click(h->find("searchButton"));
         QCOMPARE(spy.count(), 2);
         QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));

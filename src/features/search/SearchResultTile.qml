@@ -46,12 +46,23 @@ Item {
         }
         Text {
             anchors.centerIn: parent
-            visible: tile.avatar === ""
+            visible: tile.avatar === "" || tile.type !== "USER"
             text: Theme.socialIcon(tile.iconName)
             font.family: Theme.iconFont
             font.pixelSize: 18
             color: Theme.primary
         }
+    }
+    // A user's avatar is round: a ring in the colour behind the row covers the picture's corners.
+    Rectangle {
+        visible: tile.type === "USER"
+        anchors.centerIn: lead
+        width: 48
+        height: 48
+        radius: 24
+        color: "transparent"
+        border.width: 8
+        border.color: hover.hovered ? Theme.hover : Theme.surface
     }
     Column {
         anchors.left: lead.right
