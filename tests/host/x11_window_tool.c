@@ -4,6 +4,7 @@
  *   x11_window_tool close <title-prefix>                 sends WM_DELETE_WINDOW
  *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
  *   x11_window_tool pixel <title-prefix> <x> <y>          prints the window's pixel there as rrggbb
+ *   x11_window_tool click <title-prefix> <x> <y>          a left click at that point of the window
  * Exits 0 on success, 2 when no such window appears in time. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -121,6 +122,15 @@ int main(int argc, char **argv)
         XTestFakeKeyEvent(d, key, False, CurrentTime);
         if (ctrl)
             XTestFakeKeyEvent(d, control, False, CurrentTime);
+    } else if (strcmp(cmd, "click") == 0 && argc >= 5) {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), atoi(argv[3]), atoi(argv[4]), &rx, &ry, &child);
+        XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+        XSync(d, False);
+        usleep(100 * 1000);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
     } else {
         return 64;
     }
