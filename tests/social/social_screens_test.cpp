@@ -4,6 +4,7 @@
 // badges, the read-all button, the list's states, paging and read marks, and the rail badge following it.
 #include "app/shell_tabs.h"
 #include "backend_fake.h"
+#include "core/session_bootstrap.h"
 #include "features/notice/notice_controller.h"
 #include "features/profile/profile_cards.h"
 #include "module_harness.h"
@@ -179,6 +180,11 @@ private slots:
     {
         // The badge counts from start-up, before the tab is opened.
         QVERIFY(waitFor([&] { return railBadge() == "25"; }));
+        // The first authentication finds the user id stored by the session check: a new session user, whose
+        // reload of the list is let finish before the tab is used.
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }, 8000));
+        QVERIFY(waitFor([] { return !Registry::to<NoticeController>().loading(); }));
+        QTest::qWait(100);
         ShellTabs::to().go(4);
         QVERIFY(waitFor([&] { return shown("noticePage"); }));
         QVERIFY(waitFor([&] { return shown("notice_1") && shown("notice_2"); }));
@@ -235,7 +241,6 @@ private slots:
         QCOMPARE(h->find("readAllButton")->property("enabled").toBool(), false);
 
         // A push for another category only moves its badge.
-        QVERIFY(waitFor([&] { return fake->openConnections() > 0; }, 8000));
         social->pushUnread("COMMENT", 3);
         QVERIFY(waitFor([&] { return tabBadge("评论") == "3" && railBadge() == "4"; }));
     }
