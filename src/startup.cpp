@@ -10,6 +10,7 @@
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
 #include "core/window_state_manager.h"
+#include "features/notice/notice_controller.h"
 #include "shared/services/auth_guard.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
@@ -201,7 +202,9 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     co_await Registry::putAsync<UpdateService>(true);
     trace() << QString::fromUtf8("update");
 
-    // 11. The notices controller.
+    // 11. The notices controller, permanent: the rail badge counts from here on.
+    Registry::put<NoticeController>(new NoticeController, true)->onInit();
+    trace() << QString::fromUtf8("notices");
 
     // 12. The session-event watcher.
     SessionEvents::start();

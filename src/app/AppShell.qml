@@ -105,4 +105,12 @@ FocusScope {
         target: ProfileCards
         function onOpenRequested(userId) { profileCard.openFor(SocialControllers.profile()) }
     }
+
+    // Ctrl+F and the rail's search button: the global search over the shell.
+    onSearchRequested: if (!searchDialog.visible) searchDialog.open()
+    SearchDialog {
+        id: searchDialog
+        // The shell's keys work again once the dialog is gone.
+        onClosed: shell.forceActiveFocus()
+    }
 }

@@ -133,4 +133,13 @@ QtObject {
     readonly property string iconSettings: "\ue8b8"
     readonly property string iconSearch: "\ue8b6"
     readonly property string iconError: "\ue000"
+
+    // The search dialog's and the notices tab's icons, by the names their models give.
+    function socialIcon(name) { return iconsReady ? (socialGlyphs[name] || "") : "" }
+    readonly property var socialGlyphs: ({
+        "person": "\ue7fd", "person_add": "\ue7fe", "comment": "\ue0b9", "favorite": "\ue87d", "star": "\ue838",
+        "receipt": "\ue8b0", "topic": "\ue54e", "post": "\ue873", "room": "\ue029", "search": "\ue8b6",
+        "clear": "\ue14c", "close": "\ue5cd", "refresh": "\ue5d5", "bell": "\ue7f4"
+    })
+    readonly property color unreadDot: "#FF4D4F"
 }

@@ -2,6 +2,7 @@
 
 #include "features/contacts/social_controllers.h"
 #include "shared/services/registry.h"
+#include "shared/services/shell_tab_requests.h"
 
 #include <QJSEngine>
 
@@ -9,7 +10,7 @@ namespace qvl {
 
 ShellTabs::ShellTabs(int index, QObject *parent) : QObject(parent), _index(index)
 {
-    connect(&SocialControllers::instance(), &SocialControllers::tabRequested, this, &ShellTabs::go);
+    connect(&ShellTabRequests::instance(), &ShellTabRequests::goRequested, this, &ShellTabs::go);
 }
 
 ShellTabs &ShellTabs::to() { return Registry::to<ShellTabs>(); }

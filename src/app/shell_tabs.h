@@ -15,7 +15,7 @@ class ShellTabs : public QObject {
     QML_UNCREATABLE("registered at start-up")
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
 public:
-    // Follows the tab requests of the feature layer (a chat opened from contacts or a card).
+    // Answers the tab requests of the features (ShellTabRequests) while it lives.
     explicit ShellTabs(int index = 0, QObject *parent = nullptr);
 
     static ShellTabs &to();

@@ -105,8 +105,16 @@ private slots:
         QCOMPARE(spy.count(), 0);
         h->key(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(spy.count(), 1);
+        QObject *dialog = h->root()->findChild<QObject *>("searchDialog");
+        QVERIFY(dialog);
+        QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
+        h->key(Qt::Key_Escape); // the modal dialog covers the rail until it is closed
+        QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
+        h->key(Qt::Key_2, Qt::ControlModifier); // the shell has the keys again
+        QCOMPARE(ShellTabs::to().index(), 1);
         h->click(h->find("searchButton"));
         QCOMPARE(spy.count(), 2);
+        QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
     }
 
     void badgesFollowTheirCounts_data()

@@ -1,4 +1,5 @@
 // Protects the start-up order, the first route by the stored token, and the window set-up.
+#include "features/notice/notice_controller.h"
 #include "app/shell_tabs.h"
 #include "shared/values/app_config.h"
 #include "core/app_env.h"
@@ -37,8 +38,9 @@ private slots:
         TestEnv env;
         ModuleHarness h(env);
         QVERIFY(h.start());
-        QCOMPARE(Startup::trace(), QStringList({"binding", "errorReporting", "storage", "chatCache", "window", "pcEnv", "update", "sessionEvents",
-                                                "shellTabs", "rootView"}));
+        QCOMPARE(Startup::trace(), QStringList({"binding", "errorReporting", "storage", "chatCache", "window", "pcEnv", "update", "notices",
+                                                "sessionEvents", "shellTabs", "rootView"}));
+        QVERIFY(Registry::isRegistered<NoticeController>());
         QVERIFY(Registry::isRegistered<StorageService>());
         QVERIFY(Registry::isRegistered<UpdateService>());
         QCOMPARE(ShellTabs::to().index(), 0);

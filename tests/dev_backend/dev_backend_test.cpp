@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 #include <QWebSocket>
 
@@ -121,6 +122,7 @@ private slots:
     void realtimeAuthHeartbeatAndChat();
     void aGroupMentionCarriesTheUnreadTotal();
     void dataFileRoundTrip();
+    void noticesOfEveryKindAndTheSearch();
 };
 
 void DevBackendTest::answersKeepTheClientsTypes_data()
@@ -373,6 +375,42 @@ void DevBackendTest::dataFileRoundTrip()
     DevBackend b(o);
     QVERIFY(!b.start());
     QVERIFY(b.error().contains(o.dataFile));
+}
+
+void DevBackendTest::noticesOfEveryKindAndTheSearch()
+{
+    DevBackend b(quickOptions());
+    QVERIFY(b.start());
+    const QString token = signIn(b);
+    // Every notice kind is in its category, newest first; the categories count their unread.
+    const QList<QPair<int, QStringList>> categories = {
+        {2, {"FOLLOW", "FANS"}}, {3, {"COMMENT"}}, {7, {"LIKE"}}, {4, {"COLLECT"}}, {6, {"ORDER"}}};
+    for (const auto &[type, kinds] : categories) {
+        const Answer a = call("GET", b.baseUrl() + QString("/app/announcement/noticeList?pageNum=1&pageSize=50&type=%1").arg(type), token);
+        const Json &records = a.body["data"]["records"];
+        QVERIFY2(!records.empty(), qPrintable(QString::number(type)));
+        QSet<QString> seen;
+        std::string previous = "9999";
+        for (const Json &n : records) {
+            seen << QString::fromStdString(n["messageType"].get<std::string>());
+            QVERIFY(n["sendTime"].get<std::string>() <= previous);
+            previous = n["sendTime"].get<std::string>();
+        }
+        QCOMPARE(seen, QSet<QString>(kinds.begin(), kinds.end()));
+    }
+    // Read-all of a category leaves none of it unread.
+    QCOMPARE(call("GET", b.baseUrl() + "/app/announcement/readAllNotice?type=7", token).body["code"].get<int>(), 200);
+    const Answer likes = call("GET", b.baseUrl() + "/app/announcement/noticeList?pageNum=1&pageSize=50&type=7", token);
+    for (const Json &n : likes.body["data"]["records"])
+        QCOMPARE(n["isRead"].get<int>(), 1);
+    // The search finds users, topics and posts, each hit with its type.
+    const Answer found = call("POST", b.baseUrl() + "/app/dynamic/search", token, R"({"searchType":"ALL","searchContent":"q"})");
+    QSet<QString> types;
+    for (const Json &hit : found.body["data"])
+        types << QString::fromStdString(hit["searchType"].get<std::string>());
+    QVERIFY(types.contains("USER") && types.contains("DYNAMIC"));
+    const Answer topics = call("POST", b.baseUrl() + "/app/dynamic/search", token, R"({"searchType":"TOPIC","searchContent":"周末"})");
+    QCOMPARE(QString::fromStdString(topics.body["data"][0]["searchType"].get<std::string>()), QString("TOPIC"));
 }
 
 QVL_TEST_MAIN(DevBackendTest)

@@ -106,6 +106,28 @@ title=$("$tool" find "Quorvel PC" 5000 2>/dev/null | cut -f1) || true
 shot e2e_shell.png
 step "shell shown (window \"$title\"), store, token and chat cache written"
 
+# ---- Ctrl+F: the global search finds the demo users; the notices tab marks its follows read and the
+# category's badge goes. Points are of the 1280x820 window.
+"$tool" key "Quorvel PC" f ctrl
+sleep 0.5
+"$tool" key "Quorvel PC" q
+"$tool" key "Quorvel PC" Return
+wait_for 100 grep -qF 'POST /app/dynamic/search → 200' "$work/backend.log" || fail "Ctrl+F and Enter sent no search"
+sleep 1
+shot e2e_search.png
+step "search dialog shows its hits"
+"$tool" key "Quorvel PC" Escape
+sleep 0.3
+"$tool" key "Quorvel PC" 5 ctrl
+wait_for 100 grep -qF 'noticeList?pageNum=1&pageSize=20&type=2 → 200' "$work/backend.log" || fail "the notices tab loaded no list"
+sleep 1
+[ "$("$tool" pixel "Quorvel PC" 230 33)" = "ff4d4f" ] || fail "no unread badge on the follow category"
+"$tool" click "Quorvel PC" 174 789
+wait_for 100 grep -qF 'readAllNotice?type=2 → 200' "$work/backend.log" || fail "read-all sent no request"
+sleep 0.5
+[ "$("$tool" pixel "Quorvel PC" 230 33)" != "ff4d4f" ] || fail "the follow badge stayed after read-all"
+shot e2e_notices.png
+step "notices tab: all follows read, their badge gone"
 # ---- The people side: the contacts tab, a friend request accepted, a profile card, a follow, and
 # "发消息" into the chat tab. Clicks go to fixed points of the 1280 x 820 window.
 count_of() { grep -c "$1" "$work/backend.log" || true; }

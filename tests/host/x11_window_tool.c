@@ -129,7 +129,7 @@ int main(int argc, char **argv)
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
         XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
         XSync(d, False);
-        usleep(50 * 1000);
+        usleep(100 * 1000);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
     } else {

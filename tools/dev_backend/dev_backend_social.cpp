@@ -117,6 +117,10 @@ void DevBackend::addSocialRoutes()
                 n.erase("category");
                 all.push_back(n);
             }
+        // Newest first, as the real list answers (the times are "yyyy-MM-dd HH:mm:ss" texts).
+        std::stable_sort(all.begin(), all.end(), [](const Json &a, const Json &b) {
+            return jText(a, "sendTime") > jText(b, "sendTime");
+        });
         Json records = Json::array();
         const std::int64_t total = std::int64_t(all.size());
         for (std::int64_t i = (pageNum - 1) * pageSize; i < std::min(total, pageNum * pageSize); ++i)

@@ -5,6 +5,7 @@
 #include "features/contacts/friend_requests_controller.h"
 #include "features/profile/profile_controller.h"
 #include "shared/services/registry.h"
+#include "shared/services/shell_tab_requests.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -63,7 +64,7 @@ QCoro::Task<void> SocialControllers::openInChatTab(ImConversation conversation)
     // The chat list belongs to the shell's route, whoever opens it first: closing a card keeps it.
     QPointer<ChatController> chat = Registry::findOrPut<ChatController>();
     co_await chat->openConversation(std::move(conversation));
-    emit instance().tabRequested(kChatTab);
+    ShellTabRequests::go(kChatTab);
 }
 
 } // namespace qvl

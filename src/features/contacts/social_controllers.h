@@ -1,8 +1,7 @@
 // Where the social screens find their controllers, and how they open a chat in the chat tab.
 //
 // The controllers live in the registry and belong to the shell's route; the views ask for them here each
-// time they are built (no state is kept here). The shell's tab state sits above this layer: it follows
-// tabRequested.
+// time they are built (no state is kept here). The chat tab is asked for through ShellTabRequests.
 #pragma once
 
 #include "features/contacts/contacts_controller.h"
@@ -43,9 +42,6 @@ public:
     static QCoro::Task<void> openInChatTab(ImConversation conversation);
 
     static constexpr int kChatTab = 1;
-
-signals:
-    void tabRequested(int index);
 
 private:
     explicit SocialControllers(QObject *parent = nullptr) : QObject(parent) {}

@@ -106,4 +106,11 @@ QString NoticeDisplay::timeOf(const UserNotice &notice, const QDateTime &now)
     return TimeFormat::relativeOrRaw(notice.displayTime(), now);
 }
 
+QString NoticeDisplay::readAllLabel(NoticeTab tab)
+{
+    return tab == NoticeTab::order ? QStringLiteral("订单通知请逐条查看") : QStringLiteral("全部标为已读");
+}
+
+bool NoticeDisplay::canReadAll(NoticeTab tab, qint64 unread) { return tab != NoticeTab::order && unread >= 1; }
+
 } // namespace qvl

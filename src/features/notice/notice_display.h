@@ -36,6 +36,11 @@ public:
     // The relative label of the send time (else the create time), or the text as sent when it does not
     // read as a date. now defaults to the current clock.
     static QString timeOf(const UserNotice &notice, const QDateTime &now = QDateTime());
+
+    // The read-all button: "订单通知请逐条查看" on the order category, else "全部标为已读".
+    static QString readAllLabel(NoticeTab tab);
+    // Never on the order category (its notices are read one by one); else while the counter is 1 or more.
+    static bool canReadAll(NoticeTab tab, qint64 unread);
 };
 
 } // namespace qvl

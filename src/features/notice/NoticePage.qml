@@ -1,0 +1,198 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The notices tab: the category column with its unread badges and the read-all button, then the list of
+// the category on screen. Every state lives in the notices controller.
+Item {
+    id: page
+    objectName: "noticePage"
+    property var labels: []
+    readonly property NoticeController controller: NoticeCenter.controller()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            objectName: "noticeTabs"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 180
+            Layout.maximumWidth: 180
+            spacing: 0
+
+            ListView {
+                id: tabList
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 12
+                interactive: false
+                reuseItems: true
+                spacing: 2
+                model: page.controller.tabs
+                delegate: NoticeTabEntry {
+                    width: tabList.width
+                    onClicked: page.controller.showTab(index)
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.divider
+            }
+            Button {
+                id: readAll
+                objectName: "readAllButton"
+                Layout.fillWidth: true
+                Layout.margins: 12
+                implicitHeight: 38
+                text: page.controller.readAllText
+                enabled: page.controller.readAllEnabled
+                onClicked: page.controller.markAllRead()
+                contentItem: Text {
+                    text: readAll.text
+                    font.pixelSize: 13
+                    color: readAll.enabled ? Theme.textOnSurface : Theme.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: !readAll.enabled ? Theme.field : (readAll.hovered ? Theme.hover : Theme.raised)
+                    border.color: Theme.cardBorder
+                    FocusRing { shown: readAll.visualFocus; controlRadius: 8 }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: Theme.divider
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 46
+                Text {
+                    objectName: "noticeHeader"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.controller.tabLabel
+                    color: Theme.textOnSurface
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                ToolButton {
+                    id: refresh
+                    objectName: "refreshButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    focusPolicy: Qt.NoFocus
+                    contentItem: Text {
+                        text: Theme.socialIcon("refresh")
+                        font.family: Theme.iconFont
+                        font.pixelSize: 20
+                        color: Theme.textSecondary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { radius: 6; color: refresh.hovered ? Theme.hover : "transparent" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "刷新"
+                    onClicked: page.controller.refresh()
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.divider
+            }
+
+            Item {
+                id: body
+                objectName: "noticeBody"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property int state_: page.controller.body
+
+                BusyIndicator {
+                    objectName: "noticeSpinner"
+                    visible: body.state_ === NoticeController.SpinnerBody
+                    running: visible
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                }
+                NoticeHint {
+                    objectName: "noticeError"
+                    visible: body.state_ === NoticeController.ErrorBody
+                    anchors.centerIn: parent
+                    text: page.controller.error
+                    buttonText: "重试"
+                    onButtonClicked: page.controller.reload()
+                }
+                NoticeHint {
+                    objectName: "noticeEmpty"
+                    visible: body.state_ === NoticeController.EmptyBody
+                    anchors.centerIn: parent
+                    text: "这里还没有通知"
+                }
+                ListView {
+                    id: list
+                    objectName: "noticeList"
+                    visible: body.state_ === NoticeController.ListBody
+                    anchors.fill: parent
+                    clip: true
+                    reuseItems: true
+                    model: page.controller.notices
+                    ScrollBar.vertical: ScrollBar {}
+                    // Near the end (200 px), the next page; the controller's own guards stop repeats.
+                    onContentYChanged: {
+                        if (page.controller.hasMore && contentHeight > height
+                                && contentY >= contentHeight - height - 200 + originY)
+                            page.controller.nextPage()
+                    }
+                    delegate: NoticeRow {
+                        width: list.width
+                        onClicked: page.controller.openNotice(key)
+                    }
+                    footer: Item {
+                        width: list.width
+                        height: page.controller.hasMore ? 52 : 0
+                        visible: page.controller.hasMore
+                        Button {
+                            id: more
+                            objectName: "loadMoreButton"
+                            anchors.centerIn: parent
+                            text: "加载更多"
+                            flat: true
+                            onClicked: page.controller.nextPage()
+                            contentItem: Text {
+                                text: more.text
+                                color: Theme.primary
+                                font.pixelSize: 13
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                radius: 6
+                                color: more.hovered ? Theme.primaryHover : "transparent"
+                                FocusRing { shown: more.visualFocus; controlRadius: 6 }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

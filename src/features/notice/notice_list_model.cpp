@@ -1,0 +1,43 @@
+#include "notice_list_model.h"
+
+#include "features/notice/notice_display.h"
+
+namespace qvl {
+
+NoticeListModel::NoticeListModel(QObject *parent) : ListModel(parent) { setHasMore(true); }
+
+QList<UserNotice> NoticeListModel::records() const { return QList<UserNotice>(rows().begin(), rows().end()); }
+
+QVariant NoticeListModel::roleData(const UserNotice &notice, int role) const
+{
+    switch (role) {
+    case TitleRole:
+        return NoticeDisplay::titleOf(notice);
+    case ContentRole:
+        return NoticeDisplay::contentOf(notice);
+    case TimeRole:
+        return NoticeDisplay::timeOf(notice);
+    case UnreadRole:
+        return notice.isRead == 0;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> NoticeListModel::recordRoleNames() const
+{
+    return {{TitleRole, QByteArrayLiteral("title")},
+            {ContentRole, QByteArrayLiteral("content")},
+            {TimeRole, QByteArrayLiteral("time")},
+            {UnreadRole, QByteArrayLiteral("unread")}};
+}
+
+void NoticeListModel::startFetch()
+{
+    if (fetcher)
+        fetcher();
+    else
+        setLoading(false);
+}
+
+} // namespace qvl

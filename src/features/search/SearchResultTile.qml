@@ -1,0 +1,101 @@
+import QtQuick
+import Quorvel
+
+// One hit: its avatar or type icon, title and subtitle, and for a hit that cannot open the reason at the
+// right, the whole row at half opacity. A click is reported to the dialog, which opens the hit.
+Item {
+    id: tile
+    required property int index
+    required property string type
+    required property string title
+    required property string subtitle
+    required property string avatar
+    required property string iconName
+    required property bool openable
+    required property string blockReason
+    signal clicked()
+    objectName: "hit_" + title
+    height: 56
+    opacity: openable ? 1 : 0.5
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: tile.clicked() }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: hover.hovered ? Theme.hover : "transparent"
+    }
+    Rectangle {
+        id: lead
+        x: 8
+        width: 32
+        height: 32
+        anchors.verticalCenter: parent.verticalCenter
+        radius: tile.type === "USER" ? 16 : 8
+        color: Theme.raised
+        clip: true
+        Image {
+            anchors.fill: parent
+            visible: tile.avatar !== "" && status === Image.Ready
+            source: tile.avatar
+            sourceSize.width: 64
+            sourceSize.height: 64
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: tile.avatar === "" || tile.type !== "USER"
+            text: Theme.socialIcon(tile.iconName)
+            font.family: Theme.iconFont
+            font.pixelSize: 18
+            color: Theme.primary
+        }
+    }
+    // A user's avatar is round: a ring in the colour behind the row covers the picture's corners.
+    Rectangle {
+        visible: tile.type === "USER"
+        anchors.centerIn: lead
+        width: 48
+        height: 48
+        radius: 24
+        color: "transparent"
+        border.width: 8
+        border.color: hover.hovered ? Theme.hover : Theme.surface
+    }
+    Column {
+        anchors.left: lead.right
+        anchors.leftMargin: 12
+        anchors.right: reason.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        Text {
+            width: parent.width
+            text: tile.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.textOnSurface
+            font.pixelSize: 14
+        }
+        Text {
+            width: parent.width
+            visible: tile.subtitle !== ""
+            text: tile.subtitle
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.textSecondary
+            font.pixelSize: 12
+        }
+    }
+    Text {
+        id: reason
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: tile.openable ? "" : tile.blockReason
+        color: Theme.textSecondary
+        font.pixelSize: 11
+    }
+}
