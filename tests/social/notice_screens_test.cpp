@@ -39,6 +39,15 @@ class NoticeScreensTest : public QObject {
         return item ? item->property("text").toString() : QString("<none>");
     }
     QObject *dialog() const { return h->root()->findChild<QObject *>("searchDialog"); }
+    // The profile card the shell opened over everything: closed again, so that clicks reach what lies below.
+    bool closeProfileCard()
+    {
+        QObject *card = h->root()->findChild<QObject *>("profileDialog");
+        if (!card || !waitFor([&] { return card->property("opened").toBool(); }))
+            return false;
+        QMetaObject::invokeMethod(card, "close");
+        return waitFor([&] { return !card->property("visible").toBool(); });
+    }
     // Open, laid out and drawn, the field holding the focus.
     bool dialogReady()
     {
@@ -129,6 +138,7 @@ private slots:
         h->click(h->find("hit_林小雨"));
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards[0][0].toLongLong(), qint64(10002));
+        QVERIFY(closeProfileCard());
         QVERIFY(dialogOpen());
 
         // Nothing found: the query as typed without its blanks.
@@ -205,6 +215,7 @@ private slots:
         QVERIFY(waitFor([&] { return !ModuleHarness::findIn(h->find("notice_1"), "unreadDot")->isVisible(); }));
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards[0][0].toLongLong(), qint64(10016));
+        QVERIFY(closeProfileCard());
         QVERIFY(waitFor([&] { return tabBadge("关注").isEmpty() && railBadge() == "24"; }));
         QCOMPARE(h->find("readAllButton")->property("enabled").toBool(), false);
 
