@@ -485,7 +485,7 @@ private slots:
         QVERIFY(c);
         c->selectById("1_2");
         QVERIFY(c->hasSelection());
-        im->listDelayMs = 300;
+        im->listDelayMs = 1000; // long enough to see the spinner on a busy machine
         im->setConversations({FakeConversations::single(7, 8, "新用户的会话", 2)});
         QVERIFY(authenticateAs(7));
         QVERIFY(waitFor([&] { return c->list().count() == 0; }));

@@ -192,6 +192,7 @@ private slots:
     {
         im->setMessages(kConv, history(kConv, 60));
         im->setMessages("1_3", history("1_3", 5));
+        im->messagesDelayMs = 300; // the first page is still on its way when the other is opened
         LocalHistorySearch s;
         s.setConversation(kConv);
         s.enterSearch();

@@ -194,8 +194,10 @@ void FakeConversations::routeMessages(const QString &id)
         FakeJson list = FakeJson::array();
         for (int i = page * size; i < std::min<int>(int(all.size()), (page + 1) * size); ++i)
             list.push_back(all.at(i));
-        return FakeReply::ok(FakeJson{{"list", list}, {"total", all.size()}, {"page", page}, {"size", size},
-                                      {"hasMore", (page + 1) * size < int(all.size())}});
+        FakeReply reply = FakeReply::ok(FakeJson{{"list", list}, {"total", all.size()}, {"page", page}, {"size", size},
+                                                 {"hasMore", (page + 1) * size < int(all.size())}});
+        reply.delayMs = messagesDelayMs;
+        return reply;
     });
 }
 

@@ -46,6 +46,8 @@ public:
     QList<int> listDelays;
     // Read, pin, mute, delete and message pages refused with code 500.
     QSet<QString> refused; // "read", "pin", "mute", "delete", "messages"
+    // Message pages answer this late.
+    int messagesDelayMs = 0;
 
     int listRequests() const { return _fake.requestsTo(QStringLiteral("/im/conversations")).size(); }
 
