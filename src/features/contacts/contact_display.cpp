@@ -6,20 +6,29 @@
 namespace qvl {
 
 namespace {
-bool isAscii(QStringView text)
+// Letters without case besides ASCII: CJK punctuation, kana, the unified ideographs, Hangul and the
+// compatibility ideographs (most names here are written in them).
+bool caseless(char16_t c)
+{
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Whether every unit is ASCII or a letter without case: there lower-casing and case folding agree.
+bool isSimple(QStringView text)
 {
     for (QChar c : text) {
-        if (c.unicode() >= 0x80)
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && !caseless(u))
             return false;
     }
     return true;
 }
 
-// Whether the text lower-cased contains the (lower-case) query. For ASCII on both sides lower-casing and
-// case folding agree, so the search runs without building the lower-cased copy.
-bool lowerContains(const QString &text, const QString &query, bool asciiQuery)
+// Whether the text lower-cased contains the (lower-case) query. Where lower-casing and case folding agree
+// on both sides, the search runs without building the lower-cased copy.
+bool lowerContains(const QString &text, const QString &query, bool simpleQuery)
 {
-    if (asciiQuery && isAscii(text))
+    if (simpleQuery && isSimple(text))
         return text.contains(query, Qt::CaseInsensitive);
     return text.toLower().contains(query);
 }
@@ -42,6 +51,35 @@ int bucketOf(const QString &name)
     const char16_t first = upper.isEmpty() ? 0 : upper.at(0).unicode();
     return first >= u'A' && first <= u'Z' ? first - u'A' : 26;
 }
+// The remarks by user id for one pass over a list: a hash when the list is long, so each contact costs one
+// probe instead of a walk down the map.
+class RemarkLookup {
+public:
+    RemarkLookup(const QMap<qint64, QString> &remarks, qsizetype contacts) : _map(remarks)
+    {
+        _hashed = !remarks.isEmpty() && contacts > 64;
+        if (!_hashed)
+            return;
+        _hash.reserve(remarks.size());
+        for (auto it = remarks.cbegin(); it != remarks.cend(); ++it)
+            _hash.insert(it.key(), &it.value());
+    }
+    // The remark of the user, untrimmed; null when there is none.
+    const QString *find(qint64 userId) const
+    {
+        if (_map.isEmpty())
+            return nullptr;
+        if (_hashed)
+            return _hash.value(userId, nullptr);
+        const auto it = _map.constFind(userId);
+        return it != _map.constEnd() ? &it.value() : nullptr;
+    }
+
+private:
+    const QMap<qint64, QString> &_map;
+    bool _hashed = false;
+    QHash<qint64, const QString *> _hash;
+};
 } // namespace
 
 QList<ContactTab> ContactDisplay::tabs()
@@ -102,15 +140,16 @@ QList<ImContact> ContactDisplay::filter(const QList<ImContact> &contacts, const 
     bool numeric = false;
     const qint64 queryId = q.toLongLong(&numeric);
     numeric = numeric && QString::number(queryId) == q;
-    const bool asciiQuery = isAscii(q);
+    const bool asciiQuery = isSimple(q);
     QList<ImContact> out;
+    const RemarkLookup lookup(remarks, contacts.size());
     for (const ImContact &c : contacts) {
         if (numeric && c.userId == queryId) {
             out.append(c);
             continue;
         }
-        const auto it = remarks.constFind(c.userId);
-        const QString remark = it != remarks.constEnd() ? it->trimmed() : QString();
+        const QString *found = lookup.find(c.userId);
+        const QString remark = found ? found->trimmed() : QString();
         if (remark.isEmpty()) {
             // The display name is the trimmed nickname (or "用户<id>"), and a trimmed query found in the
             // untrimmed nickname lies inside its trimmed part: one search covers both.
@@ -132,8 +171,12 @@ QList<ContactGroup> ContactDisplay::groupByLetter(const QList<ImContact> &contac
     };
     // 26 letters, then "#".
     std::vector<std::vector<Entry>> buckets(27);
+    const RemarkLookup lookup(remarks, contacts.size());
     for (const ImContact &c : contacts) {
-        QString n = name(c, remarks);
+        const QString *remark = lookup.find(c.userId);
+        QString n = remark ? remark->trimmed() : QString();
+        if (n.isEmpty())
+            n = name(c, {});
         const int bucket = bucketOf(n);
         buckets[bucket].push_back({std::move(n), &c});
     }
