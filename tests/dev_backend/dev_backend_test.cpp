@@ -119,6 +119,7 @@ private slots:
     void tokensGuardTheClientsCalls();
     void unknownPathsAndHttp500();
     void realtimeAuthHeartbeatAndChat();
+    void aGroupMentionCarriesTheUnreadTotal();
     void dataFileRoundTrip();
 };
 
@@ -313,6 +314,36 @@ void DevBackendTest::realtimeAuthHeartbeatAndChat()
     QVERIFY(groupSent);
     QCOMPARE((*groupSent)["conversationId"].get<std::string>(), "g_5001");
     QVERIFY(!groupSent->contains("receiverId"));
+}
+
+// A group member naming the user brings the message, a mention of that group and the server's unread total.
+void DevBackendTest::aGroupMentionCarriesTheUnreadTotal()
+{
+    DevBackend b(quickOptions());
+    QVERIFY(b.start());
+    const QString token = signIn(b);
+    Socket s(b.wsUrl());
+    s.ws.sendTextMessage(QStringLiteral(R"({"type":"AUTH","data":{"token":"%1"}})").arg(token));
+    QVERIFY(s.waitType("AUTH_SUCCESS"));
+    const int before = int(s.frames.size());
+    QCOMPARE(b.command("mention 5001"), QStringLiteral("pushed"));
+    const Json *chat = s.waitType("CHAT", before);
+    QVERIFY(chat);
+    QCOMPARE((*chat)["conversationId"].get<std::string>(), "g_5001");
+    const Json *mention = s.waitType("GROUP_MENTION", before);
+    QVERIFY(mention);
+    QCOMPARE((*mention)["conversationId"].get<std::string>(), "g_5001");
+    const Json *count = s.waitType("MESSAGE_COUNT", before);
+    QVERIFY(count);
+    const Answer page = call("GET", b.baseUrl() + "/im/conversations?page=0&size=50", token);
+    qint64 total = 0;
+    for (const Json &c : page.body["data"]["list"]) {
+        total += c["unreadCount"].get<qint64>();
+        if (c["conversationId"] == "g_5001")
+            QCOMPARE(c["mentionCount"].get<qint64>(), 2); // one in the demo data, one now
+    }
+    QCOMPARE((*count)["data"]["count"].get<qint64>(), total);
+    QCOMPARE(b.command("mention 404"), QStringLiteral("no such demo group"));
 }
 
 void DevBackendTest::dataFileRoundTrip()

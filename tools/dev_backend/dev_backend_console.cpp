@@ -33,6 +33,7 @@ QString DevBackend::command(const QString &line)
             "  confirm | scan | reject | expire   change every QR session shown now\n"
             "  chat <userId> <text>               a message from a demo user to the signed-in user\n"
             "  presence <userId> on|off           a friend comes online or leaves\n"
+            "  mention <groupId>                  a group member names the signed-in user\n"
             "  notice FOLLOW|FANS|COMMENT|LIKE|COLLECT|ORDER   a new notice of that kind\n"
             "  apply <userId>                     a new friend request\n"
             "  pay <orderId> | close <orderId>    settle an order\n"
@@ -63,6 +64,23 @@ QString DevBackend::command(const QString &line)
         if (!hasUser(id))
             return QStringLiteral("no such demo user");
         pushPresence(id, words[2].toLower() == QLatin1String("on"));
+        return QStringLiteral("pushed");
+    }
+    if (verb == QLatin1String("mention") && words.size() >= 2) {
+        const std::string cid = "g_" + words[1].toStdString();
+        if (!conversation(cid) || !_d["groups"].contains(words[1].toStdString()))
+            return QStringLiteral("no such demo group");
+        const Json &members = _d["groups"][words[1].toStdString()]["members"];
+        std::int64_t from = idOf(_d["me"]);
+        for (const Json &m : members)
+            if (idOf(m) != idOf(_d["me"]))
+                from = idOf(m);
+        if (from == idOf(_d["me"]))
+            return QStringLiteral("the group has no other member");
+        const int delay = _options.replyAfterMs;
+        _options.replyAfterMs = 0;
+        replyLater(cid, from, "@你 看一下这个");
+        _options.replyAfterMs = delay;
         return QStringLiteral("pushed");
     }
     if (verb == QLatin1String("notice") && words.size() >= 2) {

@@ -148,7 +148,7 @@ void DevBackend::onChat(int connection, const Json &frame)
             std::int64_t from = me;
             while (from == me)
                 from = idOf(members[_rng() % members.size()]);
-            replyLater(cid, from, "收到！");
+            replyLater(cid, from, _rng() % 2 ? "收到！" : "@你 收到，马上看");
         }
     }
 }
@@ -172,6 +172,16 @@ void DevBackend::replyLater(const std::string &cid, std::int64_t from, const std
         chat["timestamp"] = m["createdAt"];
         chat["data"] = Json::object({{"contentType", "TEXT"}, {"content", text}});
         pushToUser(chat);
+        // A group message that names the user counts as a mention; then the badge total as the server counts it.
+        if (group && text.find('@') != std::string::npos) {
+            (*conv)["mentionCount"] = idOf((*conv)["mentionCount"]) + 1;
+            pushToUser(Json::object({{"type", "GROUP_MENTION"}, {"conversationId", cid}, {"senderId", from}}));
+        }
+        std::int64_t total = 0;
+        for (Json &c : _d["conversations"])
+            if (!c.value("hidden", false))
+                total += idOf(c["unreadCount"]);
+        pushToUser(Json::object({{"type", "MESSAGE_COUNT"}, {"data", Json::object({{"count", total}})}}));
     });
 }
 

@@ -1,12 +1,24 @@
 // The conversation list of the chat tab, and the one way other tabs open a chat.
+//
+// Loads the list from the local chat cache, then from the backend; reloads it 300 ms after the last of a
+// burst of realtime events; marks conversations read, pins, mutes and deletes them; writes the unread total
+// to the badge service; and routes the social realtime events to the contacts and friend-request
+// controllers while they exist. One instance at a time, found by type in the registry; deleting it cancels
+// its timer and subscriptions, and a request still in flight completes unseen.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
 #include <qqmlintegration.h>
 
 #include <QCoro/QCoroTask>
 
+#include "features/chat/conversation_list_model.h"
 #include "shared/models/im_models.h"
+#include "shared/services/ws_message.h"
+#include "shared/utils/clock.h"
 
 namespace qvl {
 
@@ -14,13 +26,122 @@ class ChatController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("found or created through the registry")
+    Q_PROPERTY(qvl::ConversationListModel *conversations READ conversations CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(qint64 unreadTotal READ unreadTotal NOTIFY unreadTotalChanged)
+    Q_PROPERTY(bool wsReady READ wsReady NOTIFY wsReadyChanged)
+    Q_PROPERTY(ListState listState READ listState NOTIFY listStateChanged)
+    // The selection, as the record was when it was selected (the detail header shows that snapshot).
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedAvatar READ selectedAvatar NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedAvatarLetter READ selectedAvatarLetter NOTIFY selectedChanged)
+    Q_PROPERTY(bool selectedIsGroup READ selectedIsGroup NOTIFY selectedChanged)
+    Q_PROPERTY(qint64 selectedPartnerId READ selectedPartnerId NOTIFY selectedChanged)
+    Q_PROPERTY(bool selectedOnline READ selectedOnline NOTIFY selectedChanged)
 public:
-    explicit ChatController(QObject *parent = nullptr);
+    static constexpr qint64 kDebounceMs = 300;
 
-    // Immediate load of the first page; with fromWs, a 300 ms debounced one.
+    // What the list area shows: a spinner, the error hint, the empty hint, or the rows.
+    enum class ListState { Loading, Error, Empty, Filled };
+    Q_ENUM(ListState)
+
+    // What the list does with a realtime envelope, by its exact type (case matters).
+    enum class WsRoute { none, reload, unreadCount, groupMention, presence, friendApply, friendResponse, contactsReload };
+    Q_ENUM(WsRoute)
+    static WsRoute routeOf(const QString &type);
+
+    explicit ChatController(QObject *parent = nullptr);
+    ~ChatController() override;
+
+    ConversationListModel *conversations() { return &_list; }
+    const ConversationListModel &list() const { return _list; }
+    bool loading() const { return _loading; }
+    QString error() const { return _error; }
+    qint64 unreadTotal() const { return _unreadTotal; }
+    bool wsReady() const { return _wsReady; }
+    ListState listState() const;
+
+    const std::optional<ImConversation> &selected() const { return _selected; }
+    bool hasSelection() const { return _selected.has_value(); }
+    QString selectedId() const { return _selected ? _selected->conversationId : QString(); }
+    QString selectedName() const;
+    QString selectedAvatar() const { return _selected ? _selected->avatar.trimmed() : QString(); }
+    QString selectedAvatarLetter() const;
+    bool selectedIsGroup() const { return _selected && _selected->type == 2; }
+    qint64 selectedPartnerId() const;
+    bool selectedOnline() const { return _selected && _selected->type == 1 && _selected->targetIsOnline; }
+
+    // Immediate load of the first page; with fromWs, a 300 ms debounced one that returns at once.
     QCoro::Task<void> load(bool fromWs = false);
     // Shows and selects a conversation built elsewhere (contacts, profile card, notices).
     QCoro::Task<void> openConversation(ImConversation conversation);
+    // Selects it, then marks it read.
+    QCoro::Task<void> select(ImConversation conversation);
+    // Zeroes its unread and mention counts and tells the backend; a refusal puts them back.
+    QCoro::Task<void> markRead(ImConversation conversation);
+    QCoro::Task<void> togglePin(ImConversation conversation);
+    QCoro::Task<void> toggleMute(ImConversation conversation);
+    QCoro::Task<void> deleteConversation(ImConversation conversation);
+    // Deletes the cached messages of the conversation, then its cached row.
+    QCoro::Task<void> removeLocalCacheFor(QString conversationId);
+    bool isSelected(const ImConversation &conversation) const;
+
+    // For the views: the same operations by conversation id (an id that is not listed does nothing).
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void selectById(const QString &conversationId);
+    Q_INVOKABLE void markReadById(const QString &conversationId);
+    Q_INVOKABLE void togglePinById(const QString &conversationId);
+    Q_INVOKABLE void toggleMuteById(const QString &conversationId);
+    Q_INVOKABLE void deleteById(const QString &conversationId);
+    Q_INVOKABLE bool isSelectedId(const QString &conversationId) const;
+
+signals:
+    void loadingChanged();
+    void errorChanged();
+    void unreadTotalChanged();
+    void wsReadyChanged();
+    void listStateChanged();
+    void selectedChanged();
+
+private:
+    void bindWs();
+    void onWsMessage(const WsMessage &message);
+    void onWsState(int state);
+    void onSessionChanged();
+    void handleGroupMention(const WsMessage &message);
+    void applyPresence(const WsMessage &message);
+    QCoro::Task<void> loadFromCacheThenNetwork();
+    QCoro::Task<void> loadNow();
+    void recalcUnread();
+    void setUnreadTotal(qint64 total);
+    void setLoading(bool loading);
+    void setError(const QString &error);
+    void setWsReady(bool ready);
+    void setSelected(std::optional<ImConversation> conversation);
+    void replaceList(const QList<ImConversation> &records);
+    void updateListState();
+    void cacheConversations();
+    // The listed record of the id, else the given fallback.
+    ImConversation listedOr(const ImConversation &fallback) const;
+    std::optional<ImConversation> listed(const QString &conversationId) const;
+
+    ConversationListModel _list;
+    bool _loading = false;
+    QString _error;
+    qint64 _unreadTotal = 0;
+    bool _wsReady = false;
+    ListState _listState = ListState::Empty;
+    std::optional<ImConversation> _selected;
+    bool _loadedOnce = false;
+    Timer _debounce;
+    // Each immediate load takes the next number; an answer applies only while its number is the newest.
+    quint64 _loadSeq = 0;
+    QMetaObject::Connection _wsSub;
+    QMetaObject::Connection _stateSub;
+    QMetaObject::Connection _sessionWorker;
 };
 
 } // namespace qvl
