@@ -108,6 +108,13 @@ private slots:
             << "unread a; turn; unread a; turn" << "a,b,c" << QStringList{"changed 0 [258]", "changed 0 [258]"};
         QTest::newRow("rows in order") << "title c; unread a; turn" << "a,b,c"
                                        << QStringList{"changed 0 [258]", "changed 2 [257]"};
+        QTest::newRow("a new key keeps the row") << "rekey b z; turn" << "a,z,c" << QStringList{"changed 1 []"};
+        QTest::newRow("the old key is free again") << "rekey b z; append b" << "a,z,c,b" << QStringList{"insert 3-3"};
+        QTest::newRow("a new key taken by another row") << "rekey b c; turn" << "a,b,c" << QStringList{};
+        QTest::newRow("an unknown key") << "rekey q z; turn" << "a,b,c" << QStringList{};
+        QTest::newRow("the same key is an update") << "rekey a a; turn" << "a,b,c" << QStringList{"changed 0 []"};
+        QTest::newRow("a new key then a removal before it")
+            << "rekey c z; remove a; turn" << "b,z" << QStringList{"remove 0-0", "changed 1 []"};
     }
     void changes()
     {
@@ -135,6 +142,8 @@ private slots:
                 QVERIFY(m.updateRow(w[1], [](Row &r) { ++r.unread; }, {RowModel::UnreadRole}));
             else if (verb == "all")
                 QVERIFY(m.updateRow(w[1], Row{w[1], "new", 9}));
+            else if (verb == "rekey")
+                m.rekeyRow(w[1], Row{w[2], "re", 1});
             else if (verb == "turn")
                 QCoreApplication::processEvents();
             else

@@ -1,5 +1,7 @@
 #include "im_api.h"
 
+#include <stdexcept>
+
 #include "api_call.h"
 #include "url_builder.h"
 
@@ -154,6 +156,21 @@ QCoro::Task<QList<ImMessage>> ImApi::getMessages(QString conversationId, int pag
         const Json body = co_await ApiCall::get(path, query);
         co_return readMessages(body);
     });
+}
+
+QCoro::Task<QList<ImMessage>> ImApi::fetchMessages(QString conversationId, int page)
+{
+    Query query;
+    query.append(qMakePair(QString::fromUtf8("page"), QString::number(page)));
+    query.append(qMakePair(QString::fromUtf8("size"), QString::number(kMessagePageSize)));
+    const QStringList segments{conversationId};
+    const QString path = UrlBuilder::path(QString::fromUtf8("/im/messages"), segments);
+    const Json body = co_await ApiCall::get(path, query);
+    if (!ApiCall::isSuccess(body)) {
+        const std::optional<qint64> code = ApiCall::code(body);
+        throw std::runtime_error(code ? "code " + std::to_string(*code) : std::string("invalid answer"));
+    }
+    co_return readMessages(body);
 }
 
 QCoro::Task<bool> ImApi::markRead(QString conversationId)

@@ -20,6 +20,9 @@ public:
     static QCoro::Task<ImConversationPage> getConversationsPage();
     // page counts from 0
     static QCoro::Task<QList<ImMessage>> getMessages(QString conversationId, int page);
+    // The same page, telling a failure from an empty page: a failed request, an answer that is no success
+    // and a record that cannot be read are thrown (the open conversation keeps its paging on a failure).
+    static QCoro::Task<QList<ImMessage>> fetchMessages(QString conversationId, int page);
     static QCoro::Task<bool> markRead(QString conversationId);
     static QCoro::Task<bool> recallMessage(QString messageId);
     static QCoro::Task<bool> deleteConversation(QString conversationId);

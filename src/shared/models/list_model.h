@@ -207,6 +207,24 @@ public:
         return true;
     }
 
+    // Replaces the record of the key by one with another key, in the same row (a local id confirmed by the
+    // server's). False for an unknown key, or when the new key is already another row's.
+    bool rekeyRow(const Key &key, Record record, const QList<int> &roles = {})
+    {
+        const int row = rowOf(key);
+        const Key fresh = keyOf(record);
+        if (row < 0)
+            return false;
+        if (!(fresh == key)) {
+            if (_index.contains(fresh))
+                return false;
+            _index.remove(key);
+            _index.insert(fresh, row);
+        }
+        replace(row, std::move(record), roles);
+        return true;
+    }
+
     // Removes the row of the key; false when there is none.
     bool removeRow(const Key &key)
     {

@@ -1,0 +1,262 @@
+// The open conversation of the chat tab: its messages (cache first, then the backend, older pages on
+// demand), the realtime events that belong to it (messages, acknowledgements, read receipts, recalls,
+// refusals, presence, gifts, tips), sending text, quotes, media and gifts, recalling, and the read marks.
+//
+// The chat page finds it in the registry or creates it, and calls open() on every selection. It listens to
+// the realtime stream for as long as it lives, so the open conversation keeps receiving while other tabs
+// are shown, and drops the conversation when the session changes.
+#pragma once
+
+#include "features/chat/message_list_model.h"
+#include "shared/models/im_models.h"
+#include "shared/models/list_model.h"
+#include "shared/services/ws_message.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+#include <qqmlintegration.h>
+
+#include <QCoro/QCoroTask>
+
+namespace qvl {
+
+// The gifts of the chosen level, for the gift panel's grid.
+class GiftListModel : public ListModel<ImGift, qint64> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the gift catalogue comes from the open conversation")
+public:
+    enum Role { GiftIdRole = FirstRecordRole, NameRole, IconRole, PriceRole, PriceTextRole, AnimationRole, LevelRole };
+    Q_ENUM(Role)
+    using ListModel::ListModel;
+
+protected:
+    qint64 keyOf(const ImGift &g) const override { return g.id; }
+    QVariant roleData(const ImGift &g, int role) const override;
+    QHash<int, QByteArray> recordRoleNames() const override;
+};
+
+class ChatDetailController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("found or created through the registry")
+
+    Q_PROPERTY(qvl::MessageListModel *messages READ messages CONSTANT)
+
+    // The open conversation (all of them change together).
+    Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY conversationChanged)
+    Q_PROPERTY(QString conversationId READ conversationId NOTIFY conversationChanged)
+    Q_PROPERTY(QString title READ title NOTIFY conversationChanged)
+    Q_PROPERTY(QString avatar READ avatar NOTIFY conversationChanged)
+    Q_PROPERTY(bool isGroup READ isGroup NOTIFY conversationChanged)
+    Q_PROPERTY(qint64 targetUserId READ targetUserIdOrZero NOTIFY conversationChanged)
+    Q_PROPERTY(bool partnerOnline READ partnerOnline NOTIFY conversationChanged)
+    Q_PROPERTY(qint64 currentUserId READ currentUserId NOTIFY conversationChanged)
+
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
+
+    // The message the next text quotes.
+    Q_PROPERTY(bool hasQuote READ hasQuote NOTIFY quotingChanged)
+    Q_PROPERTY(QString quotePreview READ quotePreview NOTIFY quotingChanged)
+
+    // The history search is shown (its results and inputs belong to the search side, which listens to
+    // searchEntered / searchExited / historyDropped).
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+
+    // Gifts.
+    Q_PROPERTY(qvl::GiftListModel *giftsOfCurrentLevel READ giftsOfCurrentLevel CONSTANT)
+    Q_PROPERTY(QVariantList giftLevels READ giftLevels CONSTANT) // [{label, level}]
+    Q_PROPERTY(int giftCatalogueSize READ giftCatalogueSize NOTIFY giftsChanged)
+    Q_PROPERTY(int giftLevel READ giftLevel WRITE setGiftLevel NOTIFY giftLevelChanged)
+    Q_PROPERTY(int giftCount READ giftCount WRITE setGiftCount NOTIFY giftCountChanged)
+    Q_PROPERTY(QString giftRemark READ giftRemark WRITE setGiftRemark NOTIFY giftRemarkChanged)
+    Q_PROPERTY(bool sendingGift READ sendingGift NOTIFY sendingGiftChanged)
+    Q_PROPERTY(bool balanceKnown READ balanceKnown NOTIFY balanceChanged)
+    Q_PROPERTY(qint64 balance READ balanceOrZero NOTIFY balanceChanged)
+
+public:
+    static constexpr int kPageSize = 20;
+
+    explicit ChatDetailController(QObject *parent = nullptr);
+    ~ChatDetailController() override;
+
+    // Subscribes to the realtime stream and the session generation (the constructor calls it; again is
+    // harmless). onClose releases both.
+    void onInit();
+    void onClose();
+
+    // ---- Opening and paging.
+    // Opens a conversation; completes when its cached messages and first page are in.
+    QCoro::Task<void> open(ImConversation conversation);
+    // Closes the open conversation (it was deleted from the list): nothing more is shown or marked read.
+    Q_INVOKABLE void close();
+    // The next older page (once at a time, only while there is more).
+    QCoro::Task<void> fetchMore();
+    Q_INVOKABLE void loadMore() { fetchMore(); }
+
+    // ---- Sending (the view and the gift panel).
+    Q_INVOKABLE void sendText();
+    // Actions pass ids: the message is looked up among the shown ones.
+    Q_INVOKABLE void quote(const QString &messageId);
+    void quoteMessage(const ImMessage &message);
+    Q_INVOKABLE void clearQuote();
+    Q_INVOKABLE void pickAndSendMedia(const QString &kind) { pickAndSendMediaTask(kind); }
+    QCoro::Task<void> pickAndSendMediaTask(QString kind);
+    Q_INVOKABLE void recall(const QString &messageId);
+    QCoro::Task<void> recallMessage(ImMessage message);
+    Q_INVOKABLE void loadGifts() { loadGiftsTask(); }
+    QCoro::Task<void> loadGiftsTask();
+    Q_INVOKABLE void sendGift(qint64 giftId);
+    void sendGiftOf(const ImGift &gift);
+
+    // ---- The history search.
+    Q_INVOKABLE void enterSearch();
+    Q_INVOKABLE void exitSearch();
+
+    // ---- State.
+    MessageListModel *messages() { return &_messages; }
+    const MessageListModel &messageList() const { return _messages; }
+    const std::optional<ImConversation> &conversation() const { return _conversation; }
+    bool hasConversation() const { return _conversation.has_value(); }
+    QString conversationId() const { return _conversation ? _conversation->conversationId : QString(); }
+    QString title() const;
+    QString avatar() const { return _conversation ? _conversation->avatar : QString(); }
+    bool isGroup() const { return _conversation && _conversation->type == 2; }
+    std::optional<qint64> targetUserId() const;
+    qint64 targetUserIdOrZero() const { return targetUserId().value_or(0); }
+    std::optional<QString> groupId() const { return _conversation ? _conversation->groupId : std::nullopt; }
+    bool partnerOnline() const { return _conversation && _conversation->targetIsOnline; }
+    // The stored "user_id", read on every use; 0 when none.
+    qint64 currentUserId() const;
+
+    bool loading() const { return _loading; }
+    bool loadingMore() const { return _loadingMore; }
+    bool hasMore() const { return _hasMore; }
+    bool sending() const { return _sending; }
+    bool uploading() const { return _uploading; }
+    QString error() const { return _error; }
+    QString input() const { return _input; }
+    void setInput(const QString &text);
+    int page() const { return _page; }
+
+    const std::optional<ImMessage> &quoting() const { return _quoting; }
+    bool hasQuote() const { return _quoting.has_value(); }
+    QString quotePreview() const;
+
+    bool searching() const { return _searching; }
+
+    const QList<ImGift> &gifts() const { return _gifts; }
+    GiftListModel *giftsOfCurrentLevel() { return &_giftsOfLevel; }
+    QVariantList giftLevels() const;
+    int giftCatalogueSize() const { return int(_gifts.size()); }
+    int giftLevel() const { return _giftLevel; }
+    void setGiftLevel(int level);
+    int giftCount() const { return _giftCount; }
+    void setGiftCount(int count);
+    QString giftRemark() const { return _giftRemark; }
+    void setGiftRemark(const QString &remark);
+    bool sendingGift() const { return _sendingGift; }
+    std::optional<qint64> balance() const { return _balance; }
+    bool balanceKnown() const { return _balance.has_value(); }
+    qint64 balanceOrZero() const { return _balance.value_or(0); }
+
+    // The realtime events of the open conversation (the stream's subscriber; tests call it directly too).
+    void onWsMessage(const WsMessage &envelope);
+
+    // The name written into a quote snapshot for the message's sender.
+    QString _nickNameOf(const ImMessage &message) const;
+    // "<prefix><microseconds now>", never the same twice in one process.
+    static QString localId(const QString &prefix);
+
+signals:
+    void conversationChanged();
+    void loadingChanged();
+    void loadingMoreChanged();
+    void hasMoreChanged();
+    void sendingChanged();
+    void uploadingChanged();
+    void errorChanged();
+    void inputChanged();
+    void quotingChanged();
+    void searchingChanged();
+    void giftsChanged();
+    void giftLevelChanged();
+    void giftCountChanged();
+    void giftRemarkChanged();
+    void sendingGiftChanged();
+    void balanceChanged();
+    // The search was entered: the search side runs its search now.
+    void searchEntered();
+    // The search was left: the search side empties its input and results.
+    void searchExited();
+    // The opening or the session changed: a history fetched for searching no longer holds.
+    void historyDropped();
+
+private:
+    QCoro::Task<void> loadFromCache();
+    void cache(QList<ImMessage> messages, QString cid = QString());
+    void removeCached(const QString &messageId);
+    void markRead();
+    void appendIncoming(const WsMessage &e);
+    bool replaceTempMessage(const WsMessage &e);
+    void markRecalled(const WsMessage &e);
+    void handleReadReceipt(const WsMessage &e);
+    void handleChatBlocked(const WsMessage &e);
+    void appendSystemTip(const QString &text);
+    void handlePresence(const WsMessage &e);
+    void appendGiftMessage(const WsMessage &e);
+    void handleGiftError(const WsMessage &e);
+    void handleChatTip(const WsMessage &e);
+    bool plausiblyBelongsToCurrentConversation(const WsMessage &e) const;
+    void onSessionChanged();
+    // Whether a realtime send can go out now; otherwise the error strip says so and a connect starts.
+    bool connectionReady();
+    void refreshViewer();
+
+    void setLoading(bool v);
+    void setLoadingMore(bool v);
+    void setHasMore(bool v);
+    void setSending(bool v);
+    void setUploading(bool v);
+    void setError(const QString &text);
+    void setQuoting(std::optional<ImMessage> message);
+    void setSearching(bool v);
+    void setSendingGift(bool v);
+    void refreshGiftsOfLevel();
+
+    MessageListModel _messages;
+    GiftListModel _giftsOfLevel;
+    std::optional<ImConversation> _conversation;
+    bool _loading = false;
+    bool _loadingMore = false;
+    bool _hasMore = true;
+    bool _sending = false;
+    bool _uploading = false;
+    QString _error;
+    QString _input;
+    int _page = 0;
+    bool _searching = false;
+    QList<ImGift> _gifts;
+    int _giftLevel = 1;
+    int _giftCount = 1;
+    QString _giftRemark;
+    bool _sendingGift = false;
+    std::optional<qint64> _balance;
+    std::optional<ImMessage> _quoting;
+    quint64 _fetchSerial = 0; // the newest page fetch clears the loading flags
+    QString _fetchingId;      // the conversation whose page is being fetched
+    QMetaObject::Connection _wsSub;
+    QMetaObject::Connection _generationSub;
+};
+
+} // namespace qvl

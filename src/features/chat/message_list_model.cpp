@@ -1,0 +1,376 @@
+#include "message_list_model.h"
+
+#include "features/chat/conversation_display.h"
+#include "features/chat/gift_rules.h"
+#include "features/chat/linkify.h"
+#include "features/chat/media_send.h"
+#include "features/chat/message_actions.h"
+#include "features/chat/message_merge.h"
+#include "features/chat/message_search.h"
+#include "features/chat/quote_rules.h"
+#include "shared/utils/iso_time.h"
+
+#include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
+#include <algorithm>
+#include <vector>
+
+namespace qvl {
+
+namespace {
+
+const QString kTempPrefix = QStringLiteral("temp_");
+
+MessageListModel::BodyKind bodyKindOf(const ImMessage &m)
+{
+    if (m.type == QLatin1String("SYSTEM"))
+        return MessageListModel::SystemBody;
+    const QString type = m.type.toUpper();
+    if ((m.contentType && *m.contentType == QLatin1String("USER_CARD")) || type == QLatin1String("USER_CARD"))
+        return MessageListModel::UserCardBody;
+    if (type == QLatin1String("IMAGE"))
+        return MessageListModel::ImageBody;
+    if (type == QLatin1String("VOICE"))
+        return MessageListModel::VoiceBody;
+    if (type == QLatin1String("VIDEO"))
+        return MessageListModel::VideoBody;
+    if (type == QLatin1String("GIFT"))
+        return MessageListModel::GiftBody;
+    return MessageListModel::TextBody;
+}
+
+qint64 voiceSecondsOf(const ImMessage &m)
+{
+    if (m.duration)
+        return *m.duration;
+    return MediaSend::durationOf(m.content);
+}
+
+// Newer than: the order of MessageMerge, used here with the rows oldest first.
+bool newer(const ImMessage &a, const ImMessage &b) { return MessageMerge::_cmpNewestFirst(a, b); }
+
+} // namespace
+
+MessageListModel::MessageListModel(QObject *parent) : ListModel(parent) {}
+
+void MessageListModel::setViewer(qint64 selfId, bool isGroup, const QString &selfAvatar, const QString &partnerAvatar)
+{
+    if (selfId == _selfId && isGroup == _isGroup && selfAvatar == _selfAvatar && partnerAvatar == _partnerAvatar)
+        return;
+    _selfId = selfId;
+    _isGroup = isGroup;
+    _selfAvatar = selfAvatar;
+    _partnerAvatar = partnerAvatar;
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+QList<ImMessage> MessageListModel::newestFirst() const
+{
+    QList<ImMessage> out;
+    out.reserve(qsizetype(rows().size()));
+    for (auto it = rows().crbegin(); it != rows().crend(); ++it)
+        out.append(*it);
+    return out;
+}
+
+void MessageListModel::clear()
+{
+    if (rowCount() == 0)
+        return;
+    resetRows({});
+    retrackAll();
+}
+
+bool MessageListModel::appendNewest(ImMessage message)
+{
+    if (message.id.isEmpty() || contains(message.id))
+        return false;
+    track(message);
+    appendRows({std::move(message)});
+    return true;
+}
+
+void MessageListModel::mergePage(const QList<ImMessage> &page)
+{
+    // 1. Known ids: the copy with the higher status wins, in its row. New ids: one copy each, the higher
+    //    status winning among the page's own duplicates.
+    std::vector<ImMessage> fresh;
+    QHash<QString, size_t> freshAt;
+    for (const ImMessage &m : page) {
+        if (m.id.isEmpty())
+            continue;
+        if (const ImMessage *shown = find(m.id)) {
+            if (m.status > shown->status)
+                replaceMessage(m.id, m);
+            continue;
+        }
+        if (auto it = freshAt.constFind(m.id); it != freshAt.cend()) {
+            if (m.status > fresh[*it].status)
+                fresh[*it] = m;
+            continue;
+        }
+        freshAt.insert(m.id, fresh.size());
+        fresh.push_back(m);
+    }
+
+    // 2. Rows out of order (a realtime message goes to the newest end whatever its time): the longest run
+    //    of rows already in order stays, the others are taken out and placed again with the new ones.
+    const std::vector<ImMessage> &rs = rows();
+    bool ordered = true;
+    for (size_t i = 0; i + 1 < rs.size() && ordered; ++i)
+        ordered = !newer(rs[i], rs[i + 1]);
+    if (!ordered) {
+        const int n = int(rs.size());
+        const size_t count = rs.size();
+        std::vector<int> byAge(count);
+        for (int i = 0; i < n; ++i)
+            byAge[size_t(i)] = i;
+        std::sort(byAge.begin(), byAge.end(), [&](int a, int b) { return newer(rs[size_t(b)], rs[size_t(a)]); });
+        std::vector<int> rank(count);
+        for (int r = 0; r < n; ++r)
+            rank[size_t(byAge[size_t(r)])] = r;
+        // Longest increasing run of ranks over the rows (patience sorting with back links).
+        std::vector<int> tails, tailRow, parent(count, -1);
+        for (int i = 0; i < n; ++i) {
+            const auto pos = size_t(std::lower_bound(tails.begin(), tails.end(), rank[size_t(i)]) - tails.begin());
+            if (pos > 0)
+                parent[size_t(i)] = tailRow[pos - 1];
+            if (pos == tails.size()) {
+                tails.push_back(rank[size_t(i)]);
+                tailRow.push_back(i);
+            } else {
+                tails[pos] = rank[size_t(i)];
+                tailRow[pos] = i;
+            }
+        }
+        std::vector<bool> keep(count, false);
+        for (int i = tailRow.empty() ? -1 : tailRow.back(); i >= 0; i = parent[size_t(i)])
+            keep[size_t(i)] = true;
+        QStringList moving;
+        for (int i = n - 1; i >= 0; --i)
+            if (!keep[size_t(i)])
+                moving << rs[size_t(i)].id;
+        for (const QString &id : std::as_const(moving)) {
+            fresh.push_back(*find(id));
+            removeMessage(id);
+        }
+    }
+    if (fresh.empty())
+        return;
+
+    // 3. The new rows, oldest first, each before the first shown row newer than it; rows that go to the
+    //    same place are inserted together, the newest place first so the earlier places stay valid.
+    std::sort(fresh.begin(), fresh.end(), [](const ImMessage &a, const ImMessage &b) { return newer(b, a); });
+    std::vector<int> at(fresh.size());
+    for (size_t j = 0; j < fresh.size(); ++j)
+        at[j] = int(std::partition_point(rows().begin(), rows().end(),
+                                         [&](const ImMessage &r) { return newer(fresh[j], r); }) -
+                    rows().begin());
+    for (const ImMessage &m : fresh)
+        track(m);
+    size_t end = fresh.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && at[begin - 1] == at[end - 1])
+            --begin;
+        QList<ImMessage> block;
+        block.reserve(qsizetype(end - begin));
+        for (size_t j = begin; j < end; ++j)
+            block.append(std::move(fresh[j]));
+        insertRows(at[end - 1], std::move(block));
+        end = begin;
+    }
+}
+
+bool MessageListModel::replaceMessage(const QString &id, ImMessage message)
+{
+    const ImMessage *old = find(id);
+    if (!old || message.id.isEmpty() || (message.id != id && contains(message.id)))
+        return false;
+    untrack(*old);
+    track(message);
+    return rekeyRow(id, std::move(message));
+}
+
+bool MessageListModel::removeMessage(const QString &id)
+{
+    const ImMessage *old = find(id);
+    if (!old)
+        return false;
+    untrack(*old);
+    return removeRow(id);
+}
+
+QList<ImMessage> MessageListModel::pendingNewestFirst() const
+{
+    std::vector<int> at;
+    at.reserve(size_t(_pending.size()));
+    for (const QString &id : _pending)
+        at.push_back(rowOf(id));
+    std::sort(at.begin(), at.end(), std::greater<int>());
+    QList<ImMessage> out;
+    for (int row : at)
+        out.append(this->at(row));
+    return out;
+}
+
+int MessageListModel::raiseToRead(qint64 userId)
+{
+    if (userId < 1)
+        return 0;
+    const QSet<QString> ids = _belowRead.take(userId);
+    for (const QString &id : ids)
+        updateRow(id, [](ImMessage &m) { m.status = 3; }, {StatusRole, StatusSuffixRole});
+    return int(ids.size());
+}
+
+void MessageListModel::track(const ImMessage &m)
+{
+    if (m.id.startsWith(kTempPrefix))
+        _pending.insert(m.id);
+    if (m.status < 3)
+        _belowRead[m.senderId].insert(m.id);
+}
+
+void MessageListModel::untrack(const ImMessage &m)
+{
+    _pending.remove(m.id);
+    if (auto it = _belowRead.find(m.senderId); it != _belowRead.end()) {
+        it->remove(m.id);
+        if (it->isEmpty())
+            _belowRead.erase(it);
+    }
+}
+
+void MessageListModel::retrackAll()
+{
+    _pending.clear();
+    _belowRead.clear();
+    for (const ImMessage &m : rows())
+        track(m);
+}
+
+QVariant MessageListModel::roleData(const ImMessage &m, int role) const
+{
+    const bool own = _selfId > 0 && m.senderId == _selfId;
+    switch (role) {
+    case MessageIdRole:
+        return m.id;
+    case SenderIdRole:
+        return m.senderId;
+    case IsOwnRole:
+        return own;
+    case TypeRole:
+        return m.type.toUpper();
+    case ContentRole:
+        return m.content;
+    case StatusRole:
+        return m.status;
+    case CreatedAtRole:
+        return m.createdAt ? QDateTime::fromMSecsSinceEpoch(IsoTime::floorMs(*m.createdAt)) : QDateTime();
+    case BodyKindRole:
+        return int(bodyKindOf(m));
+    case TimeTextRole:
+        return ConversationDisplay::time(m.createdAt);
+    case StatusSuffixRole:
+        if (!own)
+            return QString();
+        if (MessageActions::isPending(m))
+            return QStringLiteral("  · 发送中…");
+        if (m.status == 3)
+            return QStringLiteral("  · 已读");
+        if (m.status == 2)
+            return QStringLiteral("  · 已送达");
+        return QString();
+    case IsPendingRole:
+        return MessageActions::isPending(m);
+    case HasQuoteRole:
+        return m.quotedMessageId && !m.quotedMessageId->isEmpty();
+    case QuoteTextRole:
+        return QuoteRules::viewOf(m.quotedMessageId, m.quotedSnapshot).text();
+    case CanCopyRole:
+        return MessageActions::canCopy(m);
+    case CanQuoteRole:
+        return QuoteRules::canQuote(m);
+    case CanRecallRole:
+        return MessageActions::canRecall(m, _selfId);
+    case HasMenuRole:
+        return bodyKindOf(m) != SystemBody &&
+               (MessageActions::canCopy(m) || QuoteRules::canQuote(m) || MessageActions::canRecall(m, _selfId));
+    case CopyTextRole:
+        return MessageActions::copyTextOf(m);
+    case MediaUrlRole:
+        return MediaSend::urlOf(m.content);
+    case VoiceSecondsRole:
+        return voiceSecondsOf(m);
+    case VoiceTextRole: {
+        const qint64 s = voiceSecondsOf(m);
+        return s < 1 ? QStringLiteral("[语音]") : QStringLiteral("[语音] ") + QString::number(s) + QStringLiteral("秒");
+    }
+    case GiftIconRole:
+        return bodyKindOf(m) == GiftBody ? GiftRules::viewOfContent(m.content).icon : QString();
+    case GiftTextRole:
+        return bodyKindOf(m) == GiftBody ? GiftRules::bubbleText(GiftRules::viewOfContent(m.content), own) : QString();
+    case GiftRemarkRole:
+        return bodyKindOf(m) == GiftBody ? GiftRules::viewOfContent(m.content).remark : QString();
+    case CardValidRole:
+    case CardUserIdRole:
+    case CardNicknameRole:
+    case CardAvatarRole:
+    case CardSexRole:
+    case CardSloganRole: {
+        const std::optional<UserCardData> card =
+            bodyKindOf(m) == UserCardBody ? UserCardData::fromContent(m.content) : std::nullopt;
+        switch (role) {
+        case CardValidRole:
+            return card.has_value();
+        case CardUserIdRole:
+            return card ? card->userId : qint64(0);
+        case CardNicknameRole:
+            return card ? card->nickname : QString();
+        case CardAvatarRole:
+            return card ? card->avatar : QString();
+        case CardSexRole:
+            return card ? card->sex.value_or(QString()) : QString();
+        default:
+            return card ? card->slogan.value_or(QString()) : QString();
+        }
+    }
+    case HasLinksRole:
+    case LinkSegmentsRole: {
+        const QList<LinkSegment> segments =
+            bodyKindOf(m) == TextBody ? Linkify::split(m.content) : QList<LinkSegment>{};
+        if (role == HasLinksRole)
+            return std::any_of(segments.cbegin(), segments.cend(), [](const LinkSegment &s) { return s.isLink; });
+        QVariantList out;
+        for (const LinkSegment &s : segments)
+            out.append(QVariantMap{{QStringLiteral("text"), s.text}, {QStringLiteral("isLink"), s.isLink}});
+        return out;
+    }
+    case AvatarUrlRole:
+        return own ? _selfAvatar : _isGroup ? QString() : _partnerAvatar;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MessageListModel::recordRoleNames() const
+{
+    return {
+        {MessageIdRole, "messageId"},       {SenderIdRole, "senderId"},       {IsOwnRole, "isOwn"},
+        {TypeRole, "type"},                 {ContentRole, "content"},         {StatusRole, "status"},
+        {CreatedAtRole, "createdAt"},       {BodyKindRole, "bodyKind"},       {TimeTextRole, "timeText"},
+        {StatusSuffixRole, "statusSuffix"}, {IsPendingRole, "isPending"},     {HasQuoteRole, "hasQuote"},
+        {QuoteTextRole, "quoteText"},       {CanCopyRole, "canCopy"},         {CanQuoteRole, "canQuote"},
+        {CanRecallRole, "canRecall"},       {HasMenuRole, "hasMenu"},         {CopyTextRole, "copyText"},
+        {MediaUrlRole, "mediaUrl"},         {VoiceSecondsRole, "voiceSeconds"}, {VoiceTextRole, "voiceText"},
+        {GiftIconRole, "giftIcon"},         {GiftTextRole, "giftText"},       {GiftRemarkRole, "giftRemark"},
+        {CardValidRole, "cardValid"},       {CardUserIdRole, "cardUserId"},   {CardNicknameRole, "cardNickname"},
+        {CardAvatarRole, "cardAvatar"},     {CardSexRole, "cardSex"},         {CardSloganRole, "cardSlogan"},
+        {HasLinksRole, "hasLinks"},         {LinkSegmentsRole, "linkSegments"}, {AvatarUrlRole, "avatarUrl"},
+    };
+}
+
+} // namespace qvl
