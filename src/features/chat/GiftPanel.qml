@@ -10,7 +10,7 @@ Dialog {
     id: panel
     objectName: "giftPanel"
     // The gifts of the chosen level.
-    property var tiles: null
+    property GiftListModel tiles: null
     // The level chips: [{label, level}] in order.
     property var levels: []
     // The available points, once loaded.
