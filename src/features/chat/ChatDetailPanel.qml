@@ -103,6 +103,8 @@ Item {
                 property bool following: true
                 onCountChanged: if (following) toEnd.restart()
                 onMovementEnded: following = atYEnd
+                // Rows that grow (an image loading) keep the newest in view while following.
+                onContentHeightChanged: if (following) toEnd.restart()
                 onContentYChanged: {
                     // The oldest end is the top: come within 80 of it and the next older page loads.
                     if (moving && contentY - originY < 80 && panel.controller.hasMore)
@@ -261,8 +263,13 @@ Item {
                             // Only a fresh key-down sends; the Enter of an input-method composition only ends it.
                             if (event.isAutoRepeat)
                                 return
-                            if (ChatViews.isSendKey(event.key, event.modifiers, messageField.preeditText !== "")) {
+                            const composing = messageField.preeditText !== ""
+                            if (ChatViews.isSendKey(event.key, event.modifiers, composing)) {
                                 panel.controller.sendText()
+                                event.accepted = true
+                            } else if (composing && ChatViews.isSendKey(event.key, event.modifiers, false)) {
+                                // The composition's own Enter: it ends the composition, no line break.
+                                Qt.inputMethod.commit()
                                 event.accepted = true
                             }
                         }
