@@ -105,12 +105,12 @@ private slots:
     void theFirstCodeWaitsForThePageToBeOnScreen()
     {
         QVERIFY(startOnLogin());
-        QCOMPARE(qr()->status(), QString("LOADING"));
+        QCOMPARE(qr()->statusName(), QString("LOADING"));
         QTest::qWait(300);
         QCOMPARE(fake->requestsTo("/app/qrLogin/create").size(), 0);
         QVERIFY(h->showAndWaitForFrame());
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/create").size() == 1; }));
-        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
     }
 
     void signsInByScanAndConfirm()
@@ -118,7 +118,7 @@ private slots:
         statuses = {"WAITING", "SCANNED", "CONFIRMED"};
         QVERIFY(startOnLogin());
         QVERIFY(QrLoginController::qrLoginInProgress());
-        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
         QCOMPARE(qr()->qrContent(), QString("qvl://login?qrId=q-1"));
         QCOMPARE(qr()->remainText(), QString("5:00"));
         // The code on screen reads back as the payload.
@@ -137,7 +137,7 @@ private slots:
 
         const int generation = SessionEvents::instance().generation();
         QVERIFY(poll());
-        QCOMPARE(qr()->status(), QString("SCANNED"));
+        QCOMPARE(qr()->statusName(), QString("SCANNED"));
         QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("已扫码"));
         clock->advance(2000);
         QVERIFY(waitFor([&] { return Navigator::instance().route() == "/"; }));
@@ -181,11 +181,11 @@ private slots:
         token.clear();
         statuses = {"WAITING", answer};
         QVERIFY(startOnLogin());
-        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; })); // the check at once
         QTest::qWait(100);
         QVERIFY(poll());
-        QCOMPARE(qr()->status(), status);
+        QCOMPARE(qr()->statusName(), status);
         QCOMPARE(qr()->errorText(), error);
         if (!panel.isEmpty()) {
             QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), panel);
@@ -199,7 +199,7 @@ private slots:
             statuses = {"WAITING"};
             QMetaObject::invokeMethod(h->find("qrPanelButton"), "clicked");
             QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/create").size() == 2; }));
-            QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+            QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
             QVERIFY(QrLoginController::qrLoginInProgress());
             QCOMPARE(qr()->errorText(), QString());
         } else {
@@ -212,7 +212,7 @@ private slots:
     {
         fake->route("POST", "/app/qrLogin/create", FakeReply::json(FakeJson{{"code", 500}, {"msg", "busy"}}, 500));
         QVERIFY(startOnLogin());
-        QVERIFY(waitFor([&] { return qr()->status() == "FAILED"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "FAILED"; }));
         QCOMPARE(qr()->errorText(), QString("无法获取二维码，请检查网络后重试"));
         QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("二维码获取失败"));
         QVERIFY(!QrLoginController::qrLoginInProgress());
@@ -231,13 +231,13 @@ private slots:
         QFETCH(QStringList, shown);
         fake->route("POST", "/app/qrLogin/create", FakeReply::ok({{"qrId", "q-2"}, {"expireSeconds", expireSeconds.toStdString()}}));
         QVERIFY(startOnLogin());
-        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
         for (const QString &remain : shown) {
-            QCOMPARE(qr()->status(), QString("WAITING"));
+            QCOMPARE(qr()->statusName(), QString("WAITING"));
             QCOMPARE(qr()->remainText(), remain);
             clock->advance(1000);
         }
-        QCOMPARE(qr()->status(), QString("EXPIRED"));
+        QCOMPARE(qr()->statusName(), QString("EXPIRED"));
         QCOMPARE(qr()->remainText(), QString());
         QVERIFY(!QrLoginController::qrLoginInProgress());
         QVERIFY(waitFor([&] { return h->find("qrPanelTitle") != nullptr; }));
@@ -252,10 +252,10 @@ private slots:
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; }));
         QTest::qWait(100);
         QVERIFY(poll());
-        QCOMPARE(qr()->status(), QString("SCANNED"));
+        QCOMPARE(qr()->statusName(), QString("SCANNED"));
         QVERIFY(poll());
         QVERIFY(poll()); // WAITING, and WAITING again
-        QCOMPARE(qr()->status(), QString("SCANNED"));
+        QCOMPARE(qr()->statusName(), QString("SCANNED"));
         QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("已扫码"));
         QQuickItem *code = h->find("qrCode");
         QVERIFY(code && code->parentItem()->isVisible());
@@ -270,10 +270,10 @@ private slots:
         QVERIFY(startOnLogin());
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; }));
         QTest::qWait(100);
-        QCOMPARE(qr()->status(), QString("WAITING"));
+        QCOMPARE(qr()->statusName(), QString("WAITING"));
         Registry::remove<StorageService>(); // storing the token now fails
         QVERIFY(poll());
-        QVERIFY(waitFor([&] { return qr()->status() == "FAILED"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "FAILED"; }));
         QVERIFY2(qr()->errorText().startsWith("登录后初始化失败："), qPrintable(qr()->errorText()));
         QVERIFY(qr()->errorText().size() > QString("登录后初始化失败：").size());
         QCOMPARE(qr()->diagnostic(), QString("status=CONFIRMED, token 长度=7 → 收尾异常"));
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(fake->requestsTo("/app/qrLogin/status").size(), polls);
         statuses = {"WAITING"};
         QMetaObject::invokeMethod(h->find("qrPanelButton"), "clicked");
-        QVERIFY(waitFor([&] { return qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
         QCOMPARE(qr()->errorText(), QString());
         QCOMPARE(qr()->diagnostic(), QString("status=CONFIRMED, token 长度=7 → 收尾异常"));
         QVERIFY(waitFor([&] { return h->find("qrDiagnostic") == nullptr; })); // shown only with an error
@@ -306,9 +306,9 @@ private slots:
         QVERIFY(startOnLogin());
         QVERIFY(waitFor([&] { return calls == 1; }));
         qr()->renew();
-        QVERIFY(waitFor([&] { return calls == 2 && qr()->status() == "WAITING"; }));
+        QVERIFY(waitFor([&] { return calls == 2 && qr()->statusName() == "WAITING"; }));
         QTest::qWait(600); // the late SCANNED arrives
-        QCOMPARE(qr()->status(), QString("WAITING"));
+        QCOMPARE(qr()->statusName(), QString("WAITING"));
     }
 
     void onlyDevelopmentBuildsOfferTheTextMessageForm_data()

@@ -12,6 +12,7 @@
 #include "core/session_bootstrap.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_controllers.h"
+#include "features/chat/chat_detail_controller.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
@@ -606,6 +607,31 @@ private slots:
         QCOMPARE(search->conversationId(), QString("g_88"));
         c->deleteById("g_88");
         QVERIFY(waitFor([&] { return search->conversationId().isEmpty(); }));
+    }
+
+    // With the open conversation's controller registered, the search follows its opening, its search
+    // icon and its leaving; a tapped result closes the search on both sides.
+    void theSearchFollowsTheOpenConversation()
+    {
+        ChatController *c = startController(3);
+        QVERIFY(c);
+        im->setMessages("1_2", {FakeConversations::message("a", "1_2", 2, "在吗"), FakeConversations::message("b", "1_2", kSelf, "在")});
+        auto *detail = Registry::findOrPut<ChatDetailController>();
+        LocalHistorySearch *search = ChatControllers::create(nullptr, nullptr)->historySearch();
+        QCoro::waitFor(detail->open(*c->list().find("1_2")));
+        QCOMPARE(search->conversationId(), QString("1_2"));
+        detail->enterSearch();
+        QVERIFY(search->searching());
+        QVERIFY(waitFor([&] { return search->results()->count() == 2; }));
+        search->openResult("a");
+        QVERIFY(!search->searching());
+        QVERIFY(!detail->searching());
+        detail->enterSearch();
+        QVERIFY(waitFor([&] { return search->results()->count() == 2; }));
+        QCOMPARE(fake->requestsTo("/im/messages/1_2").size(), 2); // the opening's page, then the search's
+        detail->exitSearch();
+        QVERIFY(!search->searching());
+        QCOMPARE(search->results()->count(), 0);
     }
 
     // A list view reaches the rows and their typed roles through the chat singleton, as the chat page does.

@@ -412,6 +412,28 @@ private slots:
         QCOMPARE(int(fake->requestsTo("/im/messages/5_9").size()), requests);
     }
 
+    // The history search side hears when to search, when to clear, and when its history no longer holds.
+    void theSearchHooksFollowTheOpening()
+    {
+        chat->serveHistory(kCid, {});
+        chat->serveHistory("5_7", {});
+        auto c = makeController();
+        QSignalSpy entered(c.get(), &ChatDetailController::searchEntered);
+        QSignalSpy exited(c.get(), &ChatDetailController::searchExited);
+        QSignalSpy dropped(c.get(), &ChatDetailController::historyDropped);
+        QVERIFY(finish(c->open(single())));
+        QCOMPARE(dropped.count(), 1);
+        c->enterSearch();
+        QVERIFY(c->searching());
+        QCOMPARE(entered.count(), 1);
+        QVERIFY(finish(c->open(single("5_7", 7)))); // another conversation leaves the search
+        QVERIFY(!c->searching());
+        QCOMPARE(exited.count(), 2);
+        QCOMPARE(dropped.count(), 2);
+        emit SessionEvents::instance().generationChanged();
+        QCOMPARE(dropped.count(), 3);
+    }
+
     // ---------------------------------------------------------------- realtime routing
 
     // Each event after opening the one-to-one conversation 5_9 with partner 9.
@@ -456,7 +478,10 @@ private slots:
         QString got = shown(*c);
         got.replace(QRegularExpression("tip_\\d+"), "tip_");
         QCOMPARE(got, expected);
-        QTest::qWait(100);
+        if (readMark)
+            QVERIFY(waitFor([&] { return !fake->requestsTo("/im/messages/5_9/read").isEmpty(); }));
+        else
+            QTest::qWait(100);
         QCOMPARE(!fake->requestsTo("/im/messages/5_9/read").isEmpty(), readMark);
     }
 
@@ -566,7 +591,10 @@ private slots:
         c->setInput(input);
         c->sendText();
         QCOMPARE(c->error(), error);
-        QTest::qWait(100);
+        if (frame.isEmpty())
+            QTest::qWait(100);
+        else
+            QVERIFY(waitFor([&] { return !chat->chatFrames().isEmpty(); }));
         QCOMPARE(chat->chatFrames().join('\n'), frame);
         QCOMPARE(ws->pendingCount(), 0); // never left in the connection's queue
         if (frame.isEmpty()) {
@@ -774,7 +802,10 @@ private slots:
         c->setGiftRemark(remark);
         c->sendGift(3);
         QCOMPARE(ToastHost::instance().message(), toast);
-        QTest::qWait(100);
+        if (frame.isEmpty())
+            QTest::qWait(100);
+        else
+            QVERIFY(waitFor([&] { return !chat->chatFrames().isEmpty(); }));
         QCOMPARE(chat->chatFrames().join('\n'), frame);
         QCOMPARE(c->messages()->rowCount(), 0); // shown only when the receipt comes
         if (!frame.isEmpty()) {

@@ -9,6 +9,11 @@
 #include "test_env.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace qvl;
@@ -21,10 +26,10 @@ constexpr qint64 kBaseUs = 1714552200000000LL; // the manual clock's start
 
 // Messages written as "id@s#status" with s seconds after the clock's start; "<sender>:" may lead (5, the
 // signed-in user, by default); "#status" defaults to 2; no "@" means undated. Separated by ",".
-QList<ImMessage> parse(const QString &spec)
+QList<ImMessage> parse(const QString &text)
 {
     QList<ImMessage> out;
-    for (QString item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (QString item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         ImMessage m;
         m.senderId = kSelf;
         m.status = 2;
@@ -56,9 +61,9 @@ QString idsOf(const QList<ImMessage> &list)
     return ids.join(',');
 }
 
-void fill(MessageListModel &model, const QString &spec)
+void fill(MessageListModel &model, const QString &text)
 {
-    for (const ImMessage &m : parse(spec))
+    for (const ImMessage &m : parse(text))
         QVERIFY(model.appendNewest(m));
 }
 
@@ -201,7 +206,7 @@ private slots:
 
     void rolesOfARow_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("content");
         QTest::addColumn<int>("roleId");
@@ -234,7 +239,7 @@ private slots:
     }
     void rolesOfARow()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, message);
         QFETCH(QString, type);
         QFETCH(QString, content);
         QFETCH(int, roleId);
@@ -242,7 +247,7 @@ private slots:
         MessageListModel model;
         model.setViewer(kSelf, false, "https://img/me.png", "https://img/you.png");
         auto tester = attachModelTester(&model);
-        ImMessage m = parse(spec).first();
+        ImMessage m = parse(message).first();
         m.type = type;
         m.content = content;
         QVERIFY(model.appendNewest(m));
@@ -262,6 +267,48 @@ private slots:
         QCOMPARE(role(model, "q", MessageListModel::HasQuoteRole).toBool(), true);
         QCOMPARE(role(model, "q", MessageListModel::QuoteTextRole).toString(), QString("我：在吗"));
         QCOMPARE(role(model, "q", MessageListModel::IsOwnRole).toBool(), false);
+    }
+
+    // A real view binds the roles by name: a delegate of typed required properties shows a row, and an
+    // acknowledgement redraws it in the next turn.
+    void aListViewBindsTheRolesByName()
+    {
+        MessageListModel model;
+        model.setViewer(kSelf, false, QString(), QString());
+        auto tester = attachModelTester(&model);
+        fill(model, "9:a@1#1,temp_1@2#1");
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("messages", &model);
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "ListView { width: 300; height: 400; reuseItems: true; model: messages\n"
+                  "  delegate: Text { required property string messageId; required property bool isOwn\n"
+                  "    required property int bodyKind; required property string statusSuffix\n"
+                  "    required property string timeText; required property bool hasMenu\n"
+                  "    objectName: 'row_' + messageId; height: 20\n"
+                  "    text: (isOwn ? 'me ' : 'you ') + bodyKind + ' ' + timeText + statusSuffix + (hasMenu ? ' menu' : '') } }",
+                  QUrl("qrc:/test/Messages.qml"));
+        QQuickWindow window;
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        window.resize(300, 400);
+        window.show();
+        auto rowText = [&](const QString &id) {
+            for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
+                if (child->objectName() == "row_" + id)
+                    return child->property("text").toString();
+            return QString();
+        };
+        QVERIFY(waitFor([&] { return !rowText("temp_1").isEmpty(); }));
+        QCOMPARE(rowText("a"), QString("you 6 16:30 menu"));
+        QCOMPARE(rowText("temp_1"), QString("me 6 16:30  · 发送中… menu")); // a pending text can be copied
+        ImMessage confirmed = *model.message("temp_1");
+        confirmed.id = "s1";
+        confirmed.status = 2;
+        QVERIFY(model.replaceMessage("temp_1", confirmed));
+        QVERIFY(waitFor([&] { return rowText("s1") == QString("me 6 16:30  · 已送达 menu"); }));
     }
 
     void longHistoryCostsFlatPerRealtimeMessage()

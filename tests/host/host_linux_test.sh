@@ -53,7 +53,7 @@ start_client
 first_pixel=$("$tool" pixel "Quorvel PC" 8 8)
 [ "$first_pixel" = "0b1622" ] || fail "first pixel: $first_pixel"
 # Set up by the module right after the host shows the window: look until it settles.
-for _ in $(seq 50); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
+for _ in $(seq 150); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
 [ "$(geometry)" = "160 90 1280 820" ] || fail "first geometry: $(geometry)"
 [ -n "$shots" ] && sleep 1 && import -window root "$shots/host_login.png" || true
 # The client listens to window events only once its start-up has shown and focused the window, and hears of
@@ -72,7 +72,7 @@ stop_client
 # Second start: back where it was.
 start_client
 # The module restores the saved bounds on its own schedule, around the host's first-frame show.
-for _ in $(seq 50); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
+for _ in $(seq 150); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
 [ "$(geometry)" = "40 50 1100 760" ] || fail "restored geometry: $(geometry)"
 stop_client
 

@@ -108,6 +108,11 @@ private slots:
             << "unread a; turn; unread a; turn" << "a,b,c" << QStringList{"changed 0 [258]", "changed 0 [258]"};
         QTest::newRow("rows in order") << "title c; unread a; turn" << "a,b,c"
                                        << QStringList{"changed 0 [258]", "changed 2 [257]"};
+        QTest::newRow("one row appended") << "one d" << "a,b,c,d" << QStringList{"insert 3-3"};
+        QTest::newRow("one row in the middle") << "oneat 1 m" << "a,m,b,c" << QStringList{"insert 1-1"};
+        QTest::newRow("one known row updates it") << "one b; turn" << "a,b,c" << QStringList{"changed 1 []"};
+        QTest::newRow("a change after an early flush joins the turn's")
+            << "unread a; flush; unread b; title b; turn" << "a,b,c" << QStringList{"changed 0 [258]", "changed 1 [257,258]"};
         QTest::newRow("a new key keeps the row") << "rekey b z; turn" << "a,z,c" << QStringList{"changed 1 []"};
         QTest::newRow("the old key is free again") << "rekey b z; append b" << "a,z,c,b" << QStringList{"insert 3-3"};
         QTest::newRow("a new key taken by another row") << "rekey b c; turn" << "a,b,c" << QStringList{};
@@ -142,6 +147,12 @@ private slots:
                 QVERIFY(m.updateRow(w[1], [](Row &r) { ++r.unread; }, {RowModel::UnreadRole}));
             else if (verb == "all")
                 QVERIFY(m.updateRow(w[1], Row{w[1], "new", 9}));
+            else if (verb == "one")
+                m.appendRow(Row{w[1], "t-" + w[1], 0});
+            else if (verb == "oneat")
+                m.insertRow(w[1].toInt(), Row{w[2], "t-" + w[2], 0});
+            else if (verb == "flush")
+                m.flushChanges();
             else if (verb == "rekey")
                 m.rekeyRow(w[1], Row{w[2], "re", 1});
             else if (verb == "turn")

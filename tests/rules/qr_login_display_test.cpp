@@ -11,7 +11,7 @@ class QrLoginDisplayTest : public QObject {
 private slots:
     void states_data()
     {
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("code");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("action");
@@ -27,11 +27,19 @@ private slots:
     }
     void states()
     {
-        QFETCH(QString, status);
+        QFETCH(QString, name);
         QFETCH(bool, code);
         QFETCH(QString, title);
         QFETCH(QString, action);
         QFETCH(QString, line);
+        const std::optional<QrLoginController::Status> named = QrLoginController::statusFromName(name);
+        if (!named) { // a state this client does not know shows nothing of its own
+            QVERIFY(title.isEmpty() && line.isEmpty() && !code);
+            return;
+        }
+        QCOMPARE(QrLoginController::statusName(*named), name);
+        const QrLoginController::Status status = *named;
+        QCOMPARE(QrLoginDisplay::showsPanel(status), !title.isEmpty());
         QCOMPARE(QrLoginDisplay::showsCode(status), code);
         const QrPanelLook look = QrLoginDisplay::panelFor(status);
         QCOMPARE(look.title, title);

@@ -72,7 +72,7 @@ Item {
                     Item {
                         Layout.fillWidth: true
                         implicitHeight: 28
-                        readonly property string s: page.qr.status
+                        readonly property int s: page.qr.status
                         Text {
                             objectName: "qrStatusLine"
                             anchors.centerIn: parent

@@ -7,7 +7,7 @@ Item {
     id: box
     objectName: "qrBox"
     required property QrLoginController controller
-    readonly property string s: controller.status
+    readonly property int s: controller.status
     readonly property bool showsCode: QrLoginDisplay.codeShown(s)
     readonly property bool renewable: QrLoginDisplay.canRenew(s)
     width: 200
@@ -16,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: box.showsCode && box.controller.qrContent !== ""
-        opacity: box.s === "SCANNED" ? 0.25 : 1
+        opacity: QrLoginDisplay.codeDimmed(box.s) ? 0.25 : 1
         color: Theme.qrPaper
         radius: 6
         QrCodeView {
@@ -36,7 +36,7 @@ Item {
     // The panel of a state other than the code; built when one shows.
     Loader {
         anchors.fill: parent
-        active: !(box.s === "LOADING" || box.s === "WAITING")
+        active: QrLoginDisplay.panelShown(box.s)
         sourceComponent: Rectangle {
             id: panel
             objectName: "qrPanel"

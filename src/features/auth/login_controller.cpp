@@ -14,12 +14,11 @@ LoginController::LoginController(QObject *parent) : QObject(parent)
 {
     _timer.setCallback([this] {
         if (_countdown > 1) {
-            --_countdown;
+            setCountdown(_countdown - 1);
         } else {
-            _countdown = 0;
             _timer.stop();
+            setCountdown(0);
         }
-        emit changed();
     });
 }
 
@@ -35,7 +34,8 @@ void LoginController::setPhone(const QString &v)
 {
     if (v != _phone) {
         _phone = v;
-        emit changed();
+        emit phoneChanged();
+        emit actionsChanged();
     }
 }
 
@@ -43,7 +43,8 @@ void LoginController::setCode(const QString &v)
 {
     if (v != _code) {
         _code = v;
-        emit changed();
+        emit codeChanged();
+        emit actionsChanged();
     }
 }
 
@@ -51,15 +52,50 @@ void LoginController::setAgreed(bool v)
 {
     if (v != _agreed) {
         _agreed = v;
-        emit changed();
+        emit agreedChanged();
+        emit actionsChanged();
+    }
+}
+
+void LoginController::setSending(bool v)
+{
+    if (v != _sending) {
+        _sending = v;
+        emit sendingChanged();
+        emit actionsChanged();
+    }
+}
+
+void LoginController::setLoading(bool v)
+{
+    if (v != _loading) {
+        _loading = v;
+        emit loadingChanged();
+        emit actionsChanged();
+    }
+}
+
+void LoginController::setCountdown(int v)
+{
+    if (v != _countdown) {
+        _countdown = v;
+        emit countdownChanged();
+        emit actionsChanged();
+    }
+}
+
+void LoginController::setErrorText(const QString &v)
+{
+    if (v != _errorText) {
+        _errorText = v;
+        emit errorTextChanged();
     }
 }
 
 void LoginController::startCountdown()
 {
-    _countdown = 60;
     _timer.start(1000, true);
-    emit changed();
+    setCountdown(60);
 }
 
 QCoro::Task<void> LoginController::runSendCode()
@@ -67,9 +103,8 @@ QCoro::Task<void> LoginController::runSendCode()
     if (!canSendCode())
         co_return;
     QPointer<LoginController> self(this);
-    _errorText.clear();
-    _sending = true;
-    emit changed();
+    setErrorText({});
+    setSending(true);
     try {
         const SendCodeResponse r = co_await UserService::sendVerificationCode(_phone.trimmed());
         if (!self)
@@ -79,15 +114,14 @@ QCoro::Task<void> LoginController::runSendCode()
             Toast::success(QString::fromUtf8("验证码已发送"));
         } else {
             const QString msg = r.msg.value_or(QString());
-            _errorText = msg.isEmpty() ? QString::fromUtf8("验证码发送失败，请稍后重试") : msg;
+            setErrorText(msg.isEmpty() ? QString::fromUtf8("验证码发送失败，请稍后重试") : msg);
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _errorText = QString::fromUtf8("验证码发送失败：") + QString::fromUtf8(e.what());
+        setErrorText(QString::fromUtf8("验证码发送失败：") + QString::fromUtf8(e.what()));
     }
-    _sending = false;
-    emit changed();
+    setSending(false);
 }
 
 QCoro::Task<void> LoginController::runLogin()
@@ -95,32 +129,29 @@ QCoro::Task<void> LoginController::runLogin()
     if (!canLogin())
         co_return;
     QPointer<LoginController> self(this);
-    _errorText.clear();
-    _loading = true;
-    emit changed();
+    setErrorText({});
+    setLoading(true);
     try {
         const LoginResponse r = co_await UserService::login(_phone.trimmed(), _code.trimmed());
         if (!self)
             co_return;
         // A success without a token is no session.
         if (r.code != 200 || r.validToken().isEmpty()) {
-            _errorText = (r.code != 200 && !r.msg.isEmpty()) ? r.msg : QString::fromUtf8("登录失败，请检查验证码");
+            setErrorText((r.code != 200 && !r.msg.isEmpty()) ? r.msg : QString::fromUtf8("登录失败，请检查验证码"));
         } else {
             co_await SessionBootstrap::afterLoginQuick();
             if (!self)
                 co_return;
-            _loading = false;
-            emit changed();
+            setLoading(false);
             Navigator::instance().replaceAll(QString::fromUtf8("/")); // deletes this controller with the route
             co_return;
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _errorText = QString::fromUtf8("登录失败：") + QString::fromUtf8(e.what());
+        setErrorText(QString::fromUtf8("登录失败：") + QString::fromUtf8(e.what()));
     }
-    _loading = false;
-    emit changed();
+    setLoading(false);
 }
 
 } // namespace qvl

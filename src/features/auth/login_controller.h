@@ -15,16 +15,17 @@ class LoginController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("obtained from AuthControllers")
-    Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY changed)
-    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY changed)
-    Q_PROPERTY(bool agreed READ agreed WRITE setAgreed NOTIFY changed)
-    Q_PROPERTY(bool sending READ sending NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(int countdown READ countdown NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(bool isPhoneValid READ isPhoneValid NOTIFY changed)
-    Q_PROPERTY(bool canSendCode READ canSendCode NOTIFY changed)
-    Q_PROPERTY(bool canLogin READ canLogin NOTIFY changed)
+    Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY phoneChanged)
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
+    Q_PROPERTY(bool agreed READ agreed WRITE setAgreed NOTIFY agreedChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(int countdown READ countdown NOTIFY countdownChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool isPhoneValid READ isPhoneValid NOTIFY phoneChanged)
+    // Both follow every field above; they change together with any of them.
+    Q_PROPERTY(bool canSendCode READ canSendCode NOTIFY actionsChanged)
+    Q_PROPERTY(bool canLogin READ canLogin NOTIFY actionsChanged)
 public:
     explicit LoginController(QObject *parent = nullptr);
     ~LoginController() override; // the close hook: the countdown stops
@@ -51,10 +52,21 @@ public:
     QCoro::Task<void> runLogin();
 
 signals:
-    void changed();
+    void phoneChanged();
+    void codeChanged();
+    void agreedChanged();
+    void sendingChanged();
+    void loadingChanged();
+    void countdownChanged();
+    void errorTextChanged();
+    void actionsChanged();
 
 private:
     void startCountdown();
+    void setSending(bool v);
+    void setLoading(bool v);
+    void setCountdown(int v);
+    void setErrorText(const QString &v);
 
     QString _phone, _code, _errorText;
     bool _agreed = false, _sending = false, _loading = false;

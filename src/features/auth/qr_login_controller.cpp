@@ -34,11 +34,65 @@ void QrLoginController::onInit()
     FirstFrame::after(this, [this] { renew(); });
 }
 
-void QrLoginController::set(QString &field, const QString &value)
+QString QrLoginController::statusName(Status status)
 {
-    if (field != value) {
-        field = value;
-        emit changed();
+    switch (status) {
+    case Loading: return QStringLiteral("LOADING");
+    case Waiting: return QStringLiteral("WAITING");
+    case Scanned: return QStringLiteral("SCANNED");
+    case Confirmed: return QStringLiteral("CONFIRMED");
+    case Expired: return QStringLiteral("EXPIRED");
+    case Rejected: return QStringLiteral("REJECTED");
+    case Failed: return QStringLiteral("FAILED");
+    }
+    return {};
+}
+
+std::optional<QrLoginController::Status> QrLoginController::statusFromName(const QString &name)
+{
+    for (Status s : {Loading, Waiting, Scanned, Confirmed, Expired, Rejected, Failed})
+        if (name == statusName(s))
+            return s;
+    return std::nullopt;
+}
+
+void QrLoginController::setStatus(Status status)
+{
+    if (_status != status) {
+        _status = status;
+        emit statusChanged();
+    }
+}
+
+void QrLoginController::setQrContent(const QString &text)
+{
+    if (_qrContent != text) {
+        _qrContent = text;
+        emit qrContentChanged();
+    }
+}
+
+void QrLoginController::setErrorText(const QString &text)
+{
+    if (_errorText != text) {
+        _errorText = text;
+        emit errorTextChanged();
+    }
+}
+
+void QrLoginController::setSecondsLeft(int seconds)
+{
+    if (_secondsLeft != seconds) {
+        _secondsLeft = seconds;
+        emit secondsLeftChanged();
+    }
+}
+
+void QrLoginController::setDiagnostic(const QString &text)
+{
+    if (_diagnostic != text) {
+        _diagnostic = text;
+        emit diagnosticChanged();
     }
 }
 
@@ -59,15 +113,14 @@ QCoro::Task<void> QrLoginController::runRenew()
     _countdownTimer.stop();
     _confirmed = false;
     _polling = false;
-    _errorText.clear();
-    _qrContent.clear();
-    _status = QString::fromUtf8("LOADING");
-    _secondsLeft = 0;
+    setErrorText({});
+    setQrContent({});
+    setStatus(Loading);
+    setSecondsLeft(0);
     _qrId.clear();
     const quint64 attempt = ++_attempt;
     _attemptLive = true;
     setQrLoginInProgress(true);
-    emit changed();
 
     const auto session = co_await QrLoginService::create();
     if (!self || attempt != _attempt)
@@ -75,16 +128,14 @@ QCoro::Task<void> QrLoginController::runRenew()
     if (!session) {
         _attemptLive = false;
         setQrLoginInProgress(false);
-        _status = QString::fromUtf8("FAILED");
-        _errorText = QString::fromUtf8("无法获取二维码，请检查网络后重试");
-        emit changed();
+        setErrorText(QString::fromUtf8("无法获取二维码，请检查网络后重试"));
+        setStatus(Failed);
         co_return;
     }
     _qrId = session->qrId;
-    _qrContent = session->qrContent;
-    _status = QString::fromUtf8("WAITING");
-    _secondsLeft = int(qBound<qint64>(0, session->expireSeconds, qint64(24 * 3600)));
-    emit changed();
+    setQrContent(session->qrContent);
+    setSecondsLeft(int(qBound<qint64>(0, session->expireSeconds, qint64(24 * 3600))));
+    setStatus(Waiting);
     _countdownTimer.start(1000, true);
     _pollTimer.start(2000, true);
     check();
@@ -93,12 +144,11 @@ QCoro::Task<void> QrLoginController::runRenew()
 void QrLoginController::tick()
 {
     if (_secondsLeft > 0)
-        --_secondsLeft;
-    if (_secondsLeft < 1 && _status != QLatin1String("CONFIRMED")) {
-        _status = QStringLiteral("EXPIRED");
+        setSecondsLeft(_secondsLeft - 1);
+    if (_secondsLeft < 1 && _status != Confirmed) {
         endAttempt();
+        setStatus(Expired);
     }
-    emit changed();
 }
 
 QCoro::Task<void> QrLoginController::check()
@@ -121,24 +171,24 @@ QCoro::Task<void> QrLoginController::check()
     if (!state)
         co_return;
     const QString s = state->status;
-    if (s == QLatin1String("WAITING")) {
-        if (_status == QLatin1String("LOADING"))
-            set(_status, s);
-    } else if (s == QLatin1String("SCANNED")) {
-        set(_status, s);
-    } else if (s == QLatin1String("REJECTED") || s == QLatin1String("EXPIRED")) {
+    const std::optional<Status> named = statusFromName(s);
+    if (named == Waiting) {
+        if (_status == Loading)
+            setStatus(Waiting);
+    } else if (named == Scanned) {
+        setStatus(Scanned);
+    } else if (named == Rejected || named == Expired) {
         endAttempt();
-        set(_status, s);
-    } else if (s == QLatin1String("CONFIRMED") && !state->hasToken()) {
+        setStatus(*named);
+    } else if (named == Confirmed && !state->hasToken()) {
         endAttempt();
-        _status = QString::fromUtf8("EXPIRED");
-        _errorText = QString::fromUtf8("登录凭证获取失败，请重新扫码");
-        _diagnostic = QString::fromUtf8("status=CONFIRMED 但 token 为空");
-        emit changed();
-    } else if (s == QLatin1String("CONFIRMED")) {
+        setErrorText(QString::fromUtf8("登录凭证获取失败，请重新扫码"));
+        setDiagnostic(QString::fromUtf8("status=CONFIRMED 但 token 为空"));
+        setStatus(Expired);
+    } else if (named == Confirmed) {
         co_await confirm(state->token);
     } else {
-        set(_diagnostic, QString::fromUtf8("未知状态: ") + s);
+        setDiagnostic(QString::fromUtf8("未知状态: ") + s);
         Log::line(QString::fromUtf8("[QrLogin] 未知状态: ") + s);
     }
 }
@@ -151,33 +201,29 @@ QCoro::Task<void> QrLoginController::confirm(QString token)
     _confirmed = true;
     _pollTimer.stop();
     _countdownTimer.stop();
-    _status = QString::fromUtf8("CONFIRMED");
-    _diagnostic = QString::fromUtf8("status=CONFIRMED, token 长度=") + QString::number(token.size());
-    emit changed();
+    setDiagnostic(QString::fromUtf8("status=CONFIRMED, token 长度=") + QString::number(token.size()));
+    setStatus(Confirmed);
     try {
         co_await StorageService::to().saveToken(token);
         if (!self)
             co_return;
-        _diagnostic += QString::fromUtf8(" → 已保存 token");
-        emit changed();
+        setDiagnostic(_diagnostic + QString::fromUtf8(" → 已保存 token"));
         co_await SessionBootstrap::afterLoginQuick();
         if (!self)
             co_return;
-        _diagnostic += QString::fromUtf8(" → 收尾完成，正在进入主界面");
+        setDiagnostic(_diagnostic + QString::fromUtf8(" → 收尾完成，正在进入主界面"));
         _attemptLive = false;
         setQrLoginInProgress(false);
-        emit changed();
         Navigator::instance().replaceAll(QString::fromUtf8("/")); // deletes this controller with the route
     } catch (const std::exception &e) {
         if (!self)
             co_return;
         setQrLoginInProgress(false);
         _attemptLive = false;
-        _errorText = QString::fromUtf8("登录后初始化失败：") + QString::fromUtf8(e.what());
-        _diagnostic += QString::fromUtf8(" → 收尾异常");
-        _status = QString::fromUtf8("FAILED");
         _confirmed = false;
-        emit changed();
+        setErrorText(QString::fromUtf8("登录后初始化失败：") + QString::fromUtf8(e.what()));
+        setDiagnostic(_diagnostic + QString::fromUtf8(" → 收尾异常"));
+        setStatus(Failed);
     }
 }
 

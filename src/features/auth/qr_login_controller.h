@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <qqmlintegration.h>
 
 #include <QCoro/QCoroTask>
@@ -18,13 +19,20 @@ class QrLoginController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("obtained from AuthControllers")
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString qrContent READ qrContent NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(int secondsLeft READ secondsLeft NOTIFY changed)
-    Q_PROPERTY(QString diagnostic READ diagnostic NOTIFY changed)
-    Q_PROPERTY(QString remainText READ remainText NOTIFY changed)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString qrContent READ qrContent NOTIFY qrContentChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(int secondsLeft READ secondsLeft NOTIFY secondsLeftChanged)
+    Q_PROPERTY(QString diagnostic READ diagnostic NOTIFY diagnosticChanged)
+    Q_PROPERTY(QString remainText READ remainText NOTIFY secondsLeftChanged)
 public:
+    // The attempt's state; the server speaks the same states by name (statusName).
+    enum Status { Loading, Waiting, Scanned, Confirmed, Expired, Rejected, Failed };
+    Q_ENUM(Status)
+    static QString statusName(Status status);
+    // The state a server name stands for; none for a name this client does not know.
+    static std::optional<Status> statusFromName(const QString &name);
+
     explicit QrLoginController(QObject *parent = nullptr);
     ~QrLoginController() override; // the close hook: stops both timers and ends the attempt
 
@@ -36,7 +44,8 @@ public:
     void onInit();
     Q_INVOKABLE void renew();
 
-    QString status() const { return _status; }
+    Status status() const { return _status; }
+    QString statusName() const { return statusName(_status); }
     QString qrContent() const { return _qrContent; }
     QString errorText() const { return _errorText; }
     int secondsLeft() const { return _secondsLeft; }
@@ -46,7 +55,11 @@ public:
     static QString remainTextFor(int seconds);
 
 signals:
-    void changed();
+    void statusChanged();
+    void qrContentChanged();
+    void errorTextChanged();
+    void secondsLeftChanged();
+    void diagnosticChanged();
 
 private:
     QCoro::Task<void> runRenew();
@@ -54,9 +67,13 @@ private:
     QCoro::Task<void> confirm(QString token);
     void tick();
     void endAttempt();
-    void set(QString &field, const QString &value);
+    void setStatus(Status status);
+    void setQrContent(const QString &text);
+    void setErrorText(const QString &text);
+    void setSecondsLeft(int seconds);
+    void setDiagnostic(const QString &text);
 
-    QString _status = QStringLiteral("LOADING");
+    Status _status = Loading;
     QString _qrContent;
     QString _errorText;
     int _secondsLeft = 0;

@@ -2,43 +2,59 @@
 
 namespace qvl {
 
-QrPanelLook QrLoginDisplay::panelFor(const QString &status)
+using Status = QrLoginController::Status;
+
+QrPanelLook QrLoginDisplay::panelFor(Status status)
 {
-    if (status == QLatin1String("SCANNED"))
+    switch (status) {
+    case Status::Scanned:
         return {QStringLiteral("phone"), QStringLiteral("已扫码"), QStringLiteral("请在手机上点击「确认登录」"), {}};
-    if (status == QLatin1String("CONFIRMED"))
+    case Status::Confirmed:
         return {QStringLiteral("done"), QStringLiteral("登录成功"), QStringLiteral("正在进入…"), {}};
-    if (status == QLatin1String("EXPIRED"))
+    case Status::Expired:
         return {QStringLiteral("expired"), QStringLiteral("二维码已过期"), QStringLiteral("二维码有效期 5 分钟"),
                 QStringLiteral("刷新二维码")};
-    if (status == QLatin1String("REJECTED"))
+    case Status::Rejected:
         return {QStringLiteral("cancel"), QStringLiteral("已取消登录"), QStringLiteral("你在手机上取消了本次登录"),
                 QStringLiteral("重新获取")};
-    if (status == QLatin1String("FAILED"))
+    case Status::Failed:
         return {QStringLiteral("offline"), QStringLiteral("二维码获取失败"), QStringLiteral("检查网络后重试"),
                 QStringLiteral("重新获取")};
+    case Status::Loading:
+    case Status::Waiting:
+        break;
+    }
     return {};
 }
 
-QString QrLoginDisplay::statusLineFor(const QString &status, const QString &remainText)
+QString QrLoginDisplay::statusLineFor(Status status, const QString &remainText)
 {
-    if (status == QLatin1String("LOADING"))
+    switch (status) {
+    case Status::Loading:
         return QStringLiteral("正在获取二维码…");
-    if (status == QLatin1String("CONFIRMED"))
+    case Status::Confirmed:
         return QStringLiteral("正在进入主界面…");
-    if (status == QLatin1String("WAITING") || status == QLatin1String("SCANNED"))
+    case Status::Waiting:
+    case Status::Scanned:
         return QStringLiteral("二维码 ") + remainText + QStringLiteral(" 后失效");
+    case Status::Expired:
+    case Status::Rejected:
+    case Status::Failed:
+        break;
+    }
     return {};
 }
 
-bool QrLoginDisplay::showsCode(const QString &status)
+bool QrLoginDisplay::showsCode(Status status)
 {
-    return status == QLatin1String("LOADING") || status == QLatin1String("WAITING") || status == QLatin1String("SCANNED");
+    return status == Status::Loading || status == Status::Waiting || status == Status::Scanned;
 }
 
-bool QrLoginDisplay::renewable(const QString &status)
+bool QrLoginDisplay::renewable(Status status)
 {
-    return status == QLatin1String("EXPIRED") || status == QLatin1String("REJECTED") || status == QLatin1String("FAILED");
+    return status == Status::Expired || status == Status::Rejected || status == Status::Failed;
 }
+
+bool QrLoginDisplay::showsPanel(Status status) { return status != Status::Loading && status != Status::Waiting; }
 
 } // namespace qvl

@@ -6,6 +6,8 @@
 #include <QString>
 #include <qqmlintegration.h>
 
+#include "features/auth/qr_login_controller.h"
+
 namespace qvl {
 
 struct QrPanelLook {
@@ -32,20 +34,26 @@ class QrLoginDisplay : public QObject {
 public:
     using QObject::QObject;
 
-    static QrPanelLook panelFor(const QString &status);
+    using Status = QrLoginController::Status;
+    static QrPanelLook panelFor(Status status);
     // The line under the code; empty when the state shows none (the renew link shows instead).
-    static QString statusLineFor(const QString &status, const QString &remainText);
-    // States in which the code (or its spinner) shows, and in which a new code can be asked for.
-    static bool showsCode(const QString &status);
-    static bool renewable(const QString &status);
+    static QString statusLineFor(Status status, const QString &remainText);
+    // States in which the code (or its spinner) shows, in which a panel covers the box, and in which a new
+    // code can be asked for.
+    static bool showsCode(Status status);
+    static bool showsPanel(Status status);
+    static bool renewable(Status status);
 
-    Q_INVOKABLE qvl::QrPanelLook panel(const QString &status) const { return panelFor(status); }
-    Q_INVOKABLE QString statusLine(const QString &status, const QString &remainText) const
+    Q_INVOKABLE qvl::QrPanelLook panel(qvl::QrLoginController::Status status) const { return panelFor(status); }
+    Q_INVOKABLE QString statusLine(qvl::QrLoginController::Status status, const QString &remainText) const
     {
         return statusLineFor(status, remainText);
     }
-    Q_INVOKABLE bool codeShown(const QString &status) const { return showsCode(status); }
-    Q_INVOKABLE bool canRenew(const QString &status) const { return renewable(status); }
+    Q_INVOKABLE bool codeShown(qvl::QrLoginController::Status status) const { return showsCode(status); }
+    Q_INVOKABLE bool panelShown(qvl::QrLoginController::Status status) const { return showsPanel(status); }
+    Q_INVOKABLE bool canRenew(qvl::QrLoginController::Status status) const { return renewable(status); }
+    // Whether the code shows through the scanned panel, dimmed.
+    Q_INVOKABLE bool codeDimmed(qvl::QrLoginController::Status status) const { return status == Status::Scanned; }
 };
 
 } // namespace qvl

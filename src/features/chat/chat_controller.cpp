@@ -112,10 +112,12 @@ void ChatController::setSelected(std::optional<ImConversation> conversation)
 {
     const bool same = conversation.has_value() == _selected.has_value() &&
                       (!conversation || conversation->conversationId == _selected->conversationId);
+    // The same conversation again keeps the record it was selected with (the header shows that one).
+    if (same)
+        return;
     _selected = std::move(conversation);
     _list.setSelectedId(selectedId());
-    if (!same)
-        emit selectedChanged();
+    emit selectedChanged();
 }
 
 void ChatController::replaceList(const QList<ImConversation> &records)

@@ -1,5 +1,6 @@
 #include "chat_controllers.h"
 
+#include "features/chat/chat_detail_controller.h"
 #include "shared/services/registry.h"
 
 #include <QJSEngine>
@@ -29,13 +30,25 @@ LocalHistorySearch *ChatControllers::historySearch()
 {
     if (auto *s = Registry::find<LocalHistorySearch>())
         return s;
-    // The open conversation is the selected one: the search follows the selection.
-    ChatController *chat = list();
     auto *s = found<LocalHistorySearch>();
+    if (auto *detail = Registry::find<ChatDetailController>()) {
+        // The open conversation's controller says when the search shows, closes and loses its history.
+        s->setConversation(detail->conversationId());
+        auto reopen = [s, detail] { s->setConversation(detail->conversationId()); };
+        QObject::connect(detail, &ChatDetailController::conversationChanged, s, reopen);
+        QObject::connect(detail, &ChatDetailController::historyDropped, s, reopen);
+        QObject::connect(detail, &ChatDetailController::searchEntered, s, [s] { s->enterSearch(); });
+        QObject::connect(detail, &ChatDetailController::searchExited, s, [s] { s->exitSearch(); });
+        QObject::connect(s, &LocalHistorySearch::closeRequested, detail, &ChatDetailController::exitSearch);
+        return s;
+    }
+    // Without it, the open conversation is the selected one: the search follows the selection.
+    ChatController *chat = list();
     s->setConversation(chat->selectedId());
     QObject::connect(chat, &ChatController::selectedChanged, s, [s, chat] { s->setConversation(chat->selectedId()); });
     return s;
 }
+
 PointsBalanceLoader *ChatControllers::pointsBalance() { return found<PointsBalanceLoader>(); }
 
 } // namespace qvl

@@ -22,7 +22,8 @@ public:
     static ChatControllers *create(QQmlEngine *, QJSEngine *);
     // The conversation list.
     Q_INVOKABLE qvl::ChatController *list();
-    // The open conversation's history search; it follows the list's selection.
+    // The open conversation's history search: driven by the open conversation's controller when one is
+    // registered, else following the list's selection.
     Q_INVOKABLE qvl::LocalHistorySearch *historySearch();
     // The gift panel's points balance.
     Q_INVOKABLE qvl::PointsBalanceLoader *pointsBalance();

@@ -312,7 +312,7 @@ QCoro::Task<void> ChatDetailController::loadFromCache()
             co_return;
         // An unacknowledged message is never shown again from the cache.
         cached.removeIf([](const ImMessage &m) { return MessageActions::isPending(m); });
-        _messages.mergePage(cached);
+        _messages.mergePage(std::move(cached));
     } catch (const std::exception &e) {
         warn(QStringLiteral("读本地消息失败: ") + whatOf(e));
     }

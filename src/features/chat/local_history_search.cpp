@@ -176,6 +176,7 @@ void LocalHistorySearch::openResult(const QString &messageId)
             break;
         }
     exitSearch();
+    emit closeRequested();
     Toast::show(QString::fromUtf8("搜索"), QString::fromUtf8("该消息时间：") + time);
 }
 

@@ -113,6 +113,8 @@ signals:
     void searchLoadingChanged();
     void searchTruncatedChanged();
     void emptyTextChanged();
+    // A tapped result closed the search: whoever shows it hides it too.
+    void closeRequested();
 
 private:
     QCoro::Task<QList<ImMessage>> loadAllHistory();

@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace qvl {
@@ -59,7 +60,10 @@ void MessageListModel::setViewer(qint64 selfId, bool isGroup, const QString &sel
 {
     if (selfId == _selfId && isGroup == _isGroup && selfAvatar == _selfAvatar && partnerAvatar == _partnerAvatar)
         return;
+    const bool otherViewer = selfId != _selfId;
     _selfId = selfId;
+    if (otherViewer)
+        retrackAll();
     _isGroup = isGroup;
     _selfAvatar = selfAvatar;
     _partnerAvatar = partnerAvatar;
@@ -89,32 +93,42 @@ bool MessageListModel::appendNewest(ImMessage message)
     if (message.id.isEmpty() || contains(message.id))
         return false;
     track(message);
-    appendRows({std::move(message)});
+    appendRow(std::move(message));
     return true;
 }
 
-void MessageListModel::mergePage(const QList<ImMessage> &page)
+void MessageListModel::mergePage(QList<ImMessage> page)
 {
-    // 1. Known ids: the copy with the higher status wins, in its row. New ids: one copy each, the higher
-    //    status winning among the page's own duplicates.
-    std::vector<ImMessage> fresh;
-    QHash<QString, size_t> freshAt;
-    for (const ImMessage &m : page) {
-        if (m.id.isEmpty())
-            continue;
-        if (const ImMessage *shown = find(m.id)) {
-            if (m.status > shown->status)
-                replaceMessage(m.id, m);
-            continue;
+    // 1. Known ids: the copy with the higher status wins, in its row. New ids are gathered at the front of
+    //    the page itself, one copy each, the higher status winning among the page's own duplicates.
+    qsizetype n = 0;
+    {
+        QHash<QString, qsizetype> freshAt;
+        freshAt.reserve(page.size());
+        ImMessage *data = page.data();
+        for (qsizetype i = 0; i < page.size(); ++i) {
+            ImMessage &m = data[i];
+            if (m.id.isEmpty())
+                continue;
+            if (const ImMessage *shown = find(m.id)) {
+                if (m.status > shown->status) {
+                    const QString id = m.id;
+                    replaceMessage(id, std::move(m));
+                }
+                continue;
+            }
+            if (auto it = freshAt.constFind(m.id); it != freshAt.cend()) {
+                if (m.status > data[*it].status)
+                    data[*it] = std::move(m);
+                continue;
+            }
+            freshAt.insert(m.id, n);
+            if (i != n)
+                data[n] = std::move(m);
+            ++n;
         }
-        if (auto it = freshAt.constFind(m.id); it != freshAt.cend()) {
-            if (m.status > fresh[*it].status)
-                fresh[*it] = m;
-            continue;
-        }
-        freshAt.insert(m.id, fresh.size());
-        fresh.push_back(m);
     }
+    page.resize(n);
 
     // 2. Rows out of order (a realtime message goes to the newest end whatever its time): the longest run
     //    of rows already in order stays, the others are taken out and placed again with the new ones.
@@ -123,64 +137,109 @@ void MessageListModel::mergePage(const QList<ImMessage> &page)
     for (size_t i = 0; i + 1 < rs.size() && ordered; ++i)
         ordered = !newer(rs[i], rs[i + 1]);
     if (!ordered) {
-        const int n = int(rs.size());
         const size_t count = rs.size();
         std::vector<int> byAge(count);
-        for (int i = 0; i < n; ++i)
-            byAge[size_t(i)] = i;
+        for (size_t i = 0; i < count; ++i)
+            byAge[i] = int(i);
         std::sort(byAge.begin(), byAge.end(), [&](int a, int b) { return newer(rs[size_t(b)], rs[size_t(a)]); });
         std::vector<int> rank(count);
-        for (int r = 0; r < n; ++r)
-            rank[size_t(byAge[size_t(r)])] = r;
+        for (size_t r = 0; r < count; ++r)
+            rank[size_t(byAge[r])] = int(r);
         // Longest increasing run of ranks over the rows (patience sorting with back links).
         std::vector<int> tails, tailRow, parent(count, -1);
-        for (int i = 0; i < n; ++i) {
-            const auto pos = size_t(std::lower_bound(tails.begin(), tails.end(), rank[size_t(i)]) - tails.begin());
+        for (size_t i = 0; i < count; ++i) {
+            const auto pos = size_t(std::lower_bound(tails.begin(), tails.end(), rank[i]) - tails.begin());
             if (pos > 0)
-                parent[size_t(i)] = tailRow[pos - 1];
+                parent[i] = tailRow[pos - 1];
             if (pos == tails.size()) {
-                tails.push_back(rank[size_t(i)]);
-                tailRow.push_back(i);
+                tails.push_back(rank[i]);
+                tailRow.push_back(int(i));
             } else {
-                tails[pos] = rank[size_t(i)];
-                tailRow[pos] = i;
+                tails[pos] = rank[i];
+                tailRow[pos] = int(i);
             }
         }
         std::vector<bool> keep(count, false);
         for (int i = tailRow.empty() ? -1 : tailRow.back(); i >= 0; i = parent[size_t(i)])
             keep[size_t(i)] = true;
         QStringList moving;
-        for (int i = n - 1; i >= 0; --i)
-            if (!keep[size_t(i)])
-                moving << rs[size_t(i)].id;
+        for (size_t i = count; i-- > 0;)
+            if (!keep[i])
+                moving << rs[i].id;
         for (const QString &id : std::as_const(moving)) {
-            fresh.push_back(*find(id));
+            page.append(*find(id));
             removeMessage(id);
         }
     }
-    if (fresh.empty())
+    if (page.isEmpty())
         return;
 
-    // 3. The new rows, oldest first, each before the first shown row newer than it; rows that go to the
-    //    same place are inserted together, the newest place first so the earlier places stay valid.
-    std::sort(fresh.begin(), fresh.end(), [](const ImMessage &a, const ImMessage &b) { return newer(b, a); });
-    std::vector<int> at(fresh.size());
-    for (size_t j = 0; j < fresh.size(); ++j)
-        at[j] = int(std::partition_point(rows().begin(), rows().end(),
-                                         [&](const ImMessage &r) { return newer(fresh[j], r); }) -
-                    rows().begin());
-    for (const ImMessage &m : fresh)
+    // 3. The new rows, oldest first: an order of indices (pages come newest first, the cache oldest
+    //    first), applied in place.
+    {
+        const qsizetype m = page.size();
+        std::vector<qsizetype> order(static_cast<size_t>(m));
+        for (qsizetype i = 0; i < m; ++i)
+            order[size_t(i)] = i;
+        const ImMessage *data = page.constData();
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return newer(data[b], data[a]); });
+        bool identity = true, reversed = true;
+        for (qsizetype i = 0; i < m && (identity || reversed); ++i) {
+            identity = identity && order[size_t(i)] == i;
+            reversed = reversed && order[size_t(i)] == m - 1 - i;
+        }
+        if (reversed && !identity) {
+            std::reverse(page.begin(), page.end());
+        } else if (!identity) {
+            ImMessage *w = page.data();
+            std::vector<bool> placed(static_cast<size_t>(m), false);
+            for (qsizetype start = 0; start < m; ++start) {
+                if (placed[size_t(start)])
+                    continue;
+                ImMessage held = std::move(w[start]);
+                qsizetype at = start;
+                while (true) {
+                    placed[size_t(at)] = true;
+                    const qsizetype from = order[size_t(at)];
+                    if (from == start) {
+                        w[at] = std::move(held);
+                        break;
+                    }
+                    w[at] = std::move(w[from]);
+                    at = from;
+                }
+            }
+        }
+    }
+
+    // 4. Each new row goes before the first shown row newer than it; rows that go to the same place are
+    //    inserted together, the newest place first so the earlier places stay valid.
+    std::vector<int> at(static_cast<size_t>(page.size()));
+    for (qsizetype j = 0; j < page.size(); ++j) {
+        const ImMessage &m = page.at(j);
+        at[size_t(j)] = rows().empty() || !newer(m, rows().front())
+                            ? 0
+                            : !newer(rows().back(), m)
+                                  ? int(rows().size())
+                                  : int(std::partition_point(rows().begin(), rows().end(),
+                                                             [&](const ImMessage &r) { return newer(m, r); }) -
+                                        rows().begin());
         track(m);
-    size_t end = fresh.size();
+    }
+    if (at.front() == at.back()) {
+        insertRows(at.front(), std::move(page));
+        return;
+    }
+    qsizetype end = page.size();
     while (end > 0) {
-        size_t begin = end - 1;
-        while (begin > 0 && at[begin - 1] == at[end - 1])
+        qsizetype begin = end - 1;
+        while (begin > 0 && at[size_t(begin - 1)] == at[size_t(end - 1)])
             --begin;
         QList<ImMessage> block;
-        block.reserve(qsizetype(end - begin));
-        for (size_t j = begin; j < end; ++j)
-            block.append(std::move(fresh[j]));
-        insertRows(at[end - 1], std::move(block));
+        block.reserve(end - begin);
+        for (qsizetype j = begin; j < end; ++j)
+            block.append(std::move(page[j]));
+        insertRows(at[size_t(end - 1)], std::move(block));
         end = begin;
     }
 }
@@ -221,34 +280,51 @@ int MessageListModel::raiseToRead(qint64 userId)
 {
     if (userId < 1)
         return 0;
-    const QSet<QString> ids = _belowRead.take(userId);
-    for (const QString &id : ids)
-        updateRow(id, [](ImMessage &m) { m.status = 3; }, {StatusRole, StatusSuffixRole});
-    return int(ids.size());
+    if (userId != _selfId) { // not the viewer whose messages are tracked: look at every row
+        int changed = 0;
+        for (int row = 0; row < rowCount(); ++row)
+            if (at(row).senderId == userId && at(row).status < 3) {
+                recordAt(row).status = 3;
+                markChanged(row, {StatusRole, StatusSuffixRole});
+                ++changed;
+            }
+        return changed;
+    }
+    const int changed = int(_ownBelowRead.size());
+    for (const QString &id : _ownBelowRead) {
+        const int row = rowOf(id);
+        recordAt(row).status = 3;
+        markChanged(row, {StatusRole, StatusSuffixRole});
+    }
+    _ownBelowRead.clear(); // keeps its room for the next ones
+    return changed;
 }
 
 void MessageListModel::track(const ImMessage &m)
 {
     if (m.id.startsWith(kTempPrefix))
         _pending.insert(m.id);
-    if (m.status < 3)
-        _belowRead[m.senderId].insert(m.id);
+    if (m.status < 3 && _selfId > 0 && m.senderId == _selfId)
+        _ownBelowRead.push_back(m.id);
 }
 
 void MessageListModel::untrack(const ImMessage &m)
 {
-    _pending.remove(m.id);
-    if (auto it = _belowRead.find(m.senderId); it != _belowRead.end()) {
-        it->remove(m.id);
-        if (it->isEmpty())
-            _belowRead.erase(it);
+    if (!_pending.isEmpty())
+        _pending.remove(m.id);
+    if (m.status < 3 && m.senderId == _selfId) {
+        const auto it = std::find(_ownBelowRead.begin(), _ownBelowRead.end(), m.id);
+        if (it != _ownBelowRead.end()) {
+            *it = std::move(_ownBelowRead.back());
+            _ownBelowRead.pop_back();
+        }
     }
 }
 
 void MessageListModel::retrackAll()
 {
     _pending.clear();
-    _belowRead.clear();
+    _ownBelowRead.clear();
     for (const ImMessage &m : rows())
         track(m);
 }

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <qqmlintegration.h>
+#include <vector>
 
 namespace qvl {
 
@@ -95,7 +96,7 @@ public:
     // Merges a page (from the backend or the cache): one message per id, the copy with the higher status
     // winning; the result is in newest-first order, as MessageMerge::mergePage gives it. Shown rows stay
     // where they are while the order holds; new rows are inserted where they belong.
-    void mergePage(const QList<ImMessage> &page);
+    void mergePage(QList<ImMessage> page);
     // Replaces the message of the id, which may come with another id (a temporary one confirmed). False
     // when the id is unknown or the new id is another row's.
     bool replaceMessage(const QString &id, ImMessage message);
@@ -119,8 +120,9 @@ private:
     bool _isGroup = false;
     QString _selfAvatar;
     QString _partnerAvatar;
-    QSet<QString> _pending;                     // "temp_" ids
-    QHash<qint64, QSet<QString>> _belowRead;    // sender -> ids with status below 3
+    QSet<QString> _pending;      // "temp_" ids
+    // The viewer's own messages below status 3: those waiting for a read receipt, a handful at a time.
+    std::vector<QString> _ownBelowRead;
 };
 
 } // namespace qvl

@@ -94,12 +94,19 @@ void ListModelBase::scheduleFlush()
     if (_flushQueued)
         return;
     _flushQueued = true;
-    QMetaObject::invokeMethod(this, &ListModelBase::flushChanges, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ListModelBase::flushQueued, Qt::QueuedConnection);
+}
+
+void ListModelBase::flushQueued()
+{
+    _flushQueued = false;
+    flushChanges();
 }
 
 void ListModelBase::flushChanges()
 {
-    _flushQueued = false;
+    if (_pending.isEmpty() && _allRoles.isEmpty())
+        return;
     const QHash<int, QSet<int>> pending = std::exchange(_pending, {});
     const QSet<int> all = std::exchange(_allRoles, {});
     QList<int> changed(all.cbegin(), all.cend());

@@ -62,7 +62,8 @@ public:
     QHash<int, QByteArray> roleNames() const final;
 
     // Emits the row changes still waiting for the next turn now (tests, and before a structural change
-    // that needs them out first).
+    // that needs them out first). The turn's own flush, already queued, then finds nothing; changes made
+    // before it runs join it rather than queueing another.
     void flushChanges();
 
 signals:
@@ -87,6 +88,7 @@ protected:
 
 private:
     void scheduleFlush();
+    void flushQueued();
 
     bool _loading = false;
     bool _hasMore = false;
@@ -116,6 +118,12 @@ public:
     }
 
     const std::vector<Record> &rows() const { return _rows; }
+    // Room for that many rows without another allocation (a list about to grow by a known amount).
+    void reserveRows(int count)
+    {
+        _rows.reserve(size_t(std::max(count, 0)));
+        _index.reserve(std::max(count, 0));
+    }
     const Record &at(int row) const { return _rows[size_t(row)]; }
     // The row of the key, or -1.
     int rowOf(const Key &key) const { return _index.value(key, -1); }
@@ -156,30 +164,56 @@ public:
     void insertRows(int row, QList<Record> records)
     {
         row = std::clamp(row, 0, int(_rows.size()));
-        std::vector<Record> fresh;
-        fresh.reserve(size_t(records.size()));
-        QHash<Key, int> freshIndex;
-        for (Record &r : records) {
+        // The new records are gathered at the front of the list itself (no second buffer); a key given
+        // twice keeps its first place and its last record.
+        qsizetype n = 0;
+        QHash<Key, qsizetype> freshIndex;
+        const bool several = records.size() > 1;
+        Record *data = records.data();
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            Record &r = data[i];
             const Key key = keyOf(r);
             if (const int known = rowOf(key); known >= 0) {
                 replace(known, std::move(r), {});
-            } else if (auto it = freshIndex.constFind(key); it != freshIndex.constEnd()) {
-                fresh[size_t(*it)] = std::move(r);
-            } else {
-                freshIndex.insert(key, int(fresh.size()));
-                fresh.push_back(std::move(r));
+                continue;
             }
+            if (several) {
+                if (auto it = freshIndex.constFind(key); it != freshIndex.constEnd()) {
+                    data[*it] = std::move(r);
+                    continue;
+                }
+                freshIndex.insert(key, n);
+            }
+            if (i != n)
+                data[n] = std::move(r);
+            ++n;
         }
-        if (fresh.empty())
+        if (n == 0)
             return;
-        const int n = int(fresh.size());
-        beginInsertRows({}, row, row + n - 1);
-        _rows.insert(_rows.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-        shiftPending(row, n);
+        beginInsertRows({}, row, row + int(n) - 1);
+        _rows.insert(_rows.begin() + row, std::make_move_iterator(data), std::make_move_iterator(data + n));
+        shiftPending(row, int(n));
         reindexFrom(row);
         endInsertRows();
         emit countChanged();
     }
+    // One record before `row`; a known key updates its row instead.
+    void insertRow(int row, Record record)
+    {
+        const Key key = keyOf(record);
+        if (const int known = rowOf(key); known >= 0) {
+            replace(known, std::move(record), {});
+            return;
+        }
+        row = std::clamp(row, 0, int(_rows.size()));
+        beginInsertRows({}, row, row);
+        _rows.insert(_rows.begin() + row, std::move(record));
+        shiftPending(row, 1);
+        reindexFrom(row);
+        endInsertRows();
+        emit countChanged();
+    }
+    void appendRow(Record record) { insertRow(int(_rows.size()), std::move(record)); }
 
     // Replaces the record of the key; roles names what changed (empty: every role). False for an unknown
     // key, or when the record would change its key.
@@ -245,6 +279,9 @@ public:
 protected:
     virtual Key keyOf(const Record &record) const = 0;
     virtual QVariant roleData(const Record &record, int role) const = 0;
+    // The record of a row, to change in place; the key must stay as it is, and the caller marks the row
+    // changed (markChanged) with the roles it touched.
+    Record &recordAt(int row) { return _rows[size_t(row)]; }
 
 private:
     void replace(int row, Record record, const QList<int> &roles)

@@ -1,7 +1,6 @@
 #include "registry.h"
 
 #include <algorithm>
-#include <map>
 
 namespace qvl {
 
@@ -11,20 +10,7 @@ QString &route()
     static QString r;
     return r;
 }
-std::map<int, std::function<void()>> &observers()
-{
-    static std::map<int, std::function<void()>> o;
-    return o;
-}
-int nextObserver = 1;
 quint64 nextOrder = 1;
-void notify()
-{
-    auto copy = observers();
-    for (auto &[id, fn] : copy)
-        if (observers().count(id))
-            fn();
-}
 } // namespace
 
 std::unordered_map<std::type_index, Registry::Entry> &Registry::entries()
@@ -37,7 +23,6 @@ void Registry::putEntry(std::type_index type, QObject *object, bool permanent)
 {
     removeEntry(type);
     entries()[type] = Entry{object, permanent, permanent ? QString() : route(), nextOrder++};
-    notify();
 }
 
 void Registry::removeEntry(std::type_index type)
@@ -48,7 +33,6 @@ void Registry::removeEntry(std::type_index type)
     QPointer<QObject> object = it->second.object;
     entries().erase(it);
     delete object.data();
-    notify();
 }
 
 void Registry::setCurrentRoute(const QString &r) { route() = r; }
@@ -79,14 +63,5 @@ void Registry::reset()
         removeEntry(d.second);
     route().clear();
 }
-
-int Registry::addChangeObserver(std::function<void()> o)
-{
-    const int id = nextObserver++;
-    observers().emplace(id, std::move(o));
-    return id;
-}
-
-void Registry::removeChangeObserver(int id) { observers().erase(id); }
 
 } // namespace qvl

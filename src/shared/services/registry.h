@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <typeindex>
@@ -79,9 +78,6 @@ public:
     // Deletes every entry (tests).
     static void reset();
 
-    // Called after an entry is registered or removed; returns an id for removeChangeObserver.
-    static int addChangeObserver(std::function<void()> observer);
-    static void removeChangeObserver(int id);
 
 private:
     struct Entry {
