@@ -13,9 +13,10 @@ ChatPageState::ChatPageState(QObject *parent) : QObject(parent)
 {
     ChatControllers *controllers = ChatControllers::create(nullptr, nullptr);
     _chat = controllers->list();
+    // The open conversation first: the history search follows it from its creation on.
+    _detail = Registry::findOrPut<ChatDetailController>();
     _search = controllers->historySearch();
     _points = controllers->pointsBalance();
-    _detail = Registry::findOrPut<ChatDetailController>();
 
     _visible.setSourceModel(_chat->conversations());
     connect(_points, &PointsBalanceLoader::balanceChanged, this, &ChatPageState::pointsChanged);
@@ -24,13 +25,8 @@ ChatPageState::ChatPageState(QObject *parent) : QObject(parent)
     connect(list, &QAbstractItemModel::dataChanged, this, &ChatPageState::refreshHeader);
     connect(list, &QAbstractItemModel::modelReset, this, &ChatPageState::refreshHeader);
     connect(list, &QAbstractItemModel::rowsInserted, this, &ChatPageState::refreshHeader);
-    // The header's search icon enters the search through the open conversation; the search side shows it
-    // and leaves it (its close button, a tap on a hit), and an opening or a session change leaves it too.
-    connect(_detail, &ChatDetailController::searchEntered, _search, [s = _search] { s->enter(); });
-    connect(_detail, &ChatDetailController::searchExited, _search, [s = _search] {
-        if (s->searching())
-            s->exitSearch();
-    });
+    // The search bar's close button leaves the search on the search side: the open conversation leaves
+    // it too (the rest of the two-way link comes with the search).
     connect(_search, &LocalHistorySearch::searchingChanged, _detail, [d = _detail, s = _search] {
         if (!s->searching() && d->searching())
             d->exitSearch();
