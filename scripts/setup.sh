@@ -10,6 +10,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick-shapes
   qml6-module-qttest qml6-module-qtqml qml6-module-qt-labs-folderlistmodel
+  qml6-module-qt-labs-qmlmodels
   libqt6svg6 qt6-image-formats-plugins
   qcoro-qt6-dev libqrencode-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libzxing-dev libbenchmark-dev

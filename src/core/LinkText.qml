@@ -10,6 +10,8 @@ Item {
     property font font
     property color linkColor: Theme.primary
     property int maxLines: 0
+    // Off: a right click is left to the view around the text (a message bubble has a menu of its own).
+    property bool menuEnabled: true
     readonly property bool hasLinks: _spans !== ""
     property string _spans: ""
 
@@ -55,6 +57,7 @@ Item {
             }
         }
         TapHandler {
+            enabled: view.menuEnabled
             acceptedButtons: Qt.RightButton
             onTapped: (eventPoint) => {
                 edit.forceActiveFocus()

@@ -4,7 +4,8 @@
  *   x11_window_tool close <title-prefix>                 sends WM_DELETE_WINDOW
  *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
  *   x11_window_tool pixel <title-prefix> <x> <y>          prints the window's pixel there as rrggbb
- *   x11_window_tool click <title-prefix> <x> <y>          a left click at that point of the window
+ *   x11_window_tool click <title-prefix> <x> <y>          clicks the left button there (window coordinates)
+ *   x11_window_tool type  <title-prefix> <ascii-text>     focuses the window and types the letters
  * Exits 0 on success, 2 when no such window appears in time. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -123,15 +124,38 @@ int main(int argc, char **argv)
         if (ctrl)
             XTestFakeKeyEvent(d, control, False, CurrentTime);
     } else if (strcmp(cmd, "click") == 0 && argc >= 5) {
-        int rx = 0, ry = 0;
         Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), atoi(argv[3]), atoi(argv[4]), &rx, &ry, &child);
+        int x = 0, y = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), atoi(argv[3]), atoi(argv[4]), &x, &y, &child);
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
-        XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XSync(d, False);
+        usleep(50 * 1000);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XSync(d, False);
+        usleep(30 * 1000);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    } else if (strcmp(cmd, "type") == 0 && argc >= 4) {
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
         XSync(d, False);
         usleep(100 * 1000);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        for (const char *c = argv[3]; *c; ++c) {
+            char name[2] = {*c, 0};
+            KeySym sym = *c == ' ' ? XK_space : XStringToKeysym(name);
+            KeyCode key = XKeysymToKeycode(d, sym);
+            if (!key)
+                return 64;
+            const int upper = *c >= 'A' && *c <= 'Z';
+            if (upper)
+                XTestFakeKeyEvent(d, shift, True, CurrentTime);
+            XTestFakeKeyEvent(d, key, True, CurrentTime);
+            XTestFakeKeyEvent(d, key, False, CurrentTime);
+            if (upper)
+                XTestFakeKeyEvent(d, shift, False, CurrentTime);
+            XSync(d, False);
+            usleep(20 * 1000);
+        }
     } else {
         return 64;
     }

@@ -6,6 +6,7 @@
 #include "features/chat/conversation_race.h"
 #include "features/chat/gift_rules.h"
 #include "features/chat/media_send.h"
+#include "features/chat/message_row_display.h"
 #include "features/chat/message_actions.h"
 #include "features/chat/quote_rules.h"
 #include "features/chat/ws_message_mapper.h"
@@ -67,7 +68,9 @@ QVariant GiftListModel::roleData(const ImGift &g, int role) const
     case NameRole:
         return g.name;
     case IconRole:
-        return g.icon;
+        return MessageRowDisplay::imageSource(g.icon);
+    case CurrencyTypeRole:
+        return g.currencyType;
     case PriceRole:
         return g.price;
     case PriceTextRole:
@@ -84,7 +87,8 @@ QVariant GiftListModel::roleData(const ImGift &g, int role) const
 QHash<int, QByteArray> GiftListModel::recordRoleNames() const
 {
     return {{GiftIdRole, "giftId"}, {NameRole, "name"},           {IconRole, "icon"},  {PriceRole, "price"},
-            {PriceTextRole, "priceText"}, {AnimationRole, "animation"}, {LevelRole, "level"}};
+            {PriceTextRole, "priceText"}, {AnimationRole, "animation"}, {LevelRole, "level"},
+            {CurrencyTypeRole, "currencyType"}};
 }
 
 // ---------------------------------------------------------------- life

@@ -30,7 +30,8 @@ class GiftListModel : public ListModel<ImGift, qint64> {
     QML_ELEMENT
     QML_UNCREATABLE("the gift catalogue comes from the open conversation")
 public:
-    enum Role { GiftIdRole = FirstRecordRole, NameRole, IconRole, PriceRole, PriceTextRole, AnimationRole, LevelRole };
+    // IconRole: only an http or https address, else "".
+    enum Role { GiftIdRole = FirstRecordRole, NameRole, IconRole, PriceRole, PriceTextRole, AnimationRole, LevelRole, CurrencyTypeRole };
     Q_ENUM(Role)
     using ListModel::ListModel;
 

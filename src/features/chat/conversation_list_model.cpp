@@ -1,6 +1,7 @@
 #include "conversation_list_model.h"
 
 #include "features/chat/conversation_display.h"
+#include "features/chat/message_row_display.h"
 
 #include <QSet>
 #include <algorithm>
@@ -117,7 +118,7 @@ QVariant ConversationListModel::roleData(const ImConversation &c, int role) cons
     case NameRole:
         return ConversationDisplay::name(c);
     case AvatarRole:
-        return c.avatar.trimmed();
+        return MessageRowDisplay::imageSource(c.avatar);
     case AvatarLetterRole:
         return avatarLetter(ConversationDisplay::name(c));
     case PreviewRole:

@@ -19,7 +19,7 @@ public:
     enum Role {
         ConversationIdRole = FirstRecordRole,
         NameRole,         // ConversationDisplay::name
-        AvatarRole,       // the trimmed avatar address; empty: draw the letter
+        AvatarRole,       // the trimmed avatar address when http or https; empty: draw the letter
         AvatarLetterRole, // the first character of the name, "?" for none
         PreviewRole,      // the last-message line, "我: " first when the user sent it
         TimeTextRole,     // ConversationDisplay::time of the update time

@@ -6,6 +6,7 @@
 #include "features/chat/media_send.h"
 #include "features/chat/message_actions.h"
 #include "features/chat/message_merge.h"
+#include "features/chat/message_row_display.h"
 #include "features/chat/message_search.h"
 #include "features/chat/quote_rules.h"
 #include "shared/utils/iso_time.h"
@@ -386,7 +387,7 @@ QVariant MessageListModel::roleData(const ImMessage &m, int role) const
         return s < 1 ? QStringLiteral("[语音]") : QStringLiteral("[语音] ") + QString::number(s) + QStringLiteral("秒");
     }
     case GiftIconRole:
-        return bodyKindOf(m) == GiftBody ? GiftRules::viewOfContent(m.content).icon : QString();
+        return bodyKindOf(m) == GiftBody ? MessageRowDisplay::imageSource(GiftRules::viewOfContent(m.content).icon) : QString();
     case GiftTextRole:
         return bodyKindOf(m) == GiftBody ? GiftRules::bubbleText(GiftRules::viewOfContent(m.content), own) : QString();
     case GiftRemarkRole:
@@ -426,7 +427,30 @@ QVariant MessageListModel::roleData(const ImMessage &m, int role) const
         return out;
     }
     case AvatarUrlRole:
-        return own ? _selfAvatar : _isGroup ? QString() : _partnerAvatar;
+        return MessageRowDisplay::imageSource(own ? _selfAvatar : _isGroup ? QString() : _partnerAvatar);
+    case ImageSourceRole:
+        return bodyKindOf(m) == ImageBody ? MessageRowDisplay::imageSource(MediaSend::urlOf(m.content)) : QString();
+    case CardNameRole:
+    case CardGenderSymbolRole:
+    case CardFemaleRole:
+    case CardSloganTextRole:
+    case CardAvatarSourceRole: {
+        const std::optional<UserCardData> card =
+            bodyKindOf(m) == UserCardBody ? UserCardData::fromContent(m.content) : std::nullopt;
+        const UserCardView view = card ? MessageRowDisplay::cardOf(*card) : UserCardView{};
+        switch (role) {
+        case CardNameRole:
+            return view.name;
+        case CardGenderSymbolRole:
+            return view.genderSymbol;
+        case CardFemaleRole:
+            return view.female;
+        case CardSloganTextRole:
+            return view.slogan;
+        default:
+            return view.avatar;
+        }
+    }
     default:
         return {};
     }
@@ -446,6 +470,8 @@ QHash<int, QByteArray> MessageListModel::recordRoleNames() const
         {CardValidRole, "cardValid"},       {CardUserIdRole, "cardUserId"},   {CardNicknameRole, "cardNickname"},
         {CardAvatarRole, "cardAvatar"},     {CardSexRole, "cardSex"},         {CardSloganRole, "cardSlogan"},
         {HasLinksRole, "hasLinks"},         {LinkSegmentsRole, "linkSegments"}, {AvatarUrlRole, "avatarUrl"},
+        {ImageSourceRole, "imageSource"},   {CardNameRole, "cardName"},       {CardGenderSymbolRole, "cardGenderSymbol"},
+        {CardFemaleRole, "cardFemale"},     {CardSloganTextRole, "cardSloganText"}, {CardAvatarSourceRole, "cardAvatarSource"},
     };
 }
 

@@ -63,6 +63,13 @@ public:
         HasLinksRole,       // the text holds an http(s) address
         LinkSegmentsRole,   // [{text, isLink}] of a text body
         AvatarUrlRole,      // own: the stored avatar; a partner's: the conversation's; a group member's: ""
+        // What the views load and show (images only from http and https addresses).
+        ImageSourceRole,    // an image message's address when it may be loaded, else ""
+        CardNameRole,       // the card's nickname, else "用户<id>"
+        CardGenderSymbolRole, // "♂", "♀" or ""
+        CardFemaleRole,
+        CardSloganTextRole, // trimmed
+        CardAvatarSourceRole,
     };
     Q_ENUM(Role)
 

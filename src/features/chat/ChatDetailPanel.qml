@@ -1,0 +1,366 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt.labs.qmlmodels
+import Quorvel
+
+// The open conversation under the chat page's header: the connection banner, the history search or the
+// messages (newest at the bottom, older pages above), the error strip, the quote bar and the input row with
+// its gift, media and send buttons.
+Item {
+    id: panel
+    objectName: "chatDetailPanel"
+    required property ChatDetailController controller
+    required property LocalHistorySearch search
+    // The chat page's state: the points balance (reloaded whenever the gift panel opens).
+    required property ChatPageState pageState
+    // The realtime connection is authenticated.
+    required property bool connected
+    readonly property bool searching: search.searching
+    readonly property bool noMessages: list.count === 0
+
+    function openMessageMenu(messageId, canCopy, canQuote, canRecall, copyText, at) {
+        messageMenu.messageKey = messageId
+        messageMenu.canCopy = canCopy
+        messageMenu.canQuote = canQuote
+        messageMenu.canRecall = canRecall
+        messageMenu.copyText = copyText
+        const p = panel.mapFromItem(null, at.x, at.y)
+        messageMenu.popup(panel, p.x, p.y)
+    }
+    function openGiftPanel() {
+        if (controller.isGroup)
+            return
+        controller.loadGifts()
+        pageState.reloadPoints()
+        giftPanel.open()
+    }
+    // A view that goes closes what it opened.
+    Component.onDestruction: {
+        messageMenu.close()
+        mediaMenu.close()
+        giftPanel.close()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "connectionBanner"
+            visible: !panel.connected
+            Layout.fillWidth: true
+            implicitHeight: 30
+            color: Theme.warning
+            Text {
+                anchors.centerIn: parent
+                text: "实时连接已断开，消息可能发送失败"
+                color: Theme.textOnWarning
+                font.pixelSize: 13
+            }
+        }
+
+        HistorySearchBar {
+            visible: panel.searching
+            Layout.fillWidth: true
+            search: panel.search
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            HistorySearchResults {
+                anchors.fill: parent
+                visible: panel.searching
+                search: panel.search
+            }
+            BusyIndicator {
+                objectName: "messagesLoading"
+                anchors.centerIn: parent
+                width: 32
+                height: 32
+                visible: !panel.searching && panel.controller.loading && panel.noMessages
+                running: visible
+            }
+            Text {
+                objectName: "messagesEmpty"
+                anchors.centerIn: parent
+                visible: !panel.searching && !panel.controller.loading && panel.noMessages
+                text: "还没有聊天记录，说点什么吧"
+                color: Theme.textSecondary
+                font.pixelSize: 14
+            }
+            ListView {
+                id: list
+                objectName: "messageList"
+                anchors.fill: parent
+                visible: !panel.searching && !panel.noMessages
+                clip: true
+                reuseItems: true
+                model: panel.controller.messages
+                // The model keeps the oldest message first: newest at the bottom, opened at the end.
+                property bool following: true
+                onCountChanged: if (following) toEnd.restart()
+                onMovementEnded: following = atYEnd
+                // Rows that grow (an image loading) keep the newest in view while following.
+                onContentHeightChanged: if (following) toEnd.restart()
+                onContentYChanged: {
+                    // The oldest end is the top: come within 80 of it and the next older page loads.
+                    if (moving && contentY - originY < 80 && panel.controller.hasMore)
+                        panel.controller.loadMore()
+                }
+                ScrollBar.vertical: ScrollBar {}
+                // After the rows of this turn are laid out.
+                Timer {
+                    id: toEnd
+                    interval: 0
+                    onTriggered: list.positionViewAtEnd()
+                }
+                header: Item {
+                    width: list.width
+                    height: panel.controller.hasMore ? 44 : 0
+                    visible: panel.controller.hasMore
+                    BusyIndicator {
+                        objectName: "olderLoading"
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        visible: panel.controller.loadingMore
+                        running: visible
+                    }
+                    ChatTextButton {
+                        objectName: "loadOlder"
+                        anchors.centerIn: parent
+                        visible: !panel.controller.loadingMore
+                        text: "加载更早的消息"
+                        onClicked: panel.controller.loadMore()
+                    }
+                }
+                footer: Item { width: list.width; height: 8 }
+                delegate: DelegateChooser {
+                    role: "bodyKind"
+                    DelegateChoice {
+                        roleValue: MessageListModel.SystemBody
+                        SystemMessageRow {}
+                    }
+                    DelegateChoice {
+                        roleValue: MessageListModel.UserCardBody
+                        UserCardMessageRow { onMenuRequested: (id, copy, quote, recall, text, at) => panel.openMessageMenu(id, copy, quote, recall, text, at) }
+                    }
+                    DelegateChoice {
+                        roleValue: MessageListModel.ImageBody
+                        ImageMessageRow { onMenuRequested: (id, copy, quote, recall, text, at) => panel.openMessageMenu(id, copy, quote, recall, text, at) }
+                    }
+                    DelegateChoice {
+                        roleValue: MessageListModel.VoiceBody
+                        VoiceMessageRow { onMenuRequested: (id, copy, quote, recall, text, at) => panel.openMessageMenu(id, copy, quote, recall, text, at) }
+                    }
+                    DelegateChoice {
+                        roleValue: MessageListModel.VideoBody
+                        VideoMessageRow { onMenuRequested: (id, copy, quote, recall, text, at) => panel.openMessageMenu(id, copy, quote, recall, text, at) }
+                    }
+                    DelegateChoice {
+                        roleValue: MessageListModel.GiftBody
+                        GiftMessageRow { onMenuRequested: (id, copy, quote, recall, text, at) => panel.openMessageMenu(id, copy, quote, recall, text, at) }
+                    }
+                    DelegateChoice {
+                        TextMessageRow { onMenuRequested: (id, copy, quote, recall, text, at) => panel.openMessageMenu(id, copy, quote, recall, text, at) }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "errorStrip"
+            visible: panel.controller.error !== ""
+            Layout.fillWidth: true
+            implicitHeight: errorText.implicitHeight + 12
+            color: Theme.error
+            Text {
+                id: errorText
+                x: 12
+                width: parent.width - 24
+                anchors.verticalCenter: parent.verticalCenter
+                text: panel.controller.error
+                wrapMode: Text.Wrap
+                color: Theme.textOnAccent
+                font.pixelSize: 13
+            }
+        }
+
+        Rectangle {
+            objectName: "quoteBar"
+            visible: panel.controller.hasQuote && !panel.searching
+            Layout.fillWidth: true
+            implicitHeight: 38
+            color: Theme.rail
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 6
+                spacing: 8
+                Text {
+                    text: Theme.glyph(Theme.iconQuote)
+                    font.family: Theme.iconFont
+                    font.pixelSize: 18
+                    color: Theme.quoteBar
+                }
+                Text {
+                    objectName: "quoteBarText"
+                    Layout.fillWidth: true
+                    text: "引用：" + panel.controller.quotePreview
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.textSecondary
+                    font.pixelSize: 13
+                }
+                ChatIconButton {
+                    objectName: "clearQuote"
+                    glyph: Theme.iconClose
+                    tip: "取消引用"
+                    onClicked: panel.controller.clearQuote()
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "inputRow"
+            visible: !panel.searching
+            Layout.fillWidth: true
+            implicitHeight: inputLayout.implicitHeight + 20
+            color: Theme.surface
+            RowLayout {
+                id: inputLayout
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
+                ScrollView {
+                    id: inputScroll
+                    Layout.fillWidth: true
+                    // One line at first, growing to four, then scrolling.
+                    Layout.preferredHeight: Math.min(messageField.implicitHeight, messageField.fourLines)
+                    clip: true
+                    TextArea {
+                        id: messageField
+                        objectName: "messageField"
+                        readonly property real fourLines: 4 * fieldMetrics.height + topPadding + bottomPadding
+                        text: panel.controller.input
+                        onTextChanged: if (text !== panel.controller.input) panel.controller.input = text
+                        placeholderText: "输入消息，回车发送 / Shift+回车换行"
+                        placeholderTextColor: Theme.textSecondary
+                        color: Theme.textOnSurface
+                        selectionColor: Theme.primary
+                        selectedTextColor: Theme.textOnAccent
+                        wrapMode: TextEdit.Wrap
+                        font.pixelSize: 14
+                        topPadding: 8
+                        bottomPadding: 8
+                        leftPadding: 12
+                        rightPadding: 12
+                        focus: true
+                        Keys.onPressed: (event) => {
+                            // Only a fresh key-down sends; the Enter of an input-method composition only ends it.
+                            if (event.isAutoRepeat)
+                                return
+                            const composing = messageField.preeditText !== ""
+                            if (ChatViews.isSendKey(event.key, event.modifiers, composing)) {
+                                panel.controller.sendText()
+                                event.accepted = true
+                            } else if (composing && ChatViews.isSendKey(event.key, event.modifiers, false)) {
+                                // The composition's own Enter: it ends the composition, no line break.
+                                Qt.inputMethod.commit()
+                                event.accepted = true
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 8
+                            color: Theme.field
+                            border.color: messageField.activeFocus ? Theme.primary : Theme.divider
+                            border.width: 1
+                        }
+                        FontMetrics { id: fieldMetrics; font: messageField.font }
+                    }
+                }
+                ChatIconButton {
+                    objectName: "giftButton"
+                    visible: !panel.controller.isGroup
+                    glyph: Theme.iconGift
+                    tip: "送礼物"
+                    iconColor: Theme.badge
+                    onClicked: panel.openGiftPanel()
+                }
+                Item {
+                    implicitWidth: 34
+                    implicitHeight: 34
+                    BusyIndicator {
+                        objectName: "uploading"
+                        anchors.fill: parent
+                        visible: panel.controller.uploading
+                        running: visible
+                    }
+                    ChatIconButton {
+                        id: mediaButton
+                        objectName: "mediaButton"
+                        anchors.fill: parent
+                        visible: !panel.controller.uploading
+                        glyph: Theme.iconAttach
+                        tip: "发送图片 / 视频 / 音频"
+                        onClicked: mediaMenu.popup(mediaButton, 0, -mediaMenu.implicitHeight)
+                    }
+                }
+                PrimaryButton {
+                    objectName: "sendButton"
+                    text: "发送"
+                    implicitHeight: 36
+                    fontSize: 14
+                    busy: panel.controller.sending
+                    enabled: !panel.controller.sending
+                    onClicked: panel.controller.sendText()
+                }
+            }
+        }
+    }
+
+    MessageMenu {
+        id: messageMenu
+        onQuoteChosen: (key) => panel.controller.quote(key)
+        onRecallChosen: (key) => panel.controller.recall(key)
+    }
+
+    Menu {
+        id: mediaMenu
+        objectName: "mediaMenu"
+        topPadding: 4
+        bottomPadding: 4
+        background: Rectangle {
+            implicitWidth: 150
+            color: Theme.rail
+            border.color: Theme.divider
+            border.width: 1
+            radius: 6
+        }
+        ChatMenuItem { objectName: "sendImage"; text: "发送图片"; onTriggered: panel.controller.pickAndSendMedia("IMAGE") }
+        ChatMenuItem { objectName: "sendVideo"; text: "发送视频"; onTriggered: panel.controller.pickAndSendMedia("VIDEO") }
+        ChatMenuItem { objectName: "sendVoice"; text: "发送音频文件"; onTriggered: panel.controller.pickAndSendMedia("VOICE") }
+    }
+
+    GiftPanel {
+        id: giftPanel
+        tiles: panel.controller.giftsOfCurrentLevel
+        levels: panel.controller.giftLevels
+        balanceKnown: panel.pageState.pointsKnown
+        balance: panel.pageState.pointsBalance
+        level: panel.controller.giftLevel
+        count: panel.controller.giftCount
+        remark: panel.controller.giftRemark
+        sending: panel.controller.sendingGift
+        onLevelChosen: (level) => panel.controller.giftLevel = level
+        onCountChosen: (count) => panel.controller.giftCount = count
+        onRemarkEdited: (text) => panel.controller.giftRemark = text
+        onSendRequested: (giftId) => {
+            panel.controller.sendGift(giftId)
+            giftPanel.sendFinished()
+        }
+    }
+}

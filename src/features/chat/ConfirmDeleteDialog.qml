@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// "删除会话": only "删除" confirms; "取消" and every other way of closing count as no.
+Dialog {
+    id: dialog
+    objectName: "deleteDialog"
+    property string conversationId: ""
+    property string name: ""
+    signal confirmed(string conversationId)
+
+    modal: true
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 360
+    padding: 20
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Rectangle {
+        color: Theme.surface
+        radius: 12
+        border.color: Theme.cardBorder
+        border.width: 1
+    }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    onAccepted: dialog.confirmed(dialog.conversationId)
+
+    header: Text {
+        topPadding: 18
+        leftPadding: 20
+        text: "删除会话"
+        color: Theme.textOnSurface
+        font.pixelSize: 16
+        font.bold: true
+    }
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 18
+        Text {
+            objectName: "deleteQuestion"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: ChatViews.deleteQuestion(dialog.name)
+            color: Theme.textSecondary
+            font.pixelSize: 14
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Item { Layout.fillWidth: true }
+            ChatTextButton {
+                objectName: "deleteCancel"
+                text: "取消"
+                onClicked: dialog.reject()
+            }
+            Button {
+                id: confirm
+                objectName: "deleteConfirm"
+                text: "删除"
+                implicitHeight: 36
+                focusPolicy: Qt.TabFocus
+                onClicked: dialog.accept()
+                contentItem: Text {
+                    text: confirm.text
+                    color: Theme.textOnSurface
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 72
+                    radius: 8
+                    color: confirm.down ? Qt.darker(Theme.danger, 1.2) : Theme.danger
+                    FocusRing { shown: confirm.visualFocus; controlRadius: 8 }
+                }
+            }
+        }
+    }
+}

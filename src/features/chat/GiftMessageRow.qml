@@ -1,0 +1,60 @@
+import QtQuick
+import Quorvel
+
+// A gift: its icon (the gift symbol when it has none or it fails), "送出 玫瑰 ×2" and the remark.
+MessageBubbleRow {
+    id: row
+    objectName: "giftRow"
+    required property string giftText
+    required property string giftRemark
+    // An http or https address, or "".
+    required property string giftIcon
+    bodyWidth: line.implicitWidth
+    Row {
+        id: line
+        spacing: 8
+        Item {
+            width: 28
+            height: 28
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                objectName: "giftSymbol"
+                anchors.centerIn: parent
+                visible: icon.status !== Image.Ready
+                text: Theme.glyph(Theme.iconGift)
+                font.family: Theme.iconFont
+                font.pixelSize: 24
+                color: Theme.badge
+            }
+            Image {
+                id: icon
+                objectName: "giftIcon"
+                anchors.fill: parent
+                source: row.giftIcon
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 56
+                sourceSize.height: 56
+                visible: status === Image.Ready
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                objectName: "giftText"
+                text: row.giftText
+                color: row.textColor
+                font.pixelSize: 14
+                font.bold: true
+            }
+            Text {
+                objectName: "giftRemark"
+                visible: row.giftRemark !== ""
+                text: row.giftRemark
+                color: row.secondaryColor
+                font.pixelSize: 12
+            }
+        }
+    }
+}

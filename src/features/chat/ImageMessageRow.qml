@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvel
+
+// An image message: the picture within 260 by 260; a box with a spinner while it loads and with a broken
+// image when it fails; "[图片]" when the content has no address.
+MessageBubbleRow {
+    id: row
+    objectName: "imageRow"
+    required property string mediaUrl
+    // The address when it may be loaded (http or https), else "".
+    required property string imageSource
+    readonly property bool noAddress: mediaUrl === ""
+    readonly property int imageStatus: noAddress ? Image.Null : (imageSource === "" ? Image.Error : picture.status)
+    bodyWidth: noAddress ? placeholder.implicitWidth : (imageStatus === Image.Ready ? picture.width : 160)
+
+    Row {
+        id: placeholder
+        objectName: "imagePlaceholder"
+        visible: row.noAddress
+        spacing: 6
+        Text {
+            text: Theme.glyph(Theme.iconImage)
+            font.family: Theme.iconFont
+            font.pixelSize: 18
+            color: row.secondaryColor
+        }
+        Text { text: "[图片]"; color: row.textColor; font.pixelSize: 14 }
+    }
+    Rectangle {
+        objectName: "imageBox"
+        visible: !row.noAddress && row.imageStatus !== Image.Ready
+        width: 160
+        height: 120
+        radius: 8
+        color: Qt.rgba(0, 0, 0, 0.15)
+        BusyIndicator {
+            objectName: "imageLoading"
+            anchors.centerIn: parent
+            width: 28
+            height: 28
+            visible: row.imageStatus === Image.Loading
+            running: visible
+        }
+        Column {
+            objectName: "imageFailed"
+            anchors.centerIn: parent
+            spacing: 4
+            visible: row.imageStatus === Image.Error
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Theme.glyph(Theme.iconBrokenImage)
+                font.family: Theme.iconFont
+                font.pixelSize: 28
+                color: row.secondaryColor
+            }
+            Text { text: "图片加载失败"; color: row.secondaryColor; font.pixelSize: 12 }
+        }
+    }
+    Image {
+        id: picture
+        objectName: "picture"
+        visible: status === Image.Ready
+        source: row.imageSource
+        asynchronous: true
+        fillMode: Image.PreserveAspectCrop
+        sourceSize.width: 260
+        sourceSize.height: 260
+        width: Math.min(260, implicitWidth)
+        height: Math.min(260, implicitHeight)
+    }
+}

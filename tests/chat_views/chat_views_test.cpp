@@ -1,0 +1,349 @@
+// Protects the chat tab's views drawn from their inputs, offscreen in the real module: the row of each
+// message kind with its status suffix, avatar side and menu rule; images that load only from http and
+// https (a real image over 127.0.0.1); the recommended-user card; and the gift dialogs' limits.
+#include "backend_fake.h"
+#include "module_harness.h"
+#include "shared/services/toast.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+// Every input a bubble row needs; a case overrides what it is about.
+QVariantMap bubble(bool own, const QVariantMap &more = {})
+{
+    QVariantMap p{{"messageId", "m1"},   {"isOwn", own},       {"timeText", "09:30"}, {"statusSuffix", ""},
+                  {"avatarUrl", ""},     {"hasQuote", false},  {"quoteText", ""},     {"canCopy", false},
+                  {"canQuote", false},   {"canRecall", false}, {"hasMenu", false},    {"copyText", ""}};
+    for (auto it = more.begin(); it != more.end(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
+QByteArray pngOf(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor("#3366CC"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+class ChatViewsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<ModuleHarness> h;
+    QList<QObject *> made;
+
+    QQuickItem *make(const QString &file, const QVariantMap &props)
+    {
+        QQmlComponent c(h->engine.get(), QUrl("qrc:/qt/qml/Quorvel/features/chat/" + file));
+        QObject *o = c.createWithInitialProperties(props, h->engine->rootContext());
+        if (!o) {
+            qWarning() << c.errorString();
+            return nullptr;
+        }
+        made << o;
+        auto *item = qobject_cast<QQuickItem *>(o);
+        if (item) {
+            item->setParentItem(h->window->contentItem());
+            item->setZ(100);
+        }
+        return item;
+    }
+    // A dialog of the module, shown over the window's content.
+    QObject *makeDialog(const QString &file, QVariantMap props)
+    {
+        props.insert("parent", QVariant::fromValue<QObject *>(h->window->contentItem()));
+        QQmlComponent c(h->engine.get(), QUrl("qrc:/qt/qml/Quorvel/features/chat/" + file));
+        QObject *o = c.createWithInitialProperties(props, h->engine->rootContext());
+        if (!o)
+            qWarning() << c.errorString();
+        else
+            o->setParent(h->window.get());
+        return o;
+    }
+    static QString textOf(QQuickItem *in, const QString &name)
+    {
+        QQuickItem *item = ModuleHarness::findIn(in, name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    static bool shown(QQuickItem *in, const QString &name)
+    {
+        QQuickItem *item = ModuleHarness::findIn(in, name);
+        return item && item->isVisible();
+    }
+    void rightClick(QQuickItem *item)
+    {
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h->window.get(), Qt::RightButton, Qt::NoModifier, c.toPoint());
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        h = std::make_unique<ModuleHarness>(*env);
+        QVERIFY(h->start());
+        QVERIFY(h->showAndWaitForFrame());
+    }
+    void cleanup()
+    {
+        qDeleteAll(made);
+        made.clear();
+        h.reset();
+        env.reset();
+    }
+
+    // The time line carries the status suffix for own messages only.
+    void timeLineAndStatus_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("own, sending") << true << "  · 发送中…" << "09:30  · 发送中…";
+        QTest::newRow("own, delivered") << true << "  · 已送达" << "09:30  · 已送达";
+        QTest::newRow("own, read") << true << "  · 已读" << "09:30  · 已读";
+        QTest::newRow("own, no status") << true << "" << "09:30";
+        QTest::newRow("partner's") << false << "  · 已读" << "09:30";
+    }
+    void timeLineAndStatus()
+    {
+        QFETCH(bool, own);
+        QFETCH(QString, suffix);
+        QQuickItem *row = make("TextMessageRow.qml", bubble(own, {{"statusSuffix", suffix}, {"content", "你好"}}));
+        QVERIFY(row);
+        row->setWidth(800);
+        QTEST(textOf(row, "timeLine"), "shown");
+        // Own messages keep their avatar right of the bubble, partners' left of it.
+        QQuickItem *avatar = ModuleHarness::findIn(row, "rowAvatar");
+        QQuickItem *bubbleItem = ModuleHarness::findIn(row, "bubble");
+        QVERIFY(waitFor([&] { return bubbleItem->width() > 24; }));
+        if (own)
+            QVERIFY(avatar->x() > bubbleItem->x() + bubbleItem->width());
+        else
+            QVERIFY(avatar->x() + avatar->width() < bubbleItem->x());
+    }
+
+    // Each kind draws its own body.
+    void bodies_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QVariantMap>("inputs");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << "TextMessageRow.qml" << QVariantMap{{"content", "看 https://example.com 吧"}}
+                              << "messageText" << "看 https://example.com 吧";
+        QTest::newRow("voice with duration") << "VoiceMessageRow.qml" << QVariantMap{{"voiceText", "[语音] 12秒"}}
+                                             << "voiceText" << "[语音] 12秒";
+        QTest::newRow("gift") << "GiftMessageRow.qml"
+                              << QVariantMap{{"giftText", "收到 玫瑰 ×2"}, {"giftRemark", "生日快乐"}, {"giftIcon", ""}}
+                              << "giftText" << "收到 玫瑰 ×2";
+        QTest::newRow("gift remark") << "GiftMessageRow.qml"
+                                     << QVariantMap{{"giftText", "收到 玫瑰 ×2"}, {"giftRemark", "生日快乐"}, {"giftIcon", ""}}
+                                     << "giftRemark" << "生日快乐";
+        QTest::newRow("unreadable card") << "UserCardMessageRow.qml"
+                                         << QVariantMap{{"cardValid", false}, {"cardName", ""}, {"cardGenderSymbol", ""},
+                                                        {"cardFemale", false}, {"cardSloganText", ""}, {"cardAvatarSource", ""}}
+                                         << "brokenCardNote" << "用户推荐卡片（内容无法解析）";
+        QTest::newRow("card") << "UserCardMessageRow.qml"
+                              << QVariantMap{{"cardValid", true}, {"cardName", "用户77"}, {"cardGenderSymbol", "♀"},
+                                             {"cardFemale", true}, {"cardSloganText", "爱旅行"}, {"cardAvatarSource", ""}}
+                              << "userCardName" << "用户77";
+        QTest::newRow("image without address") << "ImageMessageRow.qml" << QVariantMap{{"mediaUrl", ""}, {"imageSource", ""}}
+                                               << "imagePlaceholder" << "";
+        QTest::newRow("image not http") << "ImageMessageRow.qml"
+                                        << QVariantMap{{"mediaUrl", "file:///etc/x.png"}, {"imageSource", ""}}
+                                        << "imageFailed" << "";
+    }
+    void bodies()
+    {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, inputs);
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QQuickItem *row = make(file, bubble(false, inputs));
+        QVERIFY(row);
+        QVERIFY2(shown(row, item), qPrintable(item));
+        if (!text.isEmpty())
+            QCOMPARE(textOf(row, item), text);
+    }
+
+    void systemLine()
+    {
+        QQuickItem *row = make("SystemMessageRow.qml", {{"messageId", "m9"}, {"content", "[消息已撤回]"}});
+        QVERIFY(row);
+        QCOMPARE(textOf(row, "systemText"), QString("[消息已撤回]"));
+        QVERIFY(!ModuleHarness::findIn(row, "bubble"));
+        QVERIFY(!ModuleHarness::findIn(row, "timeLine"));
+    }
+
+    void userCardParts()
+    {
+        QQuickItem *card = make("UserCardView.qml", {{"name", "小林"}, {"genderSymbol", "♂"}, {"female", false},
+                                                    {"slogan", QString(200, QChar(0x5F88))}, {"avatar", ""}});
+        QVERIFY(card);
+        QCOMPARE(card->width(), 240.0);
+        QVERIFY(shown(card, "userCardGender"));
+        QVERIFY(shown(card, "avatarPlaceholder"));
+        QQuickItem *slogan = ModuleHarness::findIn(card, "userCardSloganText");
+        QVERIFY(slogan->isVisible());
+        QCOMPARE(slogan->property("lineCount").toInt(), 3); // cut after three lines
+        QVERIFY(slogan->property("truncated").toBool());
+
+        QQuickItem *plain = make("UserCardView.qml", {{"name", "a"}, {"genderSymbol", ""}, {"female", false},
+                                                     {"slogan", ""}, {"avatar", ""}});
+        QVERIFY(!shown(plain, "userCardGender"));
+        QVERIFY(!shown(plain, "userCardSlogan"));
+    }
+
+    // A right click asks for the menu only when the message allows something.
+    void menuOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<bool>("hasMenu");
+        QTest::newRow("copy allowed") << true;
+        QTest::newRow("nothing allowed") << false;
+    }
+    void menuOnlyWhenAllowed()
+    {
+        QFETCH(bool, hasMenu);
+        QQuickItem *row = make("TextMessageRow.qml", bubble(true, {{"content", "在吗"}, {"hasMenu", hasMenu},
+                                                                   {"canCopy", hasMenu}, {"copyText", "在吗"}}));
+        QVERIFY(row);
+        row->setWidth(800);
+        QSignalSpy spy(row, SIGNAL(menuRequested(QString, bool, bool, bool, QString, QPointF)));
+        QQuickItem *b = ModuleHarness::findIn(row, "bubble");
+        QVERIFY(waitFor([&] { return b->width() > 24 && b->height() > 20; }));
+        rightClick(b);
+        QTRY_COMPARE(spy.count(), hasMenu ? 1 : 0);
+        if (hasMenu) {
+            QCOMPARE(spy.at(0).at(0).toString(), QString("m1"));
+            QCOMPARE(spy.at(0).at(4).toString(), QString("在吗"));
+        }
+        QVERIFY(!h->find("copyMenu") || !h->find("copyMenu")->isVisible()); // the text's own menu stays shut
+    }
+
+    // An image from an http address loads and is drawn within 260 by 260; the box shows until then.
+    void imageFromHttp()
+    {
+        BackendFake backend;
+        QVERIFY(backend.start());
+        backend.route("GET", "/img/wide.png", FakeReply::raw(pngOf(800, 400), "image/png"));
+        const QString url = backend.baseUrl() + "/img/wide.png";
+        QQuickItem *row = make("ImageMessageRow.qml", bubble(false, {{"mediaUrl", url}, {"imageSource", url}}));
+        QVERIFY(row);
+        QQuickItem *picture = ModuleHarness::findIn(row, "picture");
+        QVERIFY(waitFor([&] { return picture->isVisible(); }));
+        QVERIFY(picture->width() <= 260 && picture->height() <= 260);
+        QCOMPARE(picture->width(), 260.0);
+        QVERIFY(!shown(row, "imageBox"));
+
+        backend.route("GET", "/img/broken.png", FakeReply::raw("not an image", "image/png"));
+        const QString broken = backend.baseUrl() + "/img/broken.png";
+        QQuickItem *bad = make("ImageMessageRow.qml", bubble(false, {{"mediaUrl", broken}, {"imageSource", broken}}));
+        QVERIFY(waitFor([&] { return shown(bad, "imageFailed"); }));
+    }
+
+    // A voice message plays nothing here; a video opens only http and https addresses.
+    void voiceAndVideoActions()
+    {
+        QQuickItem *voice = make("VoiceMessageRow.qml", bubble(false, {{"voiceText", "[语音]"}}));
+        h->click(ModuleHarness::findIn(voice, "voicePlay"));
+        QVERIFY(waitFor([] { return ToastHost::instance().message() == "请在手机上收听语音消息"; }));
+
+        QQuickItem *video = make("VideoMessageRow.qml", bubble(false, {{"mediaUrl", "ftp://example.com/v.mp4"}}));
+        video->setY(120);
+        QQuickItem *open = ModuleHarness::findIn(video, "videoOpen");
+        QVERIFY(open->isVisible());
+        h->click(open);
+        QVERIFY(waitFor([] { return ToastHost::instance().message() == "这个链接不能打开"; }));
+        QVERIFY(h->messenger.openedUrls.isEmpty());
+
+        QQuickItem *good = make("VideoMessageRow.qml", bubble(false, {{"mediaUrl", "https://v.example.com/a.mp4"}}));
+        good->setY(240);
+        h->click(ModuleHarness::findIn(good, "videoOpen"));
+        QVERIFY(waitFor([&] { return h->messenger.openedUrls.contains("https://v.example.com/a.mp4"); }));
+
+        QQuickItem *none = make("VideoMessageRow.qml", bubble(false, {{"mediaUrl", ""}}));
+        QVERIFY(!shown(none, "videoOpen"));
+    }
+
+    // The count buttons, the total line and the empty level of the gift dialogs.
+    void giftDialogLimits_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("minus");
+        QTest::addColumn<bool>("plus");
+        QTest::newRow("at 1") << 1 << false << true;
+        QTest::newRow("at 2") << 2 << true << true;
+        QTest::newRow("at 98") << 98 << true << true;
+        QTest::newRow("at 99") << 99 << true << false;
+    }
+    void giftDialogLimits()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, minus);
+        QFETCH(bool, plus);
+        QObject *dialog = makeDialog("GiftConfirmDialog.qml", {{"count", count}, {"balanceKnown", true}, {"balance", 50}});
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, 3), Q_ARG(QVariant, "玫瑰"), Q_ARG(QVariant, 10), Q_ARG(QVariant, 1));
+        QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
+        QCOMPARE(h->find("giftMinus")->isEnabled(), minus);
+        QCOMPARE(h->find("giftPlus")->isEnabled(), plus);
+        QCOMPARE(h->find("giftConfirmTitle")->property("text").toString(), QString("送出「玫瑰」"));
+        QSignalSpy counts(dialog, SIGNAL(countChosen(int)));
+        h->click(h->find("giftPlus"));
+        h->click(h->find("giftMinus"));
+        QList<int> chosen;
+        for (const auto &args : counts)
+            chosen << args.at(0).toInt();
+        QList<int> expected;
+        if (plus)
+            expected << count + 1;
+        if (minus)
+            expected << count - 1;
+        QCOMPARE(chosen, expected);
+        const bool isShort = count * 10 > 50;
+        QCOMPARE(h->find("giftTotal")->property("text").toString().endsWith(" · 余额不足"), isShort);
+    }
+
+    void giftRemarkIsShort()
+    {
+        QObject *dialog = makeDialog("GiftConfirmDialog.qml", {{"remark", "上次的话"}});
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, 3), Q_ARG(QVariant, "玫瑰"), Q_ARG(QVariant, 10), Q_ARG(QVariant, 2));
+        QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
+        QQuickItem *field = h->find("giftRemarkField");
+        QCOMPARE(field->property("text").toString(), QString("上次的话"));
+        QCOMPARE(h->find("giftTotal")->property("text").toString(), QString("合计 10 钻石"));
+        QSignalSpy edits(dialog, SIGNAL(remarkEdited(QString)));
+        field->forceActiveFocus();
+        QTest::keyClick(h->window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(h->window.get(), Qt::Key_X);
+        QCOMPARE(field->property("text").toString(), QString(30, 'x'));
+        QCOMPARE(edits.last().at(0).toString(), QString(30, 'x'));
+        QCOMPARE(h->find("giftRemarkCounter")->property("text").toString(), QString("30/30"));
+        QSignalSpy sends(dialog, SIGNAL(sendRequested(int)));
+        h->click(h->find("giftSend"));
+        QCOMPARE(sends.count(), 1);
+        QCOMPARE(sends.at(0).at(0).toInt(), 3);
+        dialog->setProperty("sending", true);
+        QVERIFY(!h->find("giftSend")->isEnabled());
+    }
+};
+
+QVL_TEST_MAIN(ChatViewsTest)
+#include "chat_views_test.moc"
