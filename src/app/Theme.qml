@@ -25,6 +25,7 @@ QtObject {
     readonly property color feedCollect: "#FFB300"
     readonly property color feedVeil: Qt.rgba(0, 0, 0, 0.28)
     readonly property color feedViewerBarrier: Qt.rgba(0, 0, 0, 0.87)
+    readonly property color feedDialogScrim: Qt.rgba(0, 0, 0, 0.55)
     readonly property color feedViewerButton: Qt.rgba(1, 1, 1, 0.14)
     readonly property color feedAiMark: "#7C4DFF"
     readonly property string iconHeart: "\ue87d"

@@ -32,6 +32,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
-    TapHandler { onTapped: action.triggered() }
+    // Takes the click, so the card under it does not open as well.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: action.triggered()
+    }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvel
 
@@ -79,9 +78,11 @@ Rectangle {
                     font.pixelSize: 22
                     color: Theme.textSecondary
                 }
-                TapHandler {
+                MouseArea {
+                    anchors.fill: parent
                     enabled: card.authorLinked
-                    onTapped: card.authorRequested()
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.authorRequested()
                 }
             }
             Text {
@@ -94,11 +95,12 @@ Rectangle {
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: Theme.textOnSurface
-                TapHandler {
+                MouseArea {
+                    anchors.fill: parent
                     enabled: card.authorLinked
-                    onTapped: card.authorRequested()
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.authorRequested()
                 }
-                HoverHandler { enabled: card.authorLinked; cursorShape: Qt.PointingHandCursor }
             }
             Text {
                 objectName: "authorChevron"
@@ -189,14 +191,14 @@ Rectangle {
                 objectName: "likeAction"
                 icon: card.post.isLike ? Theme.iconHeart : Theme.iconHeartOutline
                 tint: card.post.isLike ? Theme.feedLike : Theme.textSecondary
-                label: String(card.post.likeCount)
+                label: card.post.likeText
                 onTriggered: card.likeRequested()
             }
             FeedAction {
                 objectName: "commentAction"
                 icon: Theme.iconComment
                 tint: Theme.textSecondary
-                label: String(card.post.commentCount)
+                label: card.post.commentText
                 onTriggered: card.openRequested()
             }
             FeedAction {
@@ -213,8 +215,11 @@ Rectangle {
                 text: "删除"
                 font.pixelSize: 12
                 color: Theme.errorText
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: card.deleteRequested() }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.deleteRequested()
+                }
             }
         }
     }

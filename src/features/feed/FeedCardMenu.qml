@@ -8,6 +8,7 @@ Menu {
     id: menu
     objectName: "feedCardMenu"
     property string copyText: ""
+    // The entries shown, in order ("copy", "author", "delete").
     property var entries: []
     signal authorChosen()
     signal deleteChosen()
@@ -19,9 +20,34 @@ Menu {
             return false
         copyText = copy
         entries = list
+        while (count > 0)
+            takeItem(0)
+        for (const entry of list)
+            addAction(entry === "copy" ? copyAction : (entry === "author" ? authorAction : deleteAction))
         popup(item, x, y)
         return true
     }
+
+    property list<Action> _actions: [
+        Action {
+            id: copyAction
+            objectName: "menu_copy"
+            text: FeedMedia.menuLabel("copy")
+            onTriggered: FeedMedia.copyText(menu.copyText)
+        },
+        Action {
+            id: authorAction
+            objectName: "menu_author"
+            text: FeedMedia.menuLabel("author")
+            onTriggered: menu.authorChosen()
+        },
+        Action {
+            id: deleteAction
+            objectName: "menu_delete"
+            text: FeedMedia.menuLabel("delete")
+            onTriggered: menu.deleteChosen()
+        }
+    ]
 
     topPadding: 4
     bottomPadding: 4
@@ -32,35 +58,20 @@ Menu {
         border.width: 1
         radius: 6
     }
-
-    Repeater {
-        model: menu.entries
-        delegate: MenuItem {
-            id: item
-            required property string modelData
-            objectName: "menu_" + modelData
-            implicitHeight: 32
-            leftPadding: 14
-            rightPadding: 14
-            text: FeedMedia.menuLabel(modelData)
-            contentItem: Text {
-                text: item.text
-                font.pixelSize: 13
-                color: item.modelData === "delete" ? Theme.errorText : Theme.textOnSurface
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                color: item.highlighted ? Theme.divider : "transparent"
-                radius: 4
-            }
-            onTriggered: {
-                if (item.modelData === "copy")
-                    FeedMedia.copyText(menu.copyText)
-                else if (item.modelData === "author")
-                    menu.authorChosen()
-                else
-                    menu.deleteChosen()
-            }
+    delegate: MenuItem {
+        id: item
+        implicitHeight: 32
+        leftPadding: 14
+        rightPadding: 14
+        contentItem: Text {
+            text: item.text
+            font.pixelSize: 13
+            color: item.action && item.action.objectName === "menu_delete" ? Theme.errorText : Theme.textOnSurface
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: item.highlighted ? Theme.divider : "transparent"
+            radius: 4
         }
     }
 }

@@ -82,7 +82,7 @@ Item {
                     color: row.comment.isLike ? Theme.feedLike : Theme.textSecondary
                 }
                 Text {
-                    text: String(row.comment.likeCount)
+                    text: row.comment.likeText
                     font.pixelSize: 11
                     color: Theme.textSecondary
                 }

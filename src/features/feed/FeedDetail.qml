@@ -129,7 +129,7 @@ Item {
                         objectName: "detailLike"
                         icon: detail.post.isLike ? Theme.iconHeart : Theme.iconHeartOutline
                         tint: detail.post.isLike ? Theme.feedLike : Theme.textSecondary
-                        label: String(detail.post.likeCount)
+                        label: detail.post.likeText
                         onTriggered: detail.feed.like(detail.post.id)
                     }
                     FeedAction {
@@ -143,14 +143,14 @@ Item {
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
                 BusyIndicator {
                     Layout.alignment: Qt.AlignHCenter
-                    visible: detail.feed.commentsLoading && detail.feed.comments.count === 0
+                    visible: detail.feed.commentsLoading && !detail.feed.hasComments
                     running: visible
                     width: 24
                     height: 24
                 }
                 Text {
                     objectName: "noComments"
-                    visible: !detail.feed.commentsLoading && detail.feed.comments.count === 0
+                    visible: !detail.feed.commentsLoading && !detail.feed.hasComments
                     text: "还没有评论，来说两句"
                     font.pixelSize: 13
                     color: Theme.textSecondary

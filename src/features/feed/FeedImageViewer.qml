@@ -17,7 +17,7 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
 
-    property FeedImageViewer pager: FeedImageViewer {}
+    property FeedImagePager pager: FeedImagePager {}
 
     function showImages(urls, index) {
         pager.show(urls, index)
@@ -30,7 +30,8 @@ Popup {
     Overlay.modal: Rectangle { color: Theme.feedViewerBarrier }
     background: Item {}
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         Item {
             id: zoom
             width: parent.width
@@ -85,8 +86,14 @@ Popup {
                 font.pixelSize: 28
                 color: Theme.textOnSurface
             }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: vb.triggered() }
+            MouseArea {
+                id: vbArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: vb.triggered()
+            }
+            readonly property bool hovered: vbArea.containsMouse
         }
 
         ViewerButton {
@@ -115,8 +122,7 @@ Popup {
             anchors.margins: 16
             glyph: Theme.iconClose
             onTriggered: viewer.close()
-            HoverHandler { id: closeHover }
-            ToolTip.visible: closeHover.hovered
+            ToolTip.visible: closeButton.hovered
             ToolTip.text: "关闭（Esc）"
         }
         Rectangle {

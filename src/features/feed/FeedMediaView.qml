@@ -72,13 +72,17 @@ Item {
             anchors.fill: parent
             asynchronous: true
             fillMode: Image.PreserveAspectFit
-            source: single.visible ? media.post.images[0] : ""
+            source: single.visible ? media.post.firstImage : ""
             sourceSize.width: Math.max(1, Math.ceil(media.width))
             sourceSize.height: Math.ceil(media.maxHeight)
         }
         LoadingBox { anchors.fill: parent; visible: singleImage.status === Image.Loading }
         EmptyBox { anchors.fill: parent; visible: singleImage.status === Image.Error; text: FeedMedia.imageFailedText }
-        TapHandler { onTapped: media.viewRequested(media.post.images, 0) }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: media.viewRequested(media.post.images, 0)
+        }
     }
 
     // The grid: cells laid out by the C++ rules, each image cropped to its square.
@@ -106,7 +110,11 @@ Item {
             }
             LoadingBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Loading }
             EmptyBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Error }
-            TapHandler { onTapped: media.viewRequested(media.post.images, cellItem.index) }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: media.viewRequested(media.post.images, cellItem.index)
+            }
         }
     }
 
@@ -146,8 +154,11 @@ Item {
             font.pixelSize: 12
             color: Theme.textOnSurface
         }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
-        TapHandler { onTapped: FeedMedia.openVideo(media.post.videoAddress) }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: FeedMedia.openVideo(media.post.videoAddress)
+        }
     }
 
     EmptyBox {

@@ -142,13 +142,13 @@ Item {
                 BusyIndicator {
                     objectName: "feedSpinner"
                     anchors.centerIn: parent
-                    visible: page.feed.loading && page.feed.items.count === 0
+                    visible: page.feed.loading && !page.feed.hasPosts
                     running: visible
                 }
                 FeedHint {
                     objectName: "feedError"
                     anchors.centerIn: parent
-                    visible: !page.feed.loading && page.feed.error !== "" && page.feed.items.count === 0
+                    visible: !page.feed.loading && page.feed.error !== "" && !page.feed.hasPosts
                     glyph: Theme.iconError
                     text: page.feed.error
                     action: "重试"
@@ -157,7 +157,7 @@ Item {
                 FeedHint {
                     objectName: "feedEmpty"
                     anchors.centerIn: parent
-                    visible: !page.feed.loading && page.feed.error === "" && page.feed.items.count === 0
+                    visible: !page.feed.loading && page.feed.error === "" && !page.feed.hasPosts
                     glyph: Theme.iconFeedEmpty
                     text: "这里还没有动态"
                 }
@@ -168,7 +168,7 @@ Item {
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
-                    visible: page.feed.items.count > 0
+                    visible: page.feed.hasPosts
                     clip: true
                     reuseItems: true
                     spacing: 10

@@ -45,7 +45,7 @@ Popup {
         }
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    Overlay.modal: Rectangle { color: Theme.feedDialogScrim }
     background: Rectangle {
         radius: 12
         color: Theme.surface
@@ -53,7 +53,8 @@ Popup {
         border.width: 1
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         RowLayout {

@@ -51,6 +51,8 @@ FeedController::FeedController(QObject *parent) : QObject(parent)
     _items = new FeedPostListModel(this);
     _comments = new FeedCommentListModel(this);
     _items->loader = [this] { runLoadMore(); };
+    connect(_items, &ListModelBase::countChanged, this, &FeedController::postsChanged);
+    connect(_comments, &ListModelBase::countChanged, this, &FeedController::commentsChanged);
     syncListFlags();
     // The start hook: follow the session and load the first page of the shown list at once.
     _sessionWorker = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
@@ -204,10 +206,20 @@ QCoro::Task<void> FeedController::runToggle(DynamicItem post, bool collect)
     replacePost(t.shown);
     bool ok = false;
     try {
-        if (collect)
-            ok = co_await (t.turnsOn ? DynamicApi::collectDynamic(id) : DynamicApi::uncollectDynamic(id));
-        else
-            ok = co_await (t.turnsOn ? DynamicApi::likeDynamic(id) : DynamicApi::cancelLikeDynamic(id));
+        // One named task per branch: a task made inside a conditional expression is not awaited safely.
+        if (collect && t.turnsOn) {
+            auto task = DynamicApi::collectDynamic(id);
+            ok = co_await task;
+        } else if (collect) {
+            auto task = DynamicApi::uncollectDynamic(id);
+            ok = co_await task;
+        } else if (t.turnsOn) {
+            auto task = DynamicApi::likeDynamic(id);
+            ok = co_await task;
+        } else {
+            auto task = DynamicApi::cancelLikeDynamic(id);
+            ok = co_await task;
+        }
     } catch (const std::exception &e) {
         ok = false;
         Log::line(kTag + QString::fromUtf8(e.what()));
@@ -354,32 +366,33 @@ void FeedController::setReplyTo(std::optional<DynamicComment> comment)
 
 QString FeedController::replyToName() const { return _replyTo ? FeedDisplay::commenterName(*_replyTo) : QString(); }
 
-void FeedController::like(qint64 postId)
+void FeedController::like(double postId)
 {
-    if (auto p = postById(postId))
+    if (auto p = postById(qint64(postId)))
         toggleLike(*p);
 }
 
-void FeedController::collect(qint64 postId)
+void FeedController::collect(double postId)
 {
-    if (auto p = postById(postId))
+    if (auto p = postById(qint64(postId)))
         toggleCollect(*p);
 }
 
-void FeedController::openPost(qint64 postId)
+void FeedController::openPost(double postId)
 {
-    if (auto p = postById(postId))
+    if (auto p = postById(qint64(postId)))
         open(*p);
 }
 
-void FeedController::remove(qint64 postId)
+void FeedController::remove(double postId)
 {
-    if (auto p = postById(postId))
+    if (auto p = postById(qint64(postId)))
         deleteDynamic(*p);
 }
 
-void FeedController::replyToComment(qint64 commentId)
+void FeedController::replyToComment(double id)
 {
+    const qint64 commentId = qint64(id);
     if (commentId == 0) {
         setReplyTo(std::nullopt);
         return;

@@ -29,7 +29,9 @@ class FeedController : public QObject {
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectedChanged)
+    Q_PROPERTY(double selectedId READ selectedIdNumber NOTIFY selectedChanged)
+    Q_PROPERTY(bool hasPosts READ hasPosts NOTIFY postsChanged)
+    Q_PROPERTY(bool hasComments READ hasComments NOTIFY commentsChanged)
     Q_PROPERTY(qvl::FeedPostView selected READ selectedView NOTIFY selectedChanged)
     Q_PROPERTY(qvl::FeedCommentListModel *comments READ comments CONSTANT)
     Q_PROPERTY(bool commentsLoading READ commentsLoading NOTIFY commentsLoadingChanged)
@@ -59,6 +61,9 @@ public:
     QString error() const { return _error; }
     bool hasSelection() const { return _selected.has_value(); }
     qint64 selectedId() const { return _selected ? _selected->id : 0; }
+    double selectedIdNumber() const { return double(selectedId()); }
+    bool hasPosts() const { return _items->count() > 0; }
+    bool hasComments() const { return _comments->count() > 0; }
     std::optional<DynamicItem> selected() const { return _selected; }
     FeedPostView selectedView() const { return _selected ? FeedPostView::of(*_selected) : FeedPostView(); }
     FeedCommentListModel *comments() const { return _comments; }
@@ -88,14 +93,14 @@ public:
     void setReplyTo(std::optional<DynamicComment> comment);
 
     // The views pass ids: the post is the listed one, else the selected one.
-    Q_INVOKABLE void like(qint64 postId);
-    Q_INVOKABLE void collect(qint64 postId);
-    Q_INVOKABLE void openPost(qint64 postId);
-    Q_INVOKABLE void remove(qint64 postId);
+    Q_INVOKABLE void like(double postId);
+    Q_INVOKABLE void collect(double postId);
+    Q_INVOKABLE void openPost(double postId);
+    Q_INVOKABLE void remove(double postId);
     Q_INVOKABLE void refreshComments() { loadComments(); }
     Q_INVOKABLE void send() { submitComment(); }
     // 0 clears the comment being answered.
-    Q_INVOKABLE void replyToComment(qint64 commentId);
+    Q_INVOKABLE void replyToComment(double commentId);
 
 signals:
     void tabChanged();
@@ -105,6 +110,8 @@ signals:
     void errorChanged();
     // Also for a new copy of the same post (a refresh, a like, a sent comment).
     void selectedChanged();
+    void postsChanged();
+    void commentsChanged();
     void commentsLoadingChanged();
     void commentInputChanged();
     void sendingChanged();

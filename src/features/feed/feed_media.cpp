@@ -49,14 +49,14 @@ QString FeedMedia::menuLabel(const QString &entry) const
     return {};
 }
 
-void FeedImageViewer::show(const QStringList &urls, int index)
+void FeedImagePager::show(const QStringList &urls, int index)
 {
     _urls = urls;
     _state = FeedImageViewerState(urls, index);
     emit changed();
 }
 
-void FeedImageViewer::previous()
+void FeedImagePager::previous()
 {
     const int before = _state.index();
     _state.previous();
@@ -64,7 +64,7 @@ void FeedImageViewer::previous()
         emit changed();
 }
 
-void FeedImageViewer::next()
+void FeedImagePager::next()
 {
     const int before = _state.index();
     _state.next();

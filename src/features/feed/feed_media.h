@@ -64,7 +64,7 @@ private:
 };
 
 // The full-window viewer's page over a post's images.
-class FeedImageViewer : public QObject {
+class FeedImagePager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList urls READ urls NOTIFY changed)
@@ -75,7 +75,7 @@ class FeedImageViewer : public QObject {
     Q_PROPERTY(bool showRight READ showRight NOTIFY changed)
     Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
 public:
-    explicit FeedImageViewer(QObject *parent = nullptr) : QObject(parent), _state({}, 0) {}
+    explicit FeedImagePager(QObject *parent = nullptr) : QObject(parent), _state({}, 0) {}
 
     QStringList urls() const { return _urls; }
     int index() const { return _state.index(); }

@@ -15,8 +15,8 @@ namespace qvl {
 struct FeedPostView {
     Q_GADGET
     QML_VALUE_TYPE(feedPost)
-    Q_PROPERTY(qint64 id MEMBER id)
-    Q_PROPERTY(qint64 userId MEMBER userId)
+    Q_PROPERTY(double id READ idNumber)
+    Q_PROPERTY(double userId READ userIdNumber)
     Q_PROPERTY(QString avatar MEMBER avatar)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(bool hasAuthor MEMBER hasAuthor)
@@ -28,6 +28,7 @@ struct FeedPostView {
     Q_PROPERTY(QString copyText MEMBER copyText)
     Q_PROPERTY(int mediaForm MEMBER mediaForm)
     Q_PROPERTY(QStringList images MEMBER images)
+    Q_PROPERTY(QString firstImage READ firstImage)
     Q_PROPERTY(QString cover MEMBER cover)
     Q_PROPERTY(QString videoAddress MEMBER videoAddress)
     Q_PROPERTY(QString topicsText MEMBER topicsText)
@@ -35,8 +36,8 @@ struct FeedPostView {
     Q_PROPERTY(QString detailPlace MEMBER detailPlace)
     Q_PROPERTY(QString detailTitle MEMBER detailTitle)
     Q_PROPERTY(QString commentCountText MEMBER commentCountText)
-    Q_PROPERTY(qint64 likeCount MEMBER likeCount)
-    Q_PROPERTY(qint64 commentCount MEMBER commentCount)
+    Q_PROPERTY(QString likeText READ likeText)
+    Q_PROPERTY(QString commentText READ commentText)
     Q_PROPERTY(bool isLike MEMBER isLike)
     Q_PROPERTY(bool isCollect MEMBER isCollect)
 public:
@@ -75,6 +76,13 @@ public:
     bool isLike = false;
     bool isCollect = false;
 
+    // Numbers for the views: ids below 2^53 are exact in a double.
+    double idNumber() const { return double(id); }
+    double userIdNumber() const { return double(userId); }
+    QString firstImage() const { return images.value(0); }
+    QString likeText() const { return QString::number(likeCount); }
+    QString commentText() const { return QString::number(commentCount); }
+
     static FeedPostView of(const DynamicItem &post, const QDateTime &now = QDateTime());
     bool operator==(const FeedPostView &) const = default;
 };
@@ -82,7 +90,7 @@ public:
 struct FeedCommentView {
     Q_GADGET
     QML_VALUE_TYPE(feedComment)
-    Q_PROPERTY(qint64 id MEMBER id)
+    Q_PROPERTY(double id READ idNumber)
     Q_PROPERTY(int depth MEMBER depth)
     Q_PROPERTY(int indent MEMBER indent)
     Q_PROPERTY(QString avatar MEMBER avatar)
@@ -90,7 +98,7 @@ struct FeedCommentView {
     Q_PROPERTY(QString timeText MEMBER timeText)
     Q_PROPERTY(bool deregistered MEMBER deregistered)
     Q_PROPERTY(QString content MEMBER content)
-    Q_PROPERTY(qint64 likeCount MEMBER likeCount)
+    Q_PROPERTY(QString likeText READ likeText)
     Q_PROPERTY(bool isLike MEMBER isLike)
 public:
     static constexpr int kIndentPerLevel = 28;
@@ -106,6 +114,9 @@ public:
     QString content;
     qint64 likeCount = 0;
     bool isLike = false;
+
+    double idNumber() const { return double(id); }
+    QString likeText() const { return QString::number(likeCount); }
 
     static FeedCommentView of(const FlatComment &row, const QDateTime &now = QDateTime());
     bool operator==(const FeedCommentView &) const = default;

@@ -232,11 +232,21 @@ QCoro::Task<bool> PublishController::publish()
     setPublishing(true);
     bool ok = false;
     try {
+        // Every argument is a named value before the await: temporaries of conditional expressions inside
+        // an awaited call are not destroyed safely by this compiler.
         const bool hasImages = !_images.isEmpty();
-        const Json answer = co_await DynamicApi::publishDynamic(
-            _text.trimmed(), hasImages ? 1 : 0, hasImages ? _images : QStringList(), _anonymous ? 1 : 0,
-            _chosenTopic ? _chosenTopic->id : std::nullopt, _chosenTopic ? _chosenTopic->name.value_or(QString()) : QString(),
-            [cancelled] { return *cancelled; });
+        const QString content = _text.trimmed();
+        const int contentType = hasImages ? 1 : 0;
+        const int anonymous = _anonymous ? 1 : 0;
+        std::optional<qint64> topicId;
+        QString topicName;
+        if (_chosenTopic) {
+            topicId = _chosenTopic->id;
+            topicName = _chosenTopic->name.value_or(QString());
+        }
+        std::function<bool()> stop = [cancelled] { return *cancelled; };
+        auto task = DynamicApi::publishDynamic(content, contentType, _images, anonymous, topicId, topicName, stop);
+        const Json answer = co_await task;
         if (!self || *cancelled)
             co_return false;
         if (!PublishRules::isSuccess(answer)) {
