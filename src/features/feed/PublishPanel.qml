@@ -28,6 +28,7 @@ Popup {
         _published = false
         topicField.text = ""
         open()
+        textArea.forceActiveFocus()
         controller.search("")
     }
 
@@ -340,6 +341,25 @@ Popup {
                     objectName: "anonymousSwitch"
                     checked: dialog.controller ? dialog.controller.anonymous : false
                     onToggled: dialog.controller.anonymous = checked
+                    indicator: Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 22
+                        x: anonymousSwitch.leftPadding
+                        y: (anonymousSwitch.height - height) / 2
+                        radius: 11
+                        color: anonymousSwitch.checked ? Theme.primary : Theme.raised
+                        border.color: Theme.cardBorder
+                        Rectangle {
+                            x: anonymousSwitch.checked ? parent.width - width - 3 : 3
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: Theme.textOnSurface
+                            Behavior on x { NumberAnimation { duration: 120 } }
+                        }
+                        FocusRing { shown: anonymousSwitch.visualFocus; controlRadius: 11 }
+                    }
                 }
                 Text { text: "匿名发布"; font.pixelSize: 13; color: Theme.textOnSurface }
                 Item { Layout.fillWidth: true }
