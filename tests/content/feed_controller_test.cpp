@@ -341,6 +341,28 @@ private slots:
         QVERIFY(!c->items()->at(0).isLike);
     }
 
+    // A detail refresh read before a like was sent does not undo the like on screen.
+    void aRefreshDuringALikeKeepsTheLike()
+    {
+        seed(1);
+        QVERIFY(start());
+        feed->delays["/app/dynamic/detail"] = 300;
+        c->openPost(1);
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/detail").size() == 1; }));
+        feed->delays["/app/dynamic/likeDynamic"] = 600;
+        feed->delays["/app/dynamic/collectDynamic"] = 600;
+        c->like(1);
+        c->collect(1);
+        QVERIFY(c->items()->at(0).isLike);
+        QVERIFY(waitFor([&] { return c->selected()->likeCount == 4 && fake->requestsTo("/app/dynamic/detail").size() == 1; }));
+        QTest::qWait(400); // the refresh has answered, the like not yet
+        QVERIFY(c->items()->at(0).isLike);
+        QCOMPARE(c->items()->at(0).likeCount, 4);
+        QVERIFY(c->selected()->isLike);
+        QVERIFY(c->selected()->isCollect);
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/likeDynamic").size() == 1; }));
+    }
+
     // Replies send the answered comment as parent and its thread's top as root.
     void replyIds_data()
     {

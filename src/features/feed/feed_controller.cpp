@@ -273,6 +273,15 @@ QCoro::Task<void> FeedController::open(DynamicItem post)
     // The refresh answers for the post asked about, whatever id the answer carries.
     if (fresh->id != post.id)
         co_return;
+    // A like or collect still under way was sent after this copy was read: its shown state stays.
+    if (const std::optional<DynamicItem> shown = postById(post.id)) {
+        if (_pendingLike.contains(post.id)) {
+            fresh->isLike = shown->isLike;
+            fresh->likeCount = shown->likeCount;
+        }
+        if (_pendingCollect.contains(post.id))
+            fresh->isCollect = shown->isCollect;
+    }
     replacePost(*fresh);
 }
 
