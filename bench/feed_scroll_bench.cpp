@@ -1,0 +1,225 @@
+// Scrolling the feed: 500 posts with image grids (0 to 9 images each) in the feed's list of post cards,
+// scrolled from top to bottom in an offscreen window. Prints, as ratios measured in this run: the post
+// cards created against the most cards visible at once (reused delegates keep it near 1; at most 2), the
+// resident memory at the end against the start (at most 1.3), and the largest decoded image against the
+// size it is shown at (images decode at display size: about 1).
+#include "backend_fake.h"
+#include "features/feed/feed_post_list_model.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qvl;
+
+namespace {
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+QByteArray picture(int seed)
+{
+    QImage img(1200, 900, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv((seed * 37) % 360, 120, 200));
+    QPainter p(&img);
+    p.setBrush(QColor::fromHsv((seed * 91) % 360, 160, 230));
+    p.drawEllipse(QPoint(300 + seed % 500, 400), 260, 260);
+    p.end();
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPG", 85);
+    return bytes;
+}
+
+void collect(QQuickItem *item, const char *className, QList<QQuickItem *> &out)
+{
+    if (item->inherits(className))
+        out << item;
+    for (QQuickItem *child : item->childItems())
+        collect(child, className, out);
+}
+
+// The picture server runs in a child process, so its memory is not counted as the client's: it answers
+// every address with one of eight large JPEG pictures. Returns the child's pid; the port comes back on fd.
+pid_t startPictureServer(int argc, char **argv, quint16 &port)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QCoreApplication app(argc, argv);
+        test::BackendFake server;
+        if (!server.start())
+            _exit(1);
+        QList<QByteArray> pictures;
+        for (int i = 0; i < 8; ++i)
+            pictures << picture(i);
+        server.recording = false;
+        server.fallback([&pictures](const test::RecordedRequest &r) {
+            const int n = int(qHash(r.path) % quint64(pictures.size()));
+            return test::FakeReply::raw(pictures.at(n), "image/jpeg");
+        });
+        const quint16 p = quint16(server.baseUrl().section(QLatin1Char(':'), -1).toUInt());
+        if (write(fds[1], &p, sizeof p) != sizeof p)
+            _exit(1);
+        close(fds[1]);
+        app.exec();
+        _exit(0);
+    }
+    close(fds[1]);
+    const bool ok = pid > 0 && read(fds[0], &port, sizeof port) == sizeof port;
+    close(fds[0]);
+    return ok ? pid : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    quint16 port = 0;
+    const pid_t server = startPictureServer(argc, argv, port);
+    if (server < 0) {
+        std::fprintf(stderr, "cannot start the picture server on 127.0.0.1\n");
+        return 1;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    QGuiApplication app(argc, argv);
+
+    QList<DynamicItem> posts;
+    for (int i = 0; i < 500; ++i) {
+        DynamicItem p;
+        p.id = i + 1;
+        p.userId = 100 + i % 40;
+        p.nickName = QStringLiteral("用户%1").arg(p.userId);
+        p.content = QStringLiteral("第 %1 条动态，今天天气不错").arg(i + 1);
+        QStringList urls;
+        for (int k = 0; k < i % 10; ++k)
+            urls << base + QStringLiteral("/img/%1-%2.jpg").arg(i).arg(k);
+        p.contentUrl = urls.join(QLatin1Char(','));
+        p.likeCount = i % 50;
+        p.createTime = QStringLiteral("2026-12-16 08:00:00");
+        posts << p;
+    }
+    FeedPostListModel model;
+    model.resetRows(posts);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Quorvel
+ListView {
+    id: list
+    property int created: 0
+    width: 460
+    height: 800
+    spacing: 10
+    reuseItems: true
+    delegate: FeedCard {
+        width: ListView.view.width
+        selected: false
+        expanded: false
+        deletable: false
+        authorLinked: post.hasAuthor
+        Component.onCompleted: list.created++
+    }
+}
+)", QUrl(QStringLiteral("qrc:/bench/FeedScroll.qml")));
+    QQuickWindow window;
+    window.resize(460, 800);
+    auto *list = qobject_cast<QQuickItem *>(component.create());
+    if (!list) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        kill(server, SIGTERM);
+        return 1;
+    }
+    list->setParentItem(window.contentItem());
+    list->setProperty("model", QVariant::fromValue(static_cast<QObject *>(&model)));
+    window.show();
+    spin(1500);
+    const double startMb = residentMb();
+
+    auto visibleCards = [&] {
+        const double top = list->property("contentY").toDouble();
+        const double bottom = top + list->height();
+        int n = 0;
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *c : content->childItems())
+            if (c->isVisible() && c->objectName() == QLatin1String("feedCard") && c->y() + c->height() > top && c->y() < bottom)
+                ++n;
+        return n;
+    };
+    int mostVisible = visibleCards();
+    double worstDecode = 0;
+    auto checkDecode = [&] {
+        QList<QQuickItem *> images;
+        collect(list, "QQuickImage", images);
+        for (QQuickItem *img : images) {
+            if (!img->isVisible() || img->property("status").toInt() != 1 || img->width() < 1 || img->height() < 1)
+                continue;
+            const double decoded = img->implicitWidth() * img->implicitHeight();
+            worstDecode = std::max(worstDecode, decoded / (img->width() * img->height()));
+        }
+    };
+    while (!list->property("atYEnd").toBool()) {
+        const double y = list->property("contentY").toDouble();
+        list->setProperty("contentY", y + 120);
+        spin(15);
+        mostVisible = std::max(mostVisible, visibleCards());
+        if (int(y) % 2400 < 120)
+            checkDecode();
+    }
+    spin(1500);
+    checkDecode();
+    // What the engine would free on its own in time: the script heap and deleted items.
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.releaseResources();
+    spin(500);
+    const double endMb = residentMb();
+    const int created = list->property("created").toInt();
+
+    std::printf("feed_scroll_bench: 500 posts, %d cards created, at most %d visible at once\n", created, mostVisible);
+    std::printf("delegates created / visible cards ratio: %.2f (at most 2)\n", double(created) / std::max(1, mostVisible));
+    std::printf("resident memory end / start ratio: %.2f (%.1f MB / %.1f MB; at most 1.3)\n", endMb / startMb, endMb, startMb);
+    std::printf("decoded / shown image pixels ratio: %.2f (images decoded at display size)\n", worstDecode);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return 0;
+}
