@@ -40,6 +40,7 @@ QtObject {
     readonly property color errorCardText: "#FFD6D9"
     readonly property color errorCardNote: "#FFB3B9"
     readonly property color primaryHover: Qt.rgba(0.28, 0.67, 0.98, 0.08)
+    readonly property color success: "#66BB6A"
 
     // The dark palette every Qt Quick Control of the client draws with (set on the root view and its
     // window, so popups, menus and tooltips have it too).
@@ -107,7 +108,11 @@ QtObject {
         "home": iconHome, "chat": iconChat, "contacts": iconContacts, "person": iconPerson,
         "bell": iconBell, "settings": iconSettings,
         "phone": "\ue325", "done": "\ue86c", "expired": "\uef6b", "cancel": "\ue5c9", "offline": "\ue648",
-        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c"
+        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c",
+        "back": "\ue5c4", "shop": "\ue8d1", "bag": "\ue54c", "edit": "\ue3c9", "shield": "\ue8e8",
+        "info": "\ue88e", "wc": "\ue63d", "cake": "\ue7e9", "quote": "\ue244", "delete": "\ue872",
+        "like": "\ue87d", "likeOff": "\ue87e", "star": "\ue838", "starOff": "\ue83a", "comment": "\ue0cb",
+        "article": "\ue873"
     })
 
     // Material icon glyphs.
