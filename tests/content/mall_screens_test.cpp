@@ -49,7 +49,8 @@ class MallScreensTest : public QObject {
     void openMineTab()
     {
         ShellTabs::to().go(3);
-        QVERIFY(waitFor([&] { return visible("minePage") != nullptr; }));
+        QVERIFY2(waitFor([&] { return visible("minePage") != nullptr; }),
+                 qPrintable(h->find("tabPage")->childItems().first()->property("failure").toString()));
         QVERIFY(waitFor([&] {
             auto *c = Registry::find<MineController>();
             return c && !c->loading() && c->nickname() == "星河";

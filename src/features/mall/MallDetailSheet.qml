@@ -11,7 +11,6 @@ Popup {
     // The order was created: the page opens the payment dialog.
     signal ordered()
 
-    objectName: "detailSheet"
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -32,7 +31,9 @@ Popup {
         }
     }
 
-    contentItem: Flickable {
+    Flickable {
+        objectName: "detailSheet"
+        anchors.fill: parent
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -98,13 +99,13 @@ Popup {
 
             Text {
                 objectName: "specsLoading"
-                visible: sheet.controller.specsLoading && sheet.controller.specs.count === 0
+                visible: sheet.controller.specsLoading && sheet.controller.specCount === 0
                 text: "规格加载中…"
                 color: Theme.textSecondary
                 font.pixelSize: 13
             }
             Text {
-                visible: sheet.controller.specs.count > 0
+                visible: sheet.controller.specCount > 0
                 text: "规格"
                 color: Theme.textSecondary
                 font.pixelSize: 13
@@ -112,7 +113,7 @@ Popup {
             Flow {
                 objectName: "specChips"
                 Layout.fillWidth: true
-                visible: sheet.controller.specs.count > 0
+                visible: sheet.controller.specCount > 0
                 spacing: 8
                 Repeater {
                     model: sheet.controller.specs
@@ -155,7 +156,7 @@ Popup {
                 id: addressBox
                 objectName: "addressBox"
                 Layout.fillWidth: true
-                visible: !sheet.controller.addressesLoading && sheet.controller.addresses.count > 0
+                visible: !sheet.controller.addressesLoading && sheet.controller.addressCount > 0
                 model: sheet.controller.addresses
                 textRole: "text"
                 currentIndex: sheet.controller.selectedAddressIndex
@@ -164,7 +165,7 @@ Popup {
             Text {
                 objectName: "noAddress"
                 Layout.fillWidth: true
-                visible: !sheet.controller.addressesLoading && sheet.controller.addresses.count === 0
+                visible: !sheet.controller.addressesLoading && sheet.controller.addressCount === 0
                 text: "还没有收货地址 —— 请先在手机端「我的 → 收货地址」添加"
                 color: Theme.textSecondary
                 font.pixelSize: 13

@@ -122,7 +122,7 @@ Rectangle {
                 }
                 delegate: ItemDelegate {
                     id: entry
-                    required property qint64 categoryId
+                    required property double categoryId
                     required property string label
                     required property bool selected
                     objectName: "category_" + entry.label
@@ -161,7 +161,7 @@ Rectangle {
 
                 BusyIndicator {
                     anchors.centerIn: parent
-                    visible: page.controller.loading && page.controller.products.count === 0
+                    visible: page.controller.loading && page.controller.productCount === 0
                     running: visible
                 }
                 Text {
@@ -170,7 +170,7 @@ Rectangle {
                     width: parent.width - 40
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    visible: !page.controller.loading && page.controller.products.count === 0
+                    visible: !page.controller.loading && page.controller.productCount === 0
                     text: page.controller.error !== "" ? page.controller.error : "该分类下暂无商品"
                     color: Theme.textSecondary
                     font.pixelSize: 14
@@ -183,7 +183,7 @@ Rectangle {
                     readonly property int columns: Math.max(1, Math.ceil((width - 12) / (240 + 12)))
                     anchors.fill: parent
                     anchors.margins: 12
-                    visible: page.controller.products.count > 0
+                    visible: page.controller.productCount > 0
                     clip: true
                     reuseItems: true
                     cellWidth: Math.floor(width / columns)

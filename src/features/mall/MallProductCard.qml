@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvel
 
 // One product of the grid: a square image (or the bag icon) over the name and the price line.

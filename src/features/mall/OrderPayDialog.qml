@@ -10,7 +10,6 @@ Popup {
     required property MallController controller
     readonly property bool waiting: !controller.paid && !controller.ended
 
-    objectName: "orderPayDialog"
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
@@ -23,6 +22,7 @@ Popup {
     onClosed: controller.closePay()
 
     contentItem: ColumnLayout {
+        objectName: "orderPayDialog"
         spacing: 12
 
         Text {
@@ -67,7 +67,7 @@ Popup {
         ColumnLayout {
             objectName: "payQr"
             Layout.fillWidth: true
-            visible: dialog.waiting && dialog.controller.payOrderId > 0
+            visible: dialog.waiting && dialog.controller.hasPayOrder
             spacing: 6
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter

@@ -23,6 +23,8 @@ MallController::MallController(QObject *parent) : QObject(parent)
     _pollTimer.setCallback([this] { _pollTick(); });
     _countdownTimer.setCallback([this] { tickCountdown(); });
     _categoryModel.setCategories({}, 0);
+    for (ListModelBase *m : std::initializer_list<ListModelBase *>{&_productModel, &_specModel, &_addressModel})
+        connect(m, &ListModelBase::countChanged, this, &MallController::countsChanged);
 }
 
 MallController::~MallController() { onClose(); }
@@ -559,8 +561,15 @@ MallController *MallPages::open()
 
 void MallPages::close(MallController *controller)
 {
-    if (controller && Registry::find<MallController>() == controller)
-        Registry::remove<MallController>();
+    // In the next turn: the page's views let go of the controller first.
+    QPointer<MallController> closing(controller);
+    QMetaObject::invokeMethod(
+        this,
+        [closing] {
+            if (closing && Registry::find<MallController>() == closing.data())
+                Registry::remove<MallController>();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace qvl

@@ -28,6 +28,9 @@ class MallController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("opened by MallPages")
     Q_PROPERTY(qvl::MallCategoryListModel *categories READ categoryModel CONSTANT)
+    Q_PROPERTY(int productCount READ productCount NOTIFY countsChanged)
+    Q_PROPERTY(int specCount READ specCount NOTIFY countsChanged)
+    Q_PROPERTY(int addressCount READ addressCount NOTIFY countsChanged)
     Q_PROPERTY(bool categoriesLoading READ categoriesLoading NOTIFY categoriesLoadingChanged)
     Q_PROPERTY(qint64 categoryId READ categoryId NOTIFY categoryIdChanged)
     Q_PROPERTY(qvl::MallProductListModel *products READ productModel CONSTANT)
@@ -50,7 +53,7 @@ class MallController : public QObject {
     Q_PROPERTY(bool addressesLoading READ addressesLoading NOTIFY addressesLoadingChanged)
     Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
     // The order being paid, as the payment dialog shows it.
-    Q_PROPERTY(qint64 payOrderId READ payOrderIdValue NOTIFY payChanged)
+    Q_PROPERTY(bool hasPayOrder READ hasPayOrder NOTIFY payChanged)
     Q_PROPERTY(QString payOrderText READ payOrderText NOTIFY payChanged)
     Q_PROPERTY(QString payQrContent READ payQrContent NOTIFY payChanged)
     Q_PROPERTY(bool paid READ paid NOTIFY payChanged)
@@ -157,7 +160,10 @@ public:
     bool checking() const { return _checking; }
     bool countingDown() const { return _countdownTimer.isActive(); }
 
-    qint64 payOrderIdValue() const { return _payOrderId.value_or(0); }
+    bool hasPayOrder() const { return _payOrderId.has_value(); }
+    int productCount() const { return _productModel.count(); }
+    int specCount() const { return _specModel.count(); }
+    int addressCount() const { return _addressModel.count(); }
     QString payOrderText() const { return _payOrderId ? QString::number(*_payOrderId) : QStringLiteral("-"); }
     QString payQrContent() const;
     bool paid() const { return _payStatus == 1; }
@@ -184,6 +190,7 @@ signals:
     void addressesLoadingChanged();
     void submittingChanged();
     void payChanged();
+    void countsChanged();
     // The end of submitOrder: true when an order was created and its payment is being tracked.
     void orderFinished(bool created);
 

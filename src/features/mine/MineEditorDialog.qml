@@ -3,13 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvel
 
-// A profile editor: title, content, "取消" and "保存"; the save button shows a spinner while saving. A click
+// A profile editor (its one child is the content): title, content, "取消" and "保存"; the save button shows a spinner while saving. A click
 // outside closes it like "取消".
 Dialog {
     id: editor
     required property bool saving
     signal saveRequested()
-    default property alias content: body.data
 
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -24,10 +23,6 @@ Dialog {
         font.bold: true
         padding: 20
         bottomPadding: 0
-    }
-    contentItem: ColumnLayout {
-        id: body
-        spacing: 8
     }
     footer: RowLayout {
         spacing: 10

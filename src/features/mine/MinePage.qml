@@ -89,7 +89,7 @@ Item {
                         }
                         TextEdit {
                             objectName: "mineId"
-                            text: "ID：" + page.controller.userId
+                            text: page.controller.idText
                             readOnly: true
                             selectByMouse: true
                             color: Theme.textSecondary
@@ -234,27 +234,32 @@ Item {
         saving: page.controller.saving
         onSaveRequested: page.controller.save("nickname")
         onOpened: nicknameField.forceActiveFocus()
-        TextField {
-            id: nicknameField
-            objectName: "nicknameField"
-            Layout.preferredWidth: 320
-            placeholderText: "请输入昵称（最多 8 字）"
-            text: page.controller.nicknameInput
-            onTextEdited: page.controller.nicknameInput = text
-            onAccepted: page.controller.save("nickname")
-        }
-        Text {
-            Layout.fillWidth: true
-            text: "按字符数计（1 个 emoji 也算 1 个）"
-            color: Theme.textSecondary
-            font.pixelSize: 12
-        }
-        Text {
-            objectName: "nicknameCounter"
-            Layout.alignment: Qt.AlignRight
-            text: page.controller.nicknameCount + "/8"
-            color: Theme.textSecondary
-            font.pixelSize: 12
+        ColumnLayout {
+            spacing: 8
+            TextField {
+                id: nicknameField
+                objectName: "nicknameField"
+                Layout.preferredWidth: 320
+                placeholderText: "请输入昵称（最多 8 字）"
+                text: page.controller.nicknameInput
+                onTextEdited: page.controller.nicknameInput = text
+                onAccepted: page.controller.save("nickname")
+            }
+            RowLayout {
+                Layout.preferredWidth: 320
+                Text {
+                    Layout.fillWidth: true
+                    text: "按字符数计（1 个 emoji 也算 1 个）"
+                    color: Theme.textSecondary
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "nicknameCounter"
+                    text: page.controller.nicknameCount + "/8"
+                    color: page.controller.nicknameCount > 8 ? Theme.errorText : Theme.textSecondary
+                    font.pixelSize: 12
+                }
+            }
         }
     }
 
@@ -266,24 +271,25 @@ Item {
         saving: page.controller.saving
         onSaveRequested: page.controller.save("slogan")
         onOpened: sloganField.forceActiveFocus()
-        ScrollView {
-            Layout.preferredWidth: 320
-            Layout.preferredHeight: 80
+        ColumnLayout {
+            spacing: 8
             TextArea {
                 id: sloganField
                 objectName: "sloganField"
+                Layout.preferredWidth: 320
+                Layout.preferredHeight: 78
                 placeholderText: "介绍一下自己（最多 32 字）"
                 wrapMode: TextArea.Wrap
                 text: page.controller.sloganInput
                 onTextChanged: if (text !== page.controller.sloganInput) page.controller.sloganInput = text
             }
-        }
-        Text {
-            objectName: "sloganCounter"
-            Layout.alignment: Qt.AlignRight
-            text: page.controller.sloganCount + "/32"
-            color: Theme.textSecondary
-            font.pixelSize: 12
+            Text {
+                objectName: "sloganCounter"
+                Layout.alignment: Qt.AlignRight
+                text: page.controller.sloganCount + "/32"
+                color: page.controller.sloganCount > 32 ? Theme.errorText : Theme.textSecondary
+                font.pixelSize: 12
+            }
         }
     }
 
@@ -295,19 +301,22 @@ Item {
         saving: page.controller.saving
         onSaveRequested: page.controller.save("birthday")
         onOpened: birthdayField.forceActiveFocus()
-        TextField {
-            id: birthdayField
-            objectName: "birthdayField"
-            Layout.preferredWidth: 300
-            placeholderText: "如 08-06（只填月-日）"
-            text: page.controller.birthdayInput
-            onTextEdited: page.controller.birthdayInput = text
-            onAccepted: page.controller.save("birthday")
-        }
-        Text {
-            text: "不填年份（与手机端一致，用于星座等展示）"
-            color: Theme.textSecondary
-            font.pixelSize: 12
+        ColumnLayout {
+            spacing: 8
+            TextField {
+                id: birthdayField
+                objectName: "birthdayField"
+                Layout.preferredWidth: 300
+                placeholderText: "如 08-06（只填月-日）"
+                text: page.controller.birthdayInput
+                onTextEdited: page.controller.birthdayInput = text
+                onAccepted: page.controller.save("birthday")
+            }
+            Text {
+                text: "不填年份（与手机端一致，用于星座等展示）"
+                color: Theme.textSecondary
+                font.pixelSize: 12
+            }
         }
     }
 
@@ -324,18 +333,18 @@ Item {
         }
         onSaveRequested: page.controller.save("gender", pick)
         Row {
-            Layout.preferredWidth: 260
+            width: 260
             spacing: 10
             Repeater {
-                model: [["男", "1"], ["女", "2"], ["不公开", "0"]]
+                model: page.controller.genderChoices
                 delegate: Button {
                     id: genderChip
                     required property var modelData
-                    objectName: "gender_" + genderChip.modelData[1]
+                    objectName: "gender_" + genderChip.modelData.code
                     width: 80
-                    text: genderChip.modelData[0]
-                    highlighted: genderEditor.pick === genderChip.modelData[1]
-                    onClicked: genderEditor.pick = genderChip.modelData[1]
+                    text: genderChip.modelData.label
+                    highlighted: genderEditor.pick === genderChip.modelData.code
+                    onClicked: genderEditor.pick = genderChip.modelData.code
                 }
             }
         }

@@ -512,6 +512,15 @@ QString MineController::birthdayText() const { return MineDisplay::birthdayText(
 
 QString MineController::sloganText() const { return MineDisplay::sloganText(_slogan); }
 
+QVariantList MineController::genderChoices()
+{
+    QVariantList out;
+    for (const char *code : {"1", "2", "0"})
+        out << QVariantMap{{QStringLiteral("label"), MineDisplay::sexText(QString::fromLatin1(code))},
+                           {QStringLiteral("code"), QString::fromLatin1(code)}};
+    return out;
+}
+
 QStringList MineController::tabLabels() const
 {
     return {MineDisplay::tabLabel(Dynamic), MineDisplay::tabLabel(Collect), MineDisplay::tabLabel(Liked)};

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <qqmlintegration.h>
 
 #include <QCoro/QCoroTask>
@@ -64,6 +65,7 @@ class MineController : public QObject {
     Q_PROPERTY(QString slogan READ slogan NOTIFY profileChanged)
     // The card's texts.
     Q_PROPERTY(QString displayName READ displayName NOTIFY profileChanged)
+    Q_PROPERTY(QString idText READ idText NOTIFY profileChanged)
     Q_PROPERTY(QString maskedPhone READ maskedPhone NOTIFY profileChanged)
     Q_PROPERTY(QString authText READ authText NOTIFY profileChanged)
     Q_PROPERTY(QString sexText READ sexText NOTIFY profileChanged)
@@ -72,6 +74,8 @@ class MineController : public QObject {
     Q_PROPERTY(QString currentSex READ currentSex NOTIFY profileChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
+    // The gender editor's chips in order: {label, code}.
+    Q_PROPERTY(QVariantList genderChoices READ genderChoices CONSTANT)
 public:
     enum Tab { Dynamic = 0, Collect = 1, Liked = 2 };
     Q_ENUM(Tab)
@@ -141,12 +145,14 @@ public:
     QString currentSex() const;
     QString maskedPhone() const;
     QString displayName() const;
+    QString idText() const { return QStringLiteral("ID：") + QString::number(_userId); }
     QString authText() const;
     QString sexText() const;
     QString birthdayText() const;
     QString sloganText() const;
     QString versionText() const;
     QStringList tabLabels() const;
+    static QVariantList genderChoices();
     bool hasCache(Tab tab) const { return _cache.contains(tab); }
 
 signals:
