@@ -4,6 +4,8 @@
  *   x11_window_tool close <title-prefix>                 sends WM_DELETE_WINDOW
  *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
  *   x11_window_tool pixel <title-prefix> <x> <y>          prints the window's pixel there as rrggbb
+ *   x11_window_tool click <title-prefix> <x> <y>          a left click at that point of the window
+ *   x11_window_tool type  <title-prefix> <letters>        focuses the window and types letters and digits
  * Exits 0 on success, 2 when no such window appears in time. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -121,6 +123,28 @@ int main(int argc, char **argv)
         XTestFakeKeyEvent(d, key, False, CurrentTime);
         if (ctrl)
             XTestFakeKeyEvent(d, control, False, CurrentTime);
+    } else if (strcmp(cmd, "click") == 0 && argc >= 5) {
+        // A left click at a point of the window, in its own pixels.
+        XWarpPointer(d, None, w, 0, 0, 0, 0, atoi(argv[3]), atoi(argv[4]));
+        XSync(d, False);
+        usleep(50 * 1000);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    } else if (strcmp(cmd, "type") == 0 && argc >= 4) {
+        // Letters and digits typed one key after another.
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSync(d, False);
+        usleep(100 * 1000);
+        for (const char *c = argv[3]; *c; ++c) {
+            const char name[2] = {*c, 0};
+            KeyCode key = XKeysymToKeycode(d, XStringToKeysym(name));
+            if (!key)
+                return 64;
+            XTestFakeKeyEvent(d, key, True, CurrentTime);
+            XTestFakeKeyEvent(d, key, False, CurrentTime);
+            XSync(d, False);
+            usleep(20 * 1000);
+        }
     } else {
         return 64;
     }

@@ -89,10 +89,18 @@ Rectangle {
                 }
             }
             Button {
+                id: resetButton
                 objectName: "mallReset"
                 text: "重置"
-                flat: true
+                Layout.preferredHeight: 36
                 onClicked: page.controller.searchFor("")
+                background: Rectangle {
+                    implicitWidth: 72
+                    radius: 8
+                    color: resetButton.hovered ? Theme.hover : "transparent"
+                    border.color: Theme.cardBorder
+                    FocusRing { shown: resetButton.visualFocus; controlRadius: 8 }
+                }
             }
         }
 

@@ -136,8 +136,8 @@ Popup {
             BusyIndicator {
                 visible: dialog.waiting
                 running: visible
-                Layout.preferredWidth: 18
-                Layout.preferredHeight: 18
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
             }
             Text {
                 objectName: "payStatus"

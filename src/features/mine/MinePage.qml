@@ -52,6 +52,21 @@ Item {
                             fillMode: Image.PreserveAspectCrop
                             visible: status === Image.Ready
                         }
+                        // The corners outside the circle in the card's colour: the picture shows round.
+                        Canvas {
+                            anchors.fill: parent
+                            visible: avatarImage.visible
+                            onPaint: {
+                                const ctx = getContext("2d")
+                                ctx.reset()
+                                ctx.fillStyle = Theme.background
+                                ctx.fillRect(0, 0, width, height)
+                                ctx.globalCompositeOperation = "destination-out"
+                                ctx.beginPath()
+                                ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
+                                ctx.fill()
+                            }
+                        }
                         Text {
                             anchors.centerIn: parent
                             visible: avatarImage.status !== Image.Ready
@@ -76,11 +91,10 @@ Item {
                                 font.bold: true
                                 elide: Text.ElideRight
                             }
-                            ToolButton {
+                            MineIconButton {
                                 objectName: "editNickname"
-                                text: Theme.icon("edit")
-                                font.family: Theme.iconFont
-                                font.pixelSize: 15
+                                iconName: "edit"
+                                iconSize: 15
                                 onClicked: {
                                     page.controller.prepareEditNickname()
                                     nicknameEditor.open()

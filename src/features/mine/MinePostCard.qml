@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvel
 
@@ -57,34 +56,32 @@ Rectangle {
             elide: Text.ElideRight
         }
         RowLayout {
-            spacing: 16
-            ToolButton {
-                id: likeButton
+            spacing: 12
+            MineIconButton {
                 objectName: "likeButton"
-                text: Theme.icon(card.post.isLike ? "like" : "likeOff") + " " + card.post.likeCount
-                font.family: Theme.iconFont
+                iconName: card.post.isLike ? "like" : "likeOff"
+                tint: card.post.isLike ? Theme.badge : Theme.textSecondary
+                countText: String(card.post.likeCount)
                 onClicked: card.like()
             }
-            ToolButton {
+            MineIconButton {
                 objectName: "collectButton"
-                text: Theme.icon(card.post.isCollect ? "star" : "starOff")
-                font.family: Theme.iconFont
+                iconName: card.post.isCollect ? "star" : "starOff"
+                tint: card.post.isCollect ? Theme.warning : Theme.textSecondary
                 onClicked: card.collect()
             }
-            ToolButton {
+            MineIconButton {
                 objectName: "commentButton"
-                text: Theme.icon("comment") + " " + card.post.commentCount
-                font.family: Theme.iconFont
+                iconName: "comment"
+                countText: String(card.post.commentCount)
                 onClicked: card.open()
             }
             Item { Layout.fillWidth: true }
-            ToolButton {
+            MineIconButton {
                 objectName: "deleteButton"
                 visible: card.canDelete
-                text: Theme.icon("delete")
-                font.family: Theme.iconFont
-                ToolTip.visible: hovered
-                ToolTip.text: "删除"
+                iconName: "delete"
+                tip: "删除"
                 onClicked: card.remove()
             }
         }

@@ -54,13 +54,11 @@ Item {
                         }
                     }
                 }
-                ToolButton {
+                MineIconButton {
                     objectName: "mineRefresh"
-                    text: Theme.icon("refresh")
-                    font.family: Theme.iconFont
-                    font.pixelSize: 20
-                    ToolTip.visible: hovered
-                    ToolTip.text: "刷新"
+                    iconName: "refresh"
+                    iconSize: 20
+                    tip: "刷新"
                     onClicked: panel.controller.reload()
                 }
             }
