@@ -16,6 +16,34 @@ QtObject {
     readonly property color textSecondary: "#8FA3B8"
     readonly property color badge: "#FF4D4F"
     readonly property int railIconSize: 24
+    // The feed: the selected card, image boxes, the like and collect colours, the viewer's barrier.
+    readonly property color feedSelected: "#1B3450"
+    readonly property color feedCard: "#112131"
+    readonly property color feedImageDark: "#08111B"
+    readonly property color feedImageLight: "#1F3247"
+    readonly property color feedLike: "#FF4D6A"
+    readonly property color feedCollect: "#FFB300"
+    readonly property color feedVeil: Qt.rgba(0, 0, 0, 0.28)
+    readonly property color feedViewerBarrier: Qt.rgba(0, 0, 0, 0.87)
+    readonly property color feedDialogScrim: Qt.rgba(0, 0, 0, 0.55)
+    readonly property color feedViewerButton: Qt.rgba(1, 1, 1, 0.14)
+    readonly property color feedAiMark: "#7C4DFF"
+    readonly property string iconHeart: "\ue87d"
+    readonly property string iconHeartOutline: "\ue87e"
+    readonly property string iconStar: "\ue838"
+    readonly property string iconStarOutline: "\ue83a"
+    readonly property string iconComment: "\ue0b9"
+    readonly property string iconPlace: "\ue55f"
+    readonly property string iconEdit: "\ue3c9"
+    readonly property string iconPlay: "\ue038"
+    readonly property string iconBrokenImage: "\ue3ad"
+    readonly property string iconAddPhoto: "\ue439"
+    readonly property string iconTag: "\ue54e"
+    readonly property string iconChevronRight: "\ue5cc"
+    readonly property string iconChevronLeft: "\ue5cb"
+    readonly property string iconClose: "\ue5cd"
+    readonly property string iconRefresh: "\ue5d5"
+    readonly property string iconFeedEmpty: "\ue8f9"
     // Controls: fields, raised buttons, hover, the focus ring, the disabled primary button, tooltips.
     readonly property color field: "#0F1B2A"
     readonly property color raised: "#1C3148"

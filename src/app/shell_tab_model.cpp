@@ -9,8 +9,9 @@ QList<ShellTab> ShellTabModel::table()
     using K = BadgeService::Kind;
     const QUrl settings(QStringLiteral("qrc:/qt/qml/Quorvel/features/settings/SettingsPage.qml"));
     const QUrl mine(QStringLiteral("qrc:/qt/qml/Quorvel/features/mine/MinePage.qml"));
+    const QUrl feed(QStringLiteral("qrc:/qt/qml/Quorvel/features/feed/FeedPage.qml"));
     return {
-        {0, QStringLiteral("首页"), QStringLiteral("home"), QStringLiteral("home"), {}, {}, {}, false},
+        {0, QStringLiteral("首页"), QStringLiteral("home"), QStringLiteral("home"), feed, {}, {}, false},
         {1, QStringLiteral("聊天"), QStringLiteral("chat"), QStringLiteral("chat"), {}, K::ChatUnread, {}, false},
         {2, QStringLiteral("通讯录"), QStringLiteral("contacts"), QStringLiteral("contacts"), {}, {}, {}, false},
         {3, QStringLiteral("我的"), QStringLiteral("person"), QStringLiteral("person"), mine, {}, {}, false},

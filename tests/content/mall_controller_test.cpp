@@ -132,6 +132,21 @@ private slots:
         QCOMPARE(mall->keyword(), QString("  商品 10  "));
     }
 
+    void aCategoryChangeRedrawsTwoSidebarRows()
+    {
+        open();
+        ModelSignals sidebar(mall->categoryModel());
+        ModelSignals grid(mall->productModel());
+        QCoro::waitFor(mall->selectCategory(1));
+        mall->categoryModel()->flushChanges();
+        const int selected = MallCategoryListModel::SelectedRole;
+        QCOMPARE(sidebar.take(), QStringList({QString("changed 0 [%1]").arg(selected), QString("changed 1 [%1]").arg(selected)}));
+        // The grid is replaced once; further pages only insert.
+        QCOMPARE(grid.take(), QStringList({"reset"}));
+        QCoro::waitFor(mall->loadMore());
+        QCOMPARE(grid.take(), QStringList({"insert 20-39"}));
+    }
+
     void onlyTheNewestFirstPageIsShown()
     {
         open();

@@ -108,16 +108,16 @@ private slots:
         openMineTab();
         QCOMPARE(textOf("mineName"), QString("星河"));
         QCOMPARE(textOf("mineId"), QString("ID：7"));
-        QVERIFY(waitFor([&] { return h->find("minePostCard") != nullptr; }));
-        QList<QQuickItem *> deletes = allNamed(h->find("minePosts"), "deleteButton");
+        QVERIFY(waitFor([&] { return h->find("feedCard") != nullptr; }));
+        QList<QQuickItem *> deletes = allNamed(h->find("minePosts"), "deleteLink");
         QVERIFY(!deletes.isEmpty());
         for (QQuickItem *d : deletes)
             QVERIFY(d->isVisible());
         h->click(h->find("mineTab_1"));
         QVERIFY(waitFor([&] { return Registry::find<MineController>()->tab() == 1 && !Registry::find<MineController>()->loading(); }));
-        QVERIFY(waitFor([&] { return !allNamed(h->find("minePosts"), "minePostCard").isEmpty(); }));
+        QVERIFY(waitFor([&] { return !allNamed(h->find("minePosts"), "feedCard").isEmpty(); }));
         QTest::qWait(50);
-        for (QQuickItem *d : allNamed(h->find("minePosts"), "deleteButton"))
+        for (QQuickItem *d : allNamed(h->find("minePosts"), "deleteLink"))
             QVERIFY(!d->isVisible());
     }
 

@@ -284,6 +284,8 @@ Json createDemoData(std::int64_t now)
         {10005, "家里的猫又在捣乱了", 3},                   {10010, "下班路上的晚霞", 1},
         {kMeId, "周末写了个小工具，效率翻倍", 0},           {10011, "重庆火锅，永远的神", 2},
         {10014, "小Q助手提示：每天喝够八杯水哦", 0},        {10007, "半程马拉松完赛！", 1},
+        {10006, "旅行照片六连拍，哪张最好看？", 6},           {10002, "九宫格：一周的早餐", 9},
+        {10004, "骑行视频，风景太美了", -1},
     };
     Json posts = Json::array();
     Json comments = Json::object();
@@ -303,10 +305,12 @@ Json createDemoData(std::int64_t now)
         std::string urls;
         for (int k = 0; k < images; ++k)
             urls += (k ? "," : "") + picture("post-" + std::to_string(pid) + "-" + std::to_string(k));
-        p["contentUrl"] = urls;
-        p["contentType"] = images > 0 ? 1 : 0;
-        p["duration"] = 0;
-        p["coverUrl"] = "";
+        // -1 images: a video, opened outside with the system's player; its cover is drawn here.
+        const bool video = images < 0;
+        p["contentUrl"] = video ? "https://media.example.com/demo/ride.mp4" : urls;
+        p["contentType"] = images != 0 ? 1 : 0;
+        p["duration"] = video ? 42 : 0;
+        p["coverUrl"] = video ? picture("video-" + std::to_string(pid)) : "";
         p["createTime"] = timeText(t).toStdString();
         p["likeCount"] = int(3 + pick(120));
         p["commentCount"] = 0;
@@ -370,6 +374,17 @@ Json createDemoData(std::int64_t now)
                 r["replyToUserId"] = who;
                 r["likeCount"] = 0;
                 c["children"].push_back(r);
+                // A reply to that reply, in the same thread.
+                Json rr = r;
+                rr["id"] = id();
+                rr["parentId"] = r["id"];
+                rr["userId"] = who;
+                rr["nickName"] = cu["nickname"];
+                rr["userAvatar"] = cu["avatar"];
+                rr["content"] = "不客气，下次一起！";
+                rr["replyToNickName"] = u["nickname"];
+                rr["replyToUserId"] = author;
+                c["children"].push_back(rr);
             }
             list.push_back(c);
         }

@@ -1,9 +1,480 @@
 #include "features/feed/feed_controller.h"
 
+#include "core/session_bootstrap.h"
+#include "features/feed/feed_optimistic.h"
+#include "shared/api/dynamic_api.h"
+#include "shared/services/toast.h"
+#include "shared/utils/log.h"
+
+#include <QPointer>
+#include <algorithm>
+
 namespace qvl {
 
-FeedController::FeedController(QObject *parent) : QObject(parent) {}
+namespace {
+constexpr int kPageSize = 10;
+const QString kTag = QStringLiteral("⚠️ [FeedController] ");
+} // namespace
 
-QCoro::Task<void> FeedController::open(DynamicItem) { co_return; }
+QString FeedController::labelOf(Tab tab)
+{
+    switch (tab) {
+    case Recommend:
+        return QStringLiteral("推荐");
+    case Following:
+        return QStringLiteral("关注");
+    case Nearby:
+        return QStringLiteral("同城");
+    case Latest:
+        return QStringLiteral("最新");
+    }
+    return {};
+}
+
+int FeedController::requestTypeOf(Tab tab)
+{
+    switch (tab) {
+    case Recommend:
+        return 1;
+    case Following:
+        return 3;
+    case Nearby:
+        return 2;
+    case Latest:
+        return 0;
+    }
+    return 0;
+}
+
+FeedController::FeedController(QObject *parent) : QObject(parent)
+{
+    _items = new FeedPostListModel(this);
+    _comments = new FeedCommentListModel(this);
+    _items->loader = [this] { runLoadMore(); };
+    connect(_items, &ListModelBase::countChanged, this, &FeedController::postsChanged);
+    connect(_comments, &ListModelBase::countChanged, this, &FeedController::commentsChanged);
+    syncListFlags();
+    // The start hook: follow the session and load the first page of the shown list at once.
+    _sessionWorker = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
+                             &FeedController::onGenerationChanged);
+    load();
+}
+
+FeedController::~FeedController() { disconnect(_sessionWorker); }
+
+QStringList FeedController::tabLabels() const
+{
+    return {labelOf(Recommend), labelOf(Following), labelOf(Nearby), labelOf(Latest)};
+}
+
+void FeedController::onGenerationChanged()
+{
+    ++_generation;
+    _tabCache.clear();
+    _items->resetRows({});
+    _comments->resetRows({});
+    setSelected(std::nullopt);
+    if (_loading)
+        _reloadAfter = true;
+    else
+        load();
+}
+
+QCoro::Task<void> FeedController::load()
+{
+    if (_loading)
+        co_return;
+    QPointer<FeedController> self(this);
+    setLoading(true);
+    setError(QString());
+    const Tab asked = _tab;
+    const int generation = _generation;
+    _page = 1;
+    setHasMore(true);
+    try {
+        const DynamicListResponse answer = co_await DynamicApi::getDynamicList(_page, requestTypeOf(asked));
+        if (!self)
+            co_return;
+        if (_tab != asked || _generation != generation) {
+            // Another list or another session by now: this page belongs to neither.
+        } else if (answer.code != 200) {
+            const QString msg = answer.msg.value_or(QString());
+            setError(!msg.isEmpty() ? msg : QStringLiteral("加载失败（") + QString::number(answer.code) + QStringLiteral("）"));
+        } else {
+            _items->resetRows(answer.rows);
+            storeCache();
+            setHasMore(answer.rows.size() >= kPageSize && answer.rows.size() < answer.total);
+            _page = 2;
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        const QString text = QStringLiteral("加载动态失败：") + QString::fromUtf8(e.what());
+        setError(text);
+        Log::line(kTag + text);
+    }
+    setLoading(false);
+    if (_reloadAfter) {
+        _reloadAfter = false;
+        load();
+    }
+}
+
+void FeedController::loadMore() { _items->fetchMore({}); }
+
+QCoro::Task<void> FeedController::runLoadMore()
+{
+    QPointer<FeedController> self(this);
+    if (_loadingMore || !_hasMore || _loading) {
+        syncListFlags();
+        co_return;
+    }
+    setLoadingMore(true);
+    const Tab asked = _tab;
+    const int generation = _generation;
+    try {
+        const DynamicListResponse answer = co_await DynamicApi::getDynamicList(_page, requestTypeOf(asked));
+        if (!self)
+            co_return;
+        if (_tab != asked || _generation != generation || answer.code != 200 || answer.rows.isEmpty()) {
+            if (_tab == asked && _generation == generation && answer.rows.isEmpty())
+                setHasMore(false);
+        } else {
+            QList<DynamicItem> fresh;
+            for (const DynamicItem &p : answer.rows)
+                if (!_items->contains(p.id) && std::none_of(fresh.begin(), fresh.end(), [&](const DynamicItem &f) { return f.id == p.id; }))
+                    fresh << p;
+            if (fresh.isEmpty()) {
+                setHasMore(false);
+            } else {
+                _items->appendRows(fresh);
+                storeCache();
+                ++_page;
+                if (answer.rows.size() < kPageSize)
+                    setHasMore(false);
+            }
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        Log::line(kTag + QStringLiteral("loadMore: ") + QString::fromUtf8(e.what()));
+    }
+    setLoadingMore(false);
+}
+
+void FeedController::switchTab(int value)
+{
+    if (value < Recommend || value > Latest)
+        return;
+    const Tab next = Tab(value);
+    if (next == _tab)
+        return;
+    _tab = next;
+    emit tabChanged();
+    setSelected(std::nullopt);
+    _comments->resetRows({});
+    setReplyTo(std::nullopt);
+    const QList<DynamicItem> cached = _tabCache.value(next);
+    if (!cached.isEmpty()) {
+        _items->resetRows(cached);
+        setHasMore(cached.size() > 9);
+        const int held = std::clamp(int((cached.size() + kPageSize - 1) / kPageSize), 1, 9999);
+        _page = held + 1;
+        return;
+    }
+    _items->resetRows({});
+    _page = 1;
+    setHasMore(true);
+    if (_loading)
+        _reloadAfter = true; // the running load of the other list is dropped, then this one is asked for
+    else
+        load();
+}
+
+QCoro::Task<void> FeedController::toggleLike(DynamicItem post) { return runToggle(std::move(post), false); }
+QCoro::Task<void> FeedController::toggleCollect(DynamicItem post) { return runToggle(std::move(post), true); }
+
+QCoro::Task<void> FeedController::runToggle(DynamicItem post, bool collect)
+{
+    QSet<qint64> &pending = collect ? _pendingCollect : _pendingLike;
+    if (pending.contains(post.id))
+        co_return;
+    QPointer<FeedController> self(this);
+    const qint64 id = post.id;
+    pending.insert(id);
+    const FeedToggle t = collect ? FeedOptimistic::collect(post) : FeedOptimistic::like(post);
+    replacePost(t.shown);
+    bool ok = false;
+    try {
+        // One named task per branch: a task made inside a conditional expression is not awaited safely.
+        if (collect && t.turnsOn) {
+            auto task = DynamicApi::collectDynamic(id);
+            ok = co_await task;
+        } else if (collect) {
+            auto task = DynamicApi::uncollectDynamic(id);
+            ok = co_await task;
+        } else if (t.turnsOn) {
+            auto task = DynamicApi::likeDynamic(id);
+            ok = co_await task;
+        } else {
+            auto task = DynamicApi::cancelLikeDynamic(id);
+            ok = co_await task;
+        }
+    } catch (const std::exception &e) {
+        ok = false;
+        Log::line(kTag + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    if (!ok) {
+        replacePost(t.rollback);
+        Toast::error(t.failureText);
+    }
+    (collect ? _pendingCollect : _pendingLike).remove(id);
+}
+
+void FeedController::replacePost(const DynamicItem &post)
+{
+    _items->updateRow(post.id, post);
+    auto it = _tabCache.find(_tab);
+    if (it != _tabCache.end()) {
+        for (DynamicItem &p : *it)
+            if (p.id == post.id)
+                p = post;
+    }
+    if (_selected && _selected->id == post.id)
+        setSelected(post);
+}
+
+std::optional<DynamicItem> FeedController::postById(qint64 id) const
+{
+    if (const DynamicItem *p = _items->find(id))
+        return *p;
+    if (_selected && _selected->id == id)
+        return _selected;
+    return std::nullopt;
+}
+
+QCoro::Task<void> FeedController::open(DynamicItem post)
+{
+    QPointer<FeedController> self(this);
+    setSelected(post);
+    setReplyTo(std::nullopt);
+    setCommentInput(QString());
+    const int generation = _generation;
+    std::optional<DynamicItem> fresh;
+    try {
+        fresh = co_await DynamicApi::getDynamicDetail(post.id);
+    } catch (const std::exception &) {
+        fresh.reset(); // a failed refresh keeps the first copy
+    }
+    if (!self || !fresh || _generation != generation)
+        co_return;
+    // The refresh answers for the post asked about, whatever id the answer carries.
+    if (fresh->id != post.id)
+        co_return;
+    replacePost(*fresh);
+}
+
+QCoro::Task<void> FeedController::loadComments()
+{
+    if (!_selected)
+        co_return;
+    QPointer<FeedController> self(this);
+    const qint64 id = _selected->id;
+    setCommentsLoading(true);
+    try {
+        const DynamicCommentListResponse answer = co_await DynamicApi::getComments(id);
+        if (!self)
+            co_return;
+        if (_selected && _selected->id == id)
+            _comments->resetRows(FeedDisplay::flattenComments(answer.rows));
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        Log::line(kTag + QStringLiteral("loadComments: ") + QString::fromUtf8(e.what()));
+    }
+    setCommentsLoading(false);
+}
+
+QCoro::Task<void> FeedController::submitComment()
+{
+    const QString text = _commentInput.trimmed();
+    if (!_selected || text.isEmpty() || _sending)
+        co_return;
+    QPointer<FeedController> self(this);
+    const DynamicItem post = *_selected;
+    setSending(true);
+    std::optional<qint64> parentId, rootId;
+    if (_replyTo) {
+        parentId = _replyTo->id;
+        rootId = _replyTo->rootId ? *_replyTo->rootId : _replyTo->id;
+    }
+    try {
+        const bool ok = co_await DynamicApi::addComment(text, post.id, parentId, rootId);
+        if (!self)
+            co_return;
+        if (!ok) {
+            Toast::error(QStringLiteral("评论失败，请稍后重试"));
+        } else {
+            setCommentInput(QString());
+            setReplyTo(std::nullopt);
+            co_await loadComments();
+            if (!self)
+                co_return;
+            replacePost(FeedOptimistic::bumpCommentCount(postById(post.id).value_or(post)));
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        Toast::error(QStringLiteral("评论失败：") + QString::fromUtf8(e.what()));
+    }
+    setSending(false);
+}
+
+QCoro::Task<void> FeedController::deleteDynamic(DynamicItem post)
+{
+    if (!post.isSelf)
+        co_return;
+    QPointer<FeedController> self(this);
+    bool ok = false;
+    try {
+        ok = co_await DynamicApi::deleteDynamic(post.id);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    if (!ok) {
+        Toast::error(QStringLiteral("删除失败"));
+        co_return;
+    }
+    _items->removeRow(post.id);
+    storeCache();
+    if (_selected && _selected->id == post.id) {
+        setSelected(std::nullopt);
+        _comments->resetRows({});
+    }
+    Toast::success(QStringLiteral("已删除"));
+}
+
+void FeedController::setReplyTo(std::optional<DynamicComment> comment)
+{
+    _replyTo = std::move(comment);
+    emit replyToChanged();
+}
+
+QString FeedController::replyToName() const { return _replyTo ? FeedDisplay::commenterName(*_replyTo) : QString(); }
+
+void FeedController::like(double postId)
+{
+    if (auto p = postById(qint64(postId)))
+        toggleLike(*p);
+}
+
+void FeedController::collect(double postId)
+{
+    if (auto p = postById(qint64(postId)))
+        toggleCollect(*p);
+}
+
+void FeedController::openPost(double postId)
+{
+    if (auto p = postById(qint64(postId)))
+        open(*p);
+}
+
+void FeedController::remove(double postId)
+{
+    if (auto p = postById(qint64(postId)))
+        deleteDynamic(*p);
+}
+
+void FeedController::replyToComment(double id)
+{
+    const qint64 commentId = qint64(id);
+    if (commentId == 0) {
+        setReplyTo(std::nullopt);
+        return;
+    }
+    if (const FlatComment *row = _comments->find(commentId))
+        setReplyTo(row->comment);
+}
+
+void FeedController::setSelected(std::optional<DynamicItem> post)
+{
+    if (!post && !_selected)
+        return;
+    _selected = std::move(post);
+    emit selectedChanged();
+}
+
+void FeedController::setCommentInput(const QString &text)
+{
+    if (text == _commentInput)
+        return;
+    _commentInput = text;
+    emit commentInputChanged();
+}
+
+void FeedController::setLoading(bool on)
+{
+    if (on == _loading)
+        return;
+    _loading = on;
+    syncListFlags();
+    emit loadingChanged();
+}
+
+void FeedController::setLoadingMore(bool on)
+{
+    if (on == _loadingMore)
+        return;
+    _loadingMore = on;
+    syncListFlags();
+    emit loadingMoreChanged();
+}
+
+void FeedController::setHasMore(bool on)
+{
+    if (on == _hasMore)
+        return;
+    _hasMore = on;
+    syncListFlags();
+    emit hasMoreChanged();
+}
+
+void FeedController::setError(const QString &text)
+{
+    if (text == _error)
+        return;
+    _error = text;
+    emit errorChanged();
+}
+
+void FeedController::setSending(bool on)
+{
+    if (on == _sending)
+        return;
+    _sending = on;
+    emit sendingChanged();
+}
+
+void FeedController::setCommentsLoading(bool on)
+{
+    if (on == _commentsLoading)
+        return;
+    _commentsLoading = on;
+    emit commentsLoadingChanged();
+}
+
+// The list pages only while nothing is loading and a further page may exist.
+void FeedController::syncListFlags()
+{
+    _items->setHasMore(_hasMore);
+    _items->setLoading(_loading || _loadingMore);
+}
+
+void FeedController::storeCache() { _tabCache.insert(_tab, _items->posts()); }
 
 } // namespace qvl

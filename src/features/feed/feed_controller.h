@@ -1,7 +1,14 @@
 // The feed tab: four lists with paging, the selected post with its comments, likes and collections.
 #pragma once
 
+#include "features/feed/feed_post_list_model.h"
+#include "features/feed/feed_post_view.h"
+
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <optional>
 #include <qqmlintegration.h>
 
 #include <QCoro/QCoroTask>
@@ -14,11 +21,139 @@ class FeedController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("found or created through the registry")
+    Q_PROPERTY(Tab tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
+    Q_PROPERTY(qvl::FeedPostListModel *items READ items CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
+    Q_PROPERTY(double selectedId READ selectedIdNumber NOTIFY selectedChanged)
+    Q_PROPERTY(bool hasPosts READ hasPosts NOTIFY postsChanged)
+    Q_PROPERTY(bool hasComments READ hasComments NOTIFY commentsChanged)
+    Q_PROPERTY(qvl::FeedPostView selected READ selectedView NOTIFY selectedChanged)
+    Q_PROPERTY(qvl::FeedCommentListModel *comments READ comments CONSTANT)
+    Q_PROPERTY(bool commentsLoading READ commentsLoading NOTIFY commentsLoadingChanged)
+    Q_PROPERTY(QString commentInput READ commentInput WRITE setCommentInput NOTIFY commentInputChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    Q_PROPERTY(bool hasReplyTo READ hasReplyTo NOTIFY replyToChanged)
+    Q_PROPERTY(QString replyToName READ replyToName NOTIFY replyToChanged)
 public:
-    explicit FeedController(QObject *parent = nullptr);
+    // The four lists, in the order of the tab bar.
+    enum Tab { Recommend = 0, Following = 1, Nearby = 2, Latest = 3 };
+    Q_ENUM(Tab)
 
+    explicit FeedController(QObject *parent = nullptr);
+    ~FeedController() override;
+
+    // "推荐", "关注", "同城", "最新".
+    static QString labelOf(Tab tab);
+    // The list "type" the request sends: 1, 3, 2, and 0 (none) for the latest posts.
+    static int requestTypeOf(Tab tab);
+
+    Tab tab() const { return _tab; }
+    QStringList tabLabels() const;
+    FeedPostListModel *items() const { return _items; }
+    bool loading() const { return _loading; }
+    bool loadingMore() const { return _loadingMore; }
+    bool hasMore() const { return _hasMore; }
+    QString error() const { return _error; }
+    bool hasSelection() const { return _selected.has_value(); }
+    qint64 selectedId() const { return _selected ? _selected->id : 0; }
+    double selectedIdNumber() const { return double(selectedId()); }
+    bool hasPosts() const { return _items->count() > 0; }
+    bool hasComments() const { return _comments->count() > 0; }
+    std::optional<DynamicItem> selected() const { return _selected; }
+    FeedPostView selectedView() const { return _selected ? FeedPostView::of(*_selected) : FeedPostView(); }
+    FeedCommentListModel *comments() const { return _comments; }
+    bool commentsLoading() const { return _commentsLoading; }
+    QString commentInput() const { return _commentInput; }
+    void setCommentInput(const QString &text);
+    bool sending() const { return _sending; }
+    bool hasReplyTo() const { return _replyTo.has_value(); }
+    std::optional<DynamicComment> replyTo() const { return _replyTo; }
+    QString replyToName() const;
+    int nextPage() const { return _page; }
+
+    // Page 1 of the shown list.
+    QCoro::Task<void> load();
+    // The next page of the shown list, through the list's fetchMore.
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void switchTab(int tab);
+    Q_INVOKABLE void reload() { load(); }
+
+    QCoro::Task<void> toggleLike(DynamicItem post);
+    QCoro::Task<void> toggleCollect(DynamicItem post);
     // Shows a post found elsewhere (search, notices) in the detail pane.
     QCoro::Task<void> open(DynamicItem post);
+    QCoro::Task<void> loadComments();
+    QCoro::Task<void> submitComment();
+    QCoro::Task<void> deleteDynamic(DynamicItem post);
+    void setReplyTo(std::optional<DynamicComment> comment);
+
+    // The views pass ids: the post is the listed one, else the selected one.
+    Q_INVOKABLE void like(double postId);
+    Q_INVOKABLE void collect(double postId);
+    Q_INVOKABLE void openPost(double postId);
+    Q_INVOKABLE void remove(double postId);
+    Q_INVOKABLE void refreshComments() { loadComments(); }
+    Q_INVOKABLE void send() { submitComment(); }
+    // 0 clears the comment being answered.
+    Q_INVOKABLE void replyToComment(double commentId);
+
+signals:
+    void tabChanged();
+    void loadingChanged();
+    void loadingMoreChanged();
+    void hasMoreChanged();
+    void errorChanged();
+    // Also for a new copy of the same post (a refresh, a like, a sent comment).
+    void selectedChanged();
+    void postsChanged();
+    void commentsChanged();
+    void commentsLoadingChanged();
+    void commentInputChanged();
+    void sendingChanged();
+    void replyToChanged();
+
+private:
+    QCoro::Task<void> runLoadMore();
+    QCoro::Task<void> runToggle(DynamicItem post, bool collect);
+    void onGenerationChanged();
+    void replacePost(const DynamicItem &post);
+    std::optional<DynamicItem> postById(qint64 id) const;
+    void setSelected(std::optional<DynamicItem> post);
+    void setLoading(bool on);
+    void setLoadingMore(bool on);
+    void setHasMore(bool on);
+    void setError(const QString &text);
+    void setSending(bool on);
+    void setCommentsLoading(bool on);
+    void syncListFlags();
+    void storeCache();
+
+    Tab _tab = Recommend;
+    FeedPostListModel *_items = nullptr;
+    FeedCommentListModel *_comments = nullptr;
+    bool _loading = false;
+    bool _loadingMore = false;
+    bool _hasMore = true;
+    QString _error;
+    std::optional<DynamicItem> _selected;
+    QSet<qint64> _pendingLike;
+    QSet<qint64> _pendingCollect;
+    bool _commentsLoading = false;
+    QString _commentInput;
+    bool _sending = false;
+    std::optional<DynamicComment> _replyTo;
+    int _page = 1;
+    QHash<int, QList<DynamicItem>> _tabCache;
+    QMetaObject::Connection _sessionWorker;
+    // Counts session changes: an answer that arrives for an earlier session is dropped.
+    int _generation = 0;
+    // A first page to load once the running one ends (a tab switch or a new session meanwhile).
+    bool _reloadAfter = false;
 };
 
 } // namespace qvl

@@ -10,6 +10,8 @@ Item {
     // The post shown whole; 0: none.
     property double expandedId: 0
 
+    FeedImageViewer { id: viewer }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -107,17 +109,20 @@ Item {
                     if (contentHeight > 0 && contentY + height > contentHeight - 200)
                         panel.controller.requestMore()
                 }
-                delegate: MinePostCard {
+                delegate: FeedCard {
                     id: postCard
                     required property double postId
-                    required property bool isSelf
                     width: list.width
+                    selected: false
                     expanded: panel.expandedId === postCard.postId
-                    canDelete: postCard.isSelf
-                    onOpen: panel.expandedId = panel.expandedId === postCard.postId ? 0 : postCard.postId
-                    onLike: panel.controller.likePost(postCard.postId)
-                    onCollect: panel.controller.collectPost(postCard.postId)
-                    onRemove: panel.controller.deletePost(postCard.postId)
+                    // Delete only on the user's own posts; no author link from the own lists.
+                    deletable: postCard.post.isSelf
+                    authorLinked: false
+                    onOpenRequested: panel.expandedId = panel.expandedId === postCard.postId ? 0 : postCard.postId
+                    onLikeRequested: panel.controller.likePost(postCard.postId)
+                    onCollectRequested: panel.controller.collectPost(postCard.postId)
+                    onDeleteRequested: panel.controller.deletePost(postCard.postId)
+                    onImageRequested: (urls, index) => viewer.showImages(urls, index)
                 }
                 footer: Item {
                     width: list.width

@@ -3,7 +3,7 @@
 #include "core/app_env.h"
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
-#include "features/feed/feed_display.h"
+#include "features/feed/feed_post_view.h"
 #include "features/mine/mine_display.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/api/user_service.h"
@@ -32,15 +32,7 @@ QVariant MinePostListModel::roleData(const DynamicItem &item, int role) const
     case IsSelfRole:
         return item.isSelf;
     case PostRole:
-        return QVariantMap{{QStringLiteral("author"), FeedDisplay::authorName(item)},
-                           {QStringLiteral("avatar"), item.userAvatar},
-                           {QStringLiteral("content"), item.content},
-                           {QStringLiteral("time"), FeedDisplay::timeText(item)},
-                           {QStringLiteral("likeCount"), item.likeCount},
-                           {QStringLiteral("commentCount"), item.commentCount},
-                           {QStringLiteral("isLike"), item.isLike},
-                           {QStringLiteral("isCollect"), item.isCollect},
-                           {QStringLiteral("images"), FeedDisplay::imageUrlsOf(item)}};
+        return QVariant::fromValue(FeedPostView::of(item));
     default:
         return {};
     }

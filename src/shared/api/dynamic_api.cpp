@@ -26,6 +26,14 @@ Json failureMap(const QString &msg)
     return m;
 }
 
+Json cancelledMap()
+{
+    Json m = Json::object();
+    m["code"] = 499;
+    m["msg"] = "发布已取消";
+    return m;
+}
+
 QCoro::Task<DynamicListResponse> list(const char *op, QString path, int pageNum, std::optional<int> type)
 {
     return ApiCall::guard(prefix(op), listFailure(), [path, pageNum, type]() -> QCoro::Task<DynamicListResponse> {
@@ -95,15 +103,21 @@ QCoro::Task<std::optional<DynamicItem>> DynamicApi::getDynamicDetail(qint64 id)
 }
 
 QCoro::Task<Json> DynamicApi::publishDynamic(QString content, int contentType, QStringList images, int anonymous,
-                                             std::optional<qint64> topicId, QString topicName)
+                                             std::optional<qint64> topicId, QString topicName,
+                                             std::function<bool()> cancelled)
 {
     QString error;
+    const auto stopped = [&cancelled] { return cancelled && cancelled(); };
     try {
         QStringList urls;
         for (const QString &image : std::as_const(images)) {
+            if (stopped())
+                co_return cancelledMap();
             const QString url = co_await OssUploadService::uploadFile(image);
             urls.append(url);
         }
+        if (stopped())
+            co_return cancelledMap();
         Json payload = Json::object();
         payload["content"] = content.toStdString();
         if (!urls.isEmpty())

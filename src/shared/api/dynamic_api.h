@@ -6,6 +6,7 @@
 #include "shared/models/search_models.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -20,9 +21,11 @@ public:
     static QCoro::Task<DynamicListResponse> getDynamicList(int pageNum, int type);
     static QCoro::Task<DynamicListResponse> getMyDynamicList(int pageNum, int type);
     static QCoro::Task<std::optional<DynamicItem>> getDynamicDetail(qint64 id);
-    // Uploads the images one after another, then posts; the answer map as it came.
+    // Uploads the images one after another, then posts; the answer map as it came. When cancelled() turns
+    // true, nothing more is uploaded and nothing is posted ({"code":499,"msg":"发布已取消"}).
     static QCoro::Task<Json> publishDynamic(QString content, int contentType, QStringList images, int anonymous,
-                                            std::optional<qint64> topicId, QString topicName);
+                                            std::optional<qint64> topicId, QString topicName,
+                                            std::function<bool()> cancelled = {});
     static QCoro::Task<Json> getTopicList(QString keyword);
     static QCoro::Task<bool> deleteDynamic(qint64 id);
     static QCoro::Task<bool> likeDynamic(qint64 id);

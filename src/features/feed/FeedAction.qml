@@ -1,0 +1,41 @@
+import QtQuick
+import Quorvel
+
+// One action of a card or of the detail pane: an icon and a label in one colour, the whole clickable.
+Item {
+    id: action
+    required property string icon
+    required property color tint
+    required property string label
+    signal triggered()
+
+    implicitWidth: row.implicitWidth + 8
+    implicitHeight: 26
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        x: 4
+        spacing: 4
+        Text {
+            text: Theme.glyph(action.icon)
+            font.family: Theme.iconFont
+            font.pixelSize: 15
+            color: action.tint
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            objectName: "actionLabel"
+            text: action.label
+            font.pixelSize: 13
+            color: action.tint
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    // Takes the click, so the card under it does not open as well.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: action.triggered()
+    }
+}

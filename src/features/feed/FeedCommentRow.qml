@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Layouts
+import Quorvel
+
+// One row of the comment list: indented by its depth, the commenter, the time, the text as link text, a
+// reply link, and the like count for display.
+Item {
+    id: row
+    objectName: "commentRow"
+    required property feedComment comment
+    signal replyRequested()
+
+    implicitHeight: body.implicitHeight + 12
+
+    RowLayout {
+        id: body
+        x: row.comment.indent
+        y: 6
+        width: row.width - row.comment.indent
+        spacing: 8
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            radius: 15
+            color: Theme.raised
+            clip: true
+            Image {
+                anchors.fill: parent
+                visible: row.comment.avatar !== ""
+                source: row.comment.avatar
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 60
+                sourceSize.height: 60
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: row.comment.avatar === ""
+                text: Theme.glyph(Theme.iconPerson)
+                font.family: Theme.iconFont
+                font.pixelSize: 18
+                color: Theme.textSecondary
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Text {
+                    objectName: "commentName"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: row.comment.nameLine
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 13
+                    color: Theme.textSecondary
+                }
+                Text {
+                    objectName: "commentTime"
+                    text: row.comment.timeText
+                    font.pixelSize: 11
+                    color: Theme.textSecondary
+                }
+                Text {
+                    objectName: "commentDeregistered"
+                    visible: row.comment.deregistered
+                    text: "已注销"
+                    font.pixelSize: 11
+                    color: Theme.errorText
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: Theme.glyph(row.comment.isLike ? Theme.iconHeart : Theme.iconHeartOutline)
+                    font.family: Theme.iconFont
+                    font.pixelSize: 13
+                    color: row.comment.isLike ? Theme.feedLike : Theme.textSecondary
+                }
+                Text {
+                    text: row.comment.likeText
+                    font.pixelSize: 11
+                    color: Theme.textSecondary
+                }
+            }
+            LinkText {
+                objectName: "commentText"
+                Layout.fillWidth: true
+                text: row.comment.content
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "replyLink"
+                text: "回复"
+                font.pixelSize: 12
+                color: Theme.primary
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: row.replyRequested() }
+            }
+        }
+    }
+}

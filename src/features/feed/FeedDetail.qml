@@ -1,0 +1,220 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The detail pane of the selected post: header, content, media, topics, time and place, like and
+// collect, the comments, and the comment box.
+Item {
+    id: detail
+    objectName: "feedDetail"
+    required property FeedController feed
+    signal imageRequested(var urls, int index)
+    readonly property feedPost post: feed.selected
+
+    FeedHint {
+        objectName: "detailHint"
+        anchors.centerIn: parent
+        visible: !detail.feed.hasSelection
+        glyph: Theme.iconComment
+        text: "选择左侧动态查看详情与评论"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: detail.feed.hasSelection
+        spacing: 0
+
+        RowLayout {
+            objectName: "detailHeader"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            spacing: 12
+            Text {
+                objectName: "detailTitle"
+                Layout.fillWidth: true
+                text: detail.post.detailTitle
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.textOnSurface
+            }
+            Text {
+                objectName: "detailCommentCount"
+                text: detail.post.commentCountText
+                font.pixelSize: 13
+                color: Theme.textSecondary
+            }
+        }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
+
+        ListView {
+            id: comments
+            objectName: "commentList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            reuseItems: true
+            model: detail.feed.comments
+            ScrollBar.vertical: ScrollBar {}
+            header: ColumnLayout {
+                width: ListView.view ? ListView.view.width - 40 : 0
+                x: 20
+                spacing: 12
+                Item { Layout.preferredHeight: 4 }
+                TextEdit {
+                    objectName: "detailContent"
+                    Layout.fillWidth: true
+                    visible: detail.post.content !== ""
+                    text: detail.post.content
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    selectionColor: Theme.primary
+                    selectedTextColor: Theme.textOnAccent
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: 15
+                    color: Theme.textOnSurface
+                }
+                FeedMediaView {
+                    objectName: "detailMedia"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    visible: detail.post.mediaForm !== FeedMedia.FormNone
+                    post: detail.post
+                    maxHeight: FeedMedia.detailMaxHeight
+                    onViewRequested: (urls, index) => detail.imageRequested(urls, index)
+                }
+                Text {
+                    objectName: "detailTopics"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: detail.post.topicsText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.primary
+                }
+                Row {
+                    spacing: 6
+                    Text {
+                        objectName: "detailTime"
+                        text: detail.post.timeText
+                        font.pixelSize: 12
+                        color: Theme.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        visible: detail.post.detailPlace !== ""
+                        text: Theme.glyph(Theme.iconPlace)
+                        font.family: Theme.iconFont
+                        font.pixelSize: 14
+                        color: Theme.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "detailPlace"
+                        visible: detail.post.detailPlace !== ""
+                        text: detail.post.detailPlace
+                        font.pixelSize: 12
+                        color: Theme.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                Row {
+                    spacing: 18
+                    FeedAction {
+                        objectName: "detailLike"
+                        icon: detail.post.isLike ? Theme.iconHeart : Theme.iconHeartOutline
+                        tint: detail.post.isLike ? Theme.feedLike : Theme.textSecondary
+                        label: detail.post.likeText
+                        onTriggered: detail.feed.like(detail.post.id)
+                    }
+                    FeedAction {
+                        objectName: "detailCollect"
+                        icon: detail.post.isCollect ? Theme.iconStar : Theme.iconStarOutline
+                        tint: detail.post.isCollect ? Theme.feedCollect : Theme.textSecondary
+                        label: "收藏"
+                        onTriggered: detail.feed.collect(detail.post.id)
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: detail.feed.commentsLoading && !detail.feed.hasComments
+                    running: visible
+                    width: 24
+                    height: 24
+                }
+                Text {
+                    objectName: "noComments"
+                    visible: !detail.feed.commentsLoading && !detail.feed.hasComments
+                    text: "还没有评论，来说两句"
+                    font.pixelSize: 13
+                    color: Theme.textSecondary
+                }
+            }
+            delegate: FeedCommentRow {
+                x: 20
+                width: ListView.view.width - 40
+                onReplyRequested: detail.feed.replyToComment(comment.id)
+            }
+            footer: Item { height: 12 }
+        }
+
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
+
+        ColumnLayout {
+            objectName: "commentBox"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 6
+            RowLayout {
+                visible: detail.feed.hasReplyTo
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    objectName: "replyToLine"
+                    Layout.fillWidth: true
+                    text: "回复 " + detail.feed.replyToName
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 12
+                    color: Theme.textSecondary
+                }
+                Text {
+                    objectName: "cancelReply"
+                    text: "取消"
+                    font.pixelSize: 12
+                    color: Theme.primary
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: detail.feed.replyToComment(0) }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TextField {
+                    id: input
+                    objectName: "commentInput"
+                    Layout.fillWidth: true
+                    placeholderText: "说点什么…（回车发送）"
+                    text: detail.feed.commentInput
+                    onTextEdited: detail.feed.commentInput = text
+                    onAccepted: detail.feed.send()
+                }
+                PrimaryButton {
+                    objectName: "sendComment"
+                    implicitHeight: 36
+                    fontSize: 14
+                    text: "发送"
+                    busy: detail.feed.sending
+                    enabled: !detail.feed.sending
+                    onClicked: detail.feed.send()
+                }
+            }
+        }
+    }
+}

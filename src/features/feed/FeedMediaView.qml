@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvel
+
+// A post's media: nothing, the video box, one image or the grid. Images decode at their display size,
+// off the UI thread; a click on an image asks for the viewer on the post's images.
+Item {
+    id: media
+    required property feedPost post
+    required property real maxHeight
+    signal viewRequested(var urls, int index)
+
+    readonly property int form: post.mediaForm
+    implicitHeight: form === FeedMedia.FormNone ? 0
+                  : form === FeedMedia.FormVideo ? FeedMedia.videoHeight
+                  : form === FeedMedia.FormInvalid ? 90
+                  : form === FeedMedia.FormSingle ? single.boxHeight
+                  : FeedMedia.gridHeight(post.images.length, width)
+
+    // The empty box: a broken-image icon and, when given, a text under it.
+    component EmptyBox: Rectangle {
+        id: box
+        property string text: ""
+        radius: 8
+        color: Theme.feedImageLight
+        Column {
+            anchors.centerIn: parent
+            spacing: 4
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Theme.glyph(Theme.iconBrokenImage)
+                font.family: Theme.iconFont
+                font.pixelSize: 24
+                color: Theme.textSecondary
+            }
+            Text {
+                objectName: "emptyBoxText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: box.text !== ""
+                text: box.text
+                font.pixelSize: 12
+                color: Theme.textSecondary
+            }
+        }
+    }
+    component LoadingBox: Rectangle {
+        property bool dark: false
+        radius: 8
+        color: dark ? Theme.feedImageDark : Theme.feedImageLight
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            running: parent.visible
+        }
+    }
+
+    // One image, whole, on a dark background.
+    Rectangle {
+        id: single
+        objectName: "singleImage"
+        visible: media.form === FeedMedia.FormSingle
+        width: media.width
+        readonly property real boxHeight: singleImage.status === Image.Ready && singleImage.implicitWidth > 0
+            ? Math.min(media.maxHeight, Math.max(60, singleImage.implicitHeight * Math.min(1, width / singleImage.implicitWidth)))
+            : media.maxHeight
+        height: boxHeight
+        radius: 8
+        color: Theme.feedImageDark
+        Image {
+            id: singleImage
+            anchors.fill: parent
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            source: single.visible ? media.post.firstImage : ""
+            sourceSize.width: Math.max(1, Math.ceil(media.width))
+            sourceSize.height: Math.ceil(media.maxHeight)
+        }
+        LoadingBox { anchors.fill: parent; visible: singleImage.status === Image.Loading }
+        EmptyBox { anchors.fill: parent; visible: singleImage.status === Image.Error; text: FeedMedia.imageFailedText }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: media.viewRequested(media.post.images, 0)
+        }
+    }
+
+    // The grid: cells laid out by the C++ rules, each image cropped to its square.
+    Repeater {
+        model: media.form === FeedMedia.FormGrid ? media.post.images : []
+        delegate: Item {
+            id: cellItem
+            required property string modelData
+            required property int index
+            readonly property rect cell: FeedMedia.cell(index, media.post.images.length, media.width)
+            objectName: "gridCell"
+            x: cell.x
+            y: cell.y
+            width: cell.width
+            height: cell.height
+            clip: true
+            Image {
+                id: cellImage
+                anchors.fill: parent
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+                source: cellItem.modelData
+                sourceSize.width: Math.max(1, Math.ceil(cellItem.width))
+                sourceSize.height: Math.max(1, Math.ceil(cellItem.height))
+            }
+            LoadingBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Loading }
+            EmptyBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Error }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: media.viewRequested(media.post.images, cellItem.index)
+            }
+        }
+    }
+
+    // The video box: the cover, a veil, a play icon and the caption; a click opens the address outside.
+    Rectangle {
+        objectName: "videoBox"
+        visible: media.form === FeedMedia.FormVideo
+        width: media.width
+        height: FeedMedia.videoHeight
+        radius: 8
+        clip: true
+        color: Theme.feedImageDark
+        Image {
+            id: cover
+            anchors.fill: parent
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+            source: parent.visible ? media.post.cover : ""
+            sourceSize.width: Math.max(1, Math.ceil(media.width))
+            sourceSize.height: FeedMedia.videoHeight
+        }
+        LoadingBox { anchors.fill: parent; visible: cover.status === Image.Loading }
+        Rectangle { anchors.fill: parent; color: Theme.feedVeil; radius: 8 }
+        Text {
+            anchors.centerIn: parent
+            text: Theme.glyph(Theme.iconPlay)
+            font.family: Theme.iconFont
+            font.pixelSize: 48
+            color: Theme.textOnSurface
+        }
+        Text {
+            objectName: "videoCaption"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            text: FeedMedia.videoCaption
+            font.pixelSize: 12
+            color: Theme.textOnSurface
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: FeedMedia.openVideo(media.post.videoAddress)
+        }
+    }
+
+    EmptyBox {
+        objectName: "invalidMedia"
+        visible: media.form === FeedMedia.FormInvalid
+        width: media.width
+        height: 90
+        text: "图片地址无效"
+    }
+}

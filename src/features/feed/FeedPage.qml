@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The feed tab: the list of one of the four lists beside the detail pane of the selected post with its
+// comments and the comment box. All state is the feed controller's; the page opens the post menu, the
+// image viewer, the profile card and the publish dialog.
+Item {
+    id: page
+    objectName: "feedPage"
+    // The shell hands every page the tab labels.
+    property var labels: []
+    readonly property FeedController feed: FeedControllers.feed()
+
+    // Comments follow the selection: every new post value (a refresh, a like, a sent comment) reloads them.
+    Connections {
+        target: page.feed
+        function onSelectedChanged() {
+            if (page.feed.hasSelection)
+                page.feed.refreshComments()
+        }
+    }
+    Component.onCompleted: if (feed.hasSelection) feed.refreshComments()
+
+    function showPublishDialog() { publishPanel.openPanel() }
+
+    FeedImageViewer { id: viewer }
+    PublishPanel { id: publishPanel }
+    FeedCardMenu {
+        id: cardMenu
+        property real postId: 0
+        property real authorId: 0
+        onAuthorChosen: ProfileCards.showProfileDialog(authorId)
+        onDeleteChosen: page.feed.remove(postId)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- The list column.
+        Item {
+            objectName: "feedListColumn"
+            Layout.preferredWidth: 460
+            Layout.fillHeight: true
+
+            RowLayout {
+                id: topBar
+                objectName: "feedTopBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 8
+                anchors.rightMargin: 12
+                height: 46
+                spacing: 4
+
+                Repeater {
+                    model: page.feed.tabLabels
+                    delegate: Item {
+                        id: tabButton
+                        required property string modelData
+                        required property int index
+                        readonly property bool current: page.feed.tab === index
+                        objectName: "feedTab_" + modelData
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Text {
+                            anchors.centerIn: parent
+                            text: tabButton.modelData
+                            font.pixelSize: 15
+                            font.weight: tabButton.current ? Font.DemiBold : Font.Normal
+                            color: tabButton.current ? Theme.textOnSurface : Theme.textSecondary
+                        }
+                        Rectangle {
+                            visible: tabButton.current
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 6
+                            width: 18
+                            height: 2
+                            radius: 1
+                            color: Theme.primary
+                        }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: page.feed.switchTab(tabButton.index) }
+                    }
+                }
+                ToolButton {
+                    id: refreshButton
+                    objectName: "feedRefresh"
+                    focusPolicy: Qt.NoFocus
+                    contentItem: Text {
+                        text: Theme.glyph(Theme.iconRefresh)
+                        font.family: Theme.iconFont
+                        font.pixelSize: 20
+                        color: Theme.textSecondary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { color: refreshButton.hovered ? Theme.hover : "transparent"; radius: 6 }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "刷新"
+                    onClicked: page.feed.reload()
+                }
+                Button {
+                    id: publishButton
+                    objectName: "feedPublish"
+                    implicitHeight: 30
+                    focusPolicy: Qt.StrongFocus
+                    contentItem: Row {
+                        spacing: 4
+                        Text {
+                            text: Theme.glyph(Theme.iconEdit)
+                            font.family: Theme.iconFont
+                            font.pixelSize: 16
+                            color: Theme.textOnAccent
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: "发布"
+                            font.pixelSize: 14
+                            color: Theme.textOnAccent
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: publishButton.down ? Qt.darker(Theme.primary, 1.15) : (publishButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary)
+                        FocusRing { shown: publishButton.visualFocus; controlRadius: 6 }
+                    }
+                    onClicked: page.showPublishDialog()
+                }
+            }
+
+            Item {
+                anchors.top: topBar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+
+                BusyIndicator {
+                    objectName: "feedSpinner"
+                    anchors.centerIn: parent
+                    visible: page.feed.loading && !page.feed.hasPosts
+                    running: visible
+                }
+                FeedHint {
+                    objectName: "feedError"
+                    anchors.centerIn: parent
+                    visible: !page.feed.loading && page.feed.error !== "" && !page.feed.hasPosts
+                    glyph: Theme.iconError
+                    text: page.feed.error
+                    action: "重试"
+                    onActionTriggered: page.feed.reload()
+                }
+                FeedHint {
+                    objectName: "feedEmpty"
+                    anchors.centerIn: parent
+                    visible: !page.feed.loading && page.feed.error === "" && !page.feed.hasPosts
+                    glyph: Theme.iconFeedEmpty
+                    text: "这里还没有动态"
+                }
+
+                ListView {
+                    id: list
+                    objectName: "feedList"
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    visible: page.feed.hasPosts
+                    clip: true
+                    reuseItems: true
+                    spacing: 10
+                    cacheBuffer: 400
+                    model: page.feed.items
+                    ScrollBar.vertical: ScrollBar {}
+                    header: Item { height: 4 }
+                    onContentYChanged: {
+                        if (contentHeight - (contentY - originY + height) < 200)
+                            page.feed.loadMore()
+                    }
+                    delegate: FeedCard {
+                        width: ListView.view.width
+                        selected: post.id === page.feed.selectedId
+                        expanded: false
+                        deletable: post.isSelf
+                        authorLinked: post.hasAuthor
+                        onOpenRequested: page.feed.openPost(post.id)
+                        onLikeRequested: page.feed.like(post.id)
+                        onCollectRequested: page.feed.collect(post.id)
+                        onDeleteRequested: page.feed.remove(post.id)
+                        onAuthorRequested: ProfileCards.showProfileDialog(post.userId)
+                        onImageRequested: (urls, index) => viewer.showImages(urls, index)
+                        onMenuRequested: (x, y) => {
+                            cardMenu.postId = post.id
+                            cardMenu.authorId = post.userId
+                            cardMenu.showFor(this, x, y, post.copyText, authorLinked, deletable)
+                        }
+                    }
+                    footer: Item {
+                        width: ListView.view ? ListView.view.width : 0
+                        height: page.feed.hasMore ? 48 : 12
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 22
+                            height: 22
+                            visible: page.feed.hasMore && page.feed.loadingMore
+                            running: visible
+                        }
+                        Button {
+                            objectName: "feedLoadMore"
+                            anchors.centerIn: parent
+                            visible: page.feed.hasMore && !page.feed.loadingMore
+                            flat: true
+                            text: "加载更多"
+                            onClicked: page.feed.loadMore()
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: Theme.divider
+        }
+
+        // ---- The detail pane.
+        FeedDetail {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            feed: page.feed
+            onImageRequested: (urls, index) => viewer.showImages(urls, index)
+        }
+    }
+}

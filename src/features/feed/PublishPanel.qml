@@ -1,0 +1,384 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The publish dialog: the text, up to nine images, a topic found by searching and the anonymous switch.
+// A click outside does not close it; closing it while a post is being published stops that publish and
+// keeps the draft. finished(true) follows a successful publish, finished(false) any other close.
+Popup {
+    id: dialog
+    objectName: "publishPanel"
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    parent: Overlay.overlay
+    width: 640
+    height: 620
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    padding: 0
+
+    property PublishController controller: null
+    property bool _published: false
+    signal finished(bool published)
+
+    function openPanel() {
+        controller = FeedControllers.publish()
+        _published = false
+        topicField.text = ""
+        open()
+        textArea.forceActiveFocus()
+        controller.search("")
+    }
+
+    onClosed: {
+        if (controller && controller.publishing)
+            controller.cancelPublish()
+        finished(_published)
+    }
+
+    Connections {
+        target: dialog.controller
+        function onPublished() {
+            dialog._published = true
+            dialog.close()
+        }
+    }
+
+    Overlay.modal: Rectangle { color: Theme.feedDialogScrim }
+    background: Rectangle {
+        radius: 12
+        color: Theme.surface
+        border.color: Theme.divider
+        border.width: 1
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            Layout.leftMargin: 20
+            Layout.rightMargin: 10
+            Text {
+                Layout.fillWidth: true
+                text: "发布动态"
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: Theme.textOnSurface
+            }
+            ToolButton {
+                id: closeButton
+                objectName: "publishClose"
+                contentItem: Text {
+                    text: Theme.glyph(Theme.iconClose)
+                    font.family: Theme.iconFont
+                    font.pixelSize: 20
+                    color: Theme.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { color: closeButton.hovered ? Theme.hover : "transparent"; radius: 6 }
+                ToolTip.visible: hovered
+                ToolTip.text: "关闭"
+                onClicked: dialog.close()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
+
+        Flickable {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentHeight: form.implicitHeight + 24
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: form
+                x: 20
+                y: 12
+                width: body.width - 40
+                spacing: 10
+
+                TextArea {
+                    id: textArea
+                    objectName: "publishText"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(Math.max(6, lineCount), 8) * 20 + topPadding + bottomPadding
+                    placeholderText: "分享此刻的想法…"
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: 14
+                    text: dialog.controller ? dialog.controller.text : ""
+                    onTextChanged: {
+                        if (!dialog.controller || text === dialog.controller.text)
+                            return
+                        const limited = dialog.controller.limitText(text)
+                        if (limited !== text) {
+                            const at = Math.min(cursorPosition, limited.length)
+                            text = limited
+                            cursorPosition = at
+                        }
+                        dialog.controller.text = limited
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: Theme.field
+                        border.color: textArea.activeFocus ? Theme.primary : Theme.divider
+                    }
+                }
+                Text {
+                    objectName: "publishCounter"
+                    Layout.alignment: Qt.AlignRight
+                    text: dialog.controller ? dialog.controller.counterText : ""
+                    font.pixelSize: 12
+                    color: Theme.textSecondary
+                }
+
+                Row {
+                    spacing: 8
+                    Text { text: "图片"; font.pixelSize: 14; color: Theme.textOnSurface }
+                    Text { text: "最多 9 张"; font.pixelSize: 12; color: Theme.textSecondary; anchors.baseline: parent.children[0].baseline }
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: dialog.controller ? dialog.controller.images : null
+                        delegate: Item {
+                            id: tile
+                            required property string path
+                            required property url source
+                            objectName: "publishImage"
+                            width: 78
+                            height: 78
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 8
+                                color: Theme.field
+                                clip: true
+                                Image {
+                                    id: thumb
+                                    anchors.fill: parent
+                                    asynchronous: true
+                                    fillMode: Image.PreserveAspectCrop
+                                    source: tile.source
+                                    sourceSize.width: 156
+                                    sourceSize.height: 156
+                                }
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: thumb.status === Image.Error
+                                    text: Theme.glyph(Theme.iconBrokenImage)
+                                    font.family: Theme.iconFont
+                                    font.pixelSize: 26
+                                    color: Theme.textSecondary
+                                }
+                            }
+                            Rectangle {
+                                objectName: "removeImage"
+                                width: 20
+                                height: 20
+                                radius: 10
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: -4
+                                color: Theme.scrim
+                                border.color: Theme.divider
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: Theme.glyph(Theme.iconClose)
+                                    font.family: Theme.iconFont
+                                    font.pixelSize: 14
+                                    color: Theme.textOnSurface
+                                }
+                                TapHandler { onTapped: dialog.controller.removeImage(tile.path) }
+                            }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "addImageTile"
+                        visible: dialog.controller ? dialog.controller.canAddImage : false
+                        width: 78
+                        height: 78
+                        radius: 8
+                        color: Theme.field
+                        border.color: Theme.divider
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 2
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: Theme.glyph(Theme.iconAddPhoto)
+                                font.family: Theme.iconFont
+                                font.pixelSize: 26
+                                color: Theme.textSecondary
+                            }
+                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "添加图片"; font.pixelSize: 11; color: Theme.textSecondary }
+                        }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: dialog.controller.pick() }
+                    }
+                }
+
+                RowLayout {
+                    spacing: 8
+                    Text { text: "话题"; font.pixelSize: 14; color: Theme.textOnSurface }
+                    Rectangle {
+                        objectName: "chosenTopic"
+                        visible: dialog.controller ? dialog.controller.hasTopic : false
+                        Layout.preferredHeight: 26
+                        Layout.preferredWidth: chosen.implicitWidth + 34
+                        radius: 13
+                        color: Theme.raised
+                        Text {
+                            id: chosen
+                            x: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: dialog.controller ? dialog.controller.topicLabel : ""
+                            font.pixelSize: 13
+                            color: Theme.primary
+                        }
+                        Text {
+                            objectName: "removeTopic"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Theme.glyph(Theme.iconClose)
+                            font.family: Theme.iconFont
+                            font.pixelSize: 14
+                            color: Theme.textSecondary
+                            TapHandler { onTapped: dialog.controller.chooseTopicByKey("") }
+                        }
+                    }
+                }
+                TextField {
+                    id: topicField
+                    objectName: "topicSearch"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 34
+                    leftPadding: 32
+                    placeholderText: "搜索话题（可不选）"
+                    onTextEdited: if (dialog.controller) dialog.controller.search(text)
+                    Text {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Theme.glyph(Theme.iconTag)
+                        font.family: Theme.iconFont
+                        font.pixelSize: 16
+                        color: Theme.textSecondary
+                    }
+                }
+                BusyIndicator {
+                    visible: dialog.controller ? dialog.controller.topicsLoading : false
+                    running: visible
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: dialog.controller ? dialog.controller.topicResults : null
+                        delegate: Rectangle {
+                            id: chip
+                            required property string label
+                            required property string topicKey
+                            objectName: "topicChip"
+                            width: chipText.implicitWidth + 20
+                            height: 26
+                            radius: 13
+                            color: chipHover.hovered ? Theme.hover : Theme.raised
+                            Text {
+                                id: chipText
+                                anchors.centerIn: parent
+                                text: chip.label
+                                font.pixelSize: 13
+                                color: Theme.textOnSurface
+                            }
+                            HoverHandler { id: chipHover; cursorShape: Qt.PointingHandCursor }
+                            TapHandler { onTapped: dialog.controller.chooseTopicByKey(chip.topicKey) }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            spacing: 8
+            RowLayout {
+                visible: dialog.controller ? dialog.controller.error !== "" : false
+                spacing: 6
+                Text {
+                    text: Theme.glyph(Theme.iconError)
+                    font.family: Theme.iconFont
+                    font.pixelSize: 16
+                    color: Theme.warning
+                }
+                Text {
+                    objectName: "publishError"
+                    Layout.fillWidth: true
+                    text: dialog.controller ? dialog.controller.error : ""
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.warning
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Switch {
+                    id: anonymousSwitch
+                    objectName: "anonymousSwitch"
+                    checked: dialog.controller ? dialog.controller.anonymous : false
+                    onToggled: dialog.controller.anonymous = checked
+                    indicator: Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 22
+                        x: anonymousSwitch.leftPadding
+                        y: (anonymousSwitch.height - height) / 2
+                        radius: 11
+                        color: anonymousSwitch.checked ? Theme.primary : Theme.raised
+                        border.color: Theme.cardBorder
+                        Rectangle {
+                            x: anonymousSwitch.checked ? parent.width - width - 3 : 3
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: Theme.textOnSurface
+                            Behavior on x { NumberAnimation { duration: 120 } }
+                        }
+                        FocusRing { shown: anonymousSwitch.visualFocus; controlRadius: 11 }
+                    }
+                }
+                Text { text: "匿名发布"; font.pixelSize: 13; color: Theme.textOnSurface }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "publishCancel"
+                    text: "取消"
+                    implicitHeight: 40
+                    onClicked: dialog.close()
+                }
+                PrimaryButton {
+                    objectName: "publishSubmit"
+                    text: "发布"
+                    implicitHeight: 40
+                    implicitWidth: 96
+                    busy: dialog.controller ? dialog.controller.publishing : false
+                    enabled: dialog.controller ? dialog.controller.canPublish : false
+                    onClicked: dialog.controller.submit()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,309 @@
+// Protects the feed tab on screen, in the real module offscreen against the backend fake: the cards show
+// each post's facts and offer only their links, a card opens its detail with comments and the comment
+// box, the image viewer pages through a post's images, and the publish dialog's states.
+#include "backend_fake.h"
+#include "features/feed/feed_controller.h"
+#include "features/feed/feed_post_view.h"
+#include "features/feed/publish_controller.h"
+#include "feed_backend.h"
+#include "module_harness.h"
+#include "shared/services/registry.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class FeedPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    std::unique_ptr<FeedBackend> feed;
+    std::unique_ptr<ModuleHarness> h;
+
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (!item)
+            return;
+        if (item->objectName() == name && item->isVisible())
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    QList<QQuickItem *> all(const QString &name, QQuickItem *under = nullptr) const
+    {
+        QList<QQuickItem *> out;
+        collect(under ? under : h->window->contentItem(), name, out);
+        return out;
+    }
+    QQuickItem *card(qint64 id) const
+    {
+        for (QQuickItem *c : all("feedCard"))
+            if (c->property("post").value<FeedPostView>().id == id)
+                return c;
+        return nullptr;
+    }
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(h->window.get(), *c);
+    }
+    static QQuickItem *in(QQuickItem *item, const QString &name) { return item ? ModuleHarness::findIn(item, name) : nullptr; }
+    static bool shown(QQuickItem *item) { return item && item->isVisible(); }
+    QString text(const QString &name) const
+    {
+        QQuickItem *i = h->find(name);
+        return i ? i->property("text").toString() : QString("<none>");
+    }
+    QByteArray png(const QColor &color)
+    {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(color);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        return bytes;
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        feed = std::make_unique<FeedBackend>(*fake);
+        const QString base = fake->baseUrl();
+        for (const char *name : {"a", "b", "c"})
+            fake->route("GET", QString("/img/%1.png").arg(name), FakeReply::raw(png(Qt::darkCyan), "image/png"));
+        FakeJson own = FeedBackend::post(1, "{\"kind\":\"card\"}", 1);
+        own["isSelf"] = true;
+        own["anonymous"] = 1;
+        own["userAvatar"] = (base + "/img/a.png").toStdString();
+        FakeJson zero = FeedBackend::post(2, "没有作者编号", 0);
+        zero["nickName"] = "路人";
+        FakeJson pictures = FeedBackend::post(3, "三张图", 8);
+        pictures["contentUrl"] = (base + "/img/a.png," + base + "/img/b.png," + base + "/img/c.png").toStdString();
+        pictures["isAi"] = 1;
+        pictures["showLocation"] = 1;
+        pictures["locationText"] = "杭州";
+        pictures["distance"] = 1500.0;
+        pictures["commentCount"] = 2;
+        feed->posts = {own, zero, pictures};
+        FakeJson top = FeedBackend::comment(30, "顶层评论");
+        FakeJson reply = FeedBackend::comment(31, "回复内容", 30);
+        reply["replyToNickName"] = "评论者30";
+        reply["userStatus"] = 1;
+        top["children"].push_back(reply);
+        feed->comments[3] = FakeJson::array({top});
+        feed->topics = FakeJson::array({{{"id", 1}, {"name", "周末去哪儿"}}, {{"id", 2}, {"name", "摄影分享"}}});
+
+        QDir().mkpath(env->supportDir());
+        QFile token(env->supportDir() + "/session.token");
+        QVERIFY(token.open(QIODevice::WriteOnly));
+        token.write("token-1");
+        token.close();
+        h = std::make_unique<ModuleHarness>(*env);
+        h->baseUrl = fake->baseUrl();
+        h->wsUrl = fake->wsUrl();
+        QVERIFY(h->start());
+        QVERIFY(h->showAndWaitForFrame());
+        QVERIFY(waitFor([&] { return h->find("feedPage") != nullptr; }));
+        QVERIFY(waitFor([&] { return card(1) && card(2) && card(3); }));
+    }
+    void cleanup()
+    {
+        h.reset();
+        feed.reset();
+        fake.reset();
+        env.reset();
+    }
+
+    // Each card shows what its post says and offers only the links that apply.
+    void cardsShowTheirPosts_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("personIcon");
+        QTest::addColumn<bool>("authorLink");
+        QTest::addColumn<bool>("deleteLink");
+        QTest::addColumn<bool>("aiMark");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("own anonymous post") << qint64(1) << "匿名用户" << true << false << true << false << "";
+        QTest::newRow("no author id") << qint64(2) << "路人" << true << false << false << false << "";
+        QTest::newRow("AI post with place") << qint64(3) << "用户8" << true << true << false << true << "杭州 · 1.5km";
+    }
+    void cardsShowTheirPosts()
+    {
+        QFETCH(qint64, id);
+        QFETCH(QString, name);
+        QFETCH(bool, personIcon);
+        QFETCH(bool, authorLink);
+        QFETCH(bool, deleteLink);
+        QFETCH(bool, aiMark);
+        QFETCH(QString, place);
+        QQuickItem *c = card(id);
+        QVERIFY(c);
+        QCOMPARE(in(c, "cardName")->property("text").toString(), name);
+        QCOMPARE(shown(in(c, "avatarPersonIcon")), personIcon);
+        QCOMPARE(shown(in(c, "authorChevron")), authorLink);
+        QCOMPARE(shown(in(c, "deleteLink")), deleteLink);
+        QCOMPARE(shown(in(c, "aiMark")), aiMark);
+        QCOMPARE(shown(in(c, "cardPlace")), !place.isEmpty());
+        if (!place.isEmpty())
+            QCOMPARE(in(c, "cardPlaceText")->property("text").toString(), place);
+    }
+
+    // A right click offers only the entries that apply; a card without any opens no menu.
+    void theCardMenuHoldsOnlyWhatApplies()
+    {
+        QObject *menu = nullptr;
+        QQuickItem *page = h->find("feedPage");
+        for (QObject *o : page->findChildren<QObject *>())
+            if (o->objectName() == "feedCardMenu")
+                menu = o;
+        QVERIFY(menu);
+        // Own anonymous post with structured content: only "删除动态".
+        QQuickItem *own = card(1);
+        QTest::mouseClick(h->window.get(), Qt::RightButton, Qt::NoModifier, own->mapToScene(QPointF(own->width() - 30, 20)).toPoint());
+        QVERIFY(waitFor([&] { return menu->property("opened").toBool(); }));
+        QCOMPARE(menu->property("entries").toStringList(), QStringList{"delete"});
+        QMetaObject::invokeMethod(menu, "close");
+        QVERIFY(waitFor([&] { return !menu->property("opened").toBool(); }));
+        QQuickItem *pictures = card(3);
+        QTest::mouseClick(h->window.get(), Qt::RightButton, Qt::NoModifier, pictures->mapToScene(QPointF(pictures->width() - 30, 20)).toPoint());
+        QVERIFY(waitFor([&] { return menu->property("opened").toBool(); }));
+        QCOMPARE(menu->property("entries").toStringList(), (QStringList{"copy", "author"}));
+        QMetaObject::invokeMethod(menu, "close");
+    }
+
+    // A card opens its post beside the list: title, media, comments with a reply indented, the comment box.
+    void aCardOpensItsDetail()
+    {
+        QVERIFY(shown(h->find("detailHint")));
+        QQuickItem *opened = card(3);
+        // A click on the card's head, beside the time: the card itself opens the post.
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, opened->mapToScene(QPointF(opened->width() - 140, 30)).toPoint());
+        QVERIFY(waitFor([&] { return text("detailTitle") == "用户8 的动态"; }));
+        QVERIFY(card(3)->property("selected").toBool());
+        QVERIFY(!card(2)->property("selected").toBool());
+        QCOMPARE(text("detailCommentCount"), QString("2 条评论"));
+        QVERIFY(waitFor([&] { return all("commentRow").size() == 2; }));
+        QList<QQuickItem *> rows = all("commentRow");
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        QCOMPARE(rows[0]->property("comment").value<FeedCommentView>().indent, 0);
+        QCOMPARE(rows[1]->property("comment").value<FeedCommentView>().indent, 28);
+        QCOMPARE(in(rows[1], "commentName")->property("text").toString(), QString("评论者31 回复 评论者30"));
+        QVERIFY(shown(in(rows[1], "commentDeregistered")));
+        QVERIFY(!shown(in(rows[0], "commentDeregistered")));
+        QCOMPARE(all("gridCell", h->find("feedDetail")).size(), 3);
+
+        // Enter in an empty box sends nothing; a reply names its comment and goes out with Enter.
+        QQuickItem *input = h->find("commentInput");
+        input->forceActiveFocus();
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(fake->requestsTo("/app/dynamic/addComment").size(), 0);
+        QQuickItem *replyLink = nullptr;
+        QMetaObject::invokeMethod(h->find("commentList"), "positionViewAtEnd");
+        QVERIFY(waitFor([&] {
+            for (QQuickItem *row : all("commentRow"))
+                if (row->property("comment").value<FeedCommentView>().id == 31)
+                    replyLink = in(row, "replyLink");
+            return replyLink != nullptr;
+        }));
+        h->click(replyLink);
+        QVERIFY(waitFor([&] { return shown(h->find("replyToLine")); }));
+        QCOMPARE(text("replyToLine"), QString("回复 评论者31"));
+        input->forceActiveFocus();
+        type("hello");
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/addComment").size() == 1; }));
+        QCOMPARE(QString::fromUtf8(fake->requestsTo("/app/dynamic/addComment").first().body),
+                 QString(R"({"dynamicId":3,"content":"hello","parentId":31,"rootId":30})"));
+        QVERIFY(waitFor([&] { return text("detailCommentCount") == "3 条评论"; }));
+        QVERIFY(!shown(h->find("replyToLine")));
+        QCOMPARE(input->property("text").toString(), QString());
+    }
+
+    // The like on a card turns the heart on at once and counts one more.
+    void likingFromTheCard()
+    {
+        QQuickItem *like = in(card(2), "likeAction");
+        QCOMPARE(in(like, "actionLabel")->property("text").toString(), QString("3"));
+        h->click(like);
+        QVERIFY(waitFor([&] { return in(in(card(2), "likeAction"), "actionLabel")->property("text").toString() == "4"; }));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/likeDynamic").size() == 1; }));
+    }
+
+    // The viewer pages through the post's images without wrapping around.
+    void theViewerPagesThroughImages()
+    {
+        QList<QQuickItem *> cells = all("gridCell", card(3));
+        QCOMPARE(cells.size(), 3);
+        // Two columns for three images: the third cell starts the second row, 4 below the first.
+        std::sort(cells.begin(), cells.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y() || (a->y() == b->y() && a->x() < b->x()); });
+        QCOMPARE(cells[1]->x(), cells[0]->width() + 4);
+        QCOMPARE(cells[2]->x(), 0.0);
+        QCOMPARE(cells[2]->y(), cells[0]->height() + 4);
+        QQuickItem *third = cells[2];
+        h->click(third);
+        QVERIFY(waitFor([&] { return shown(h->find("viewerCounter")); }));
+        // The image opens the viewer only, not the post.
+        QVERIFY(!Registry::find<FeedController>()->hasSelection());
+        QCOMPARE(text("viewerCounter"), QString("3 / 3"));
+        QVERIFY(shown(h->find("viewerLeft")));
+        QVERIFY(!shown(h->find("viewerRight")));
+        h->click(h->find("viewerLeft"));
+        QVERIFY(waitFor([&] { return text("viewerCounter") == "2 / 3"; }));
+        QVERIFY(shown(h->find("viewerRight")));
+        QVERIFY(waitFor([&] { return h->find("viewerImage")->property("status").toInt() == 1; })); // Image.Ready
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../feed_viewer.png");
+        QTest::keyClick(h->window.get(), Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !shown(h->find("viewerCounter")); }));
+    }
+
+    // The publish dialog: the button follows the draft, a refusal shows in the footer, the draft outlives
+    // the dialog, and a success closes it and reloads the list.
+    void thePublishDialogStates()
+    {
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("publishPanel")) || shown(h->find("publishText")); }));
+        QVERIFY(waitFor([&] { return all("topicChip").size() == 2; }));
+        QQuickItem *submit = h->find("publishSubmit");
+        QVERIFY(!submit->isEnabled());
+        QVERIFY(shown(h->find("addImageTile")));
+        QQuickItem *textArea = h->find("publishText");
+        textArea->forceActiveFocus();
+        type("hi there");
+        QVERIFY(waitFor([&] { return submit->isEnabled(); }));
+        QCOMPARE(text("publishCounter"), QString("8/2000"));
+        h->click(all("topicChip").first());
+        QVERIFY(waitFor([&] { return shown(h->find("chosenTopic")) && all("topicChip").isEmpty(); }));
+        feed->refusing << "/app/dynamic/add";
+        h->click(submit);
+        QVERIFY(waitFor([&] { return shown(h->find("publishError")); }));
+        QCOMPARE(text("publishError"), QString("拒绝"));
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../feed_publish.png");
+        h->click(h->find("publishCancel"));
+        QVERIFY(waitFor([&] { return !shown(h->find("publishText")); }));
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("publishText")); }));
+        QCOMPARE(h->find("publishText")->property("text").toString(), QString("hi there"));
+        feed->refusing.clear();
+        const int lists = fake->requestsTo("/app/dynamic/list").size();
+        h->click(h->find("publishSubmit"));
+        QVERIFY(waitFor([&] { return !shown(h->find("publishText")); }));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/list").size() == lists + 1; }));
+        QVERIFY(waitFor([&] { return card(5000) != nullptr; }));
+        QCOMPARE(Registry::find<PublishController>()->text(), QString());
+    }
+};
+
+QVL_TEST_MAIN(FeedPageTest)
+#include "feed_page_test.moc"
