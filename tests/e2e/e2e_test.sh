@@ -110,24 +110,24 @@ step "shell shown (window \"$title\"), store, token and chat cache written"
 # ---- The mine tab: a new nickname; then the mall: an order that the backend marks paid by itself.
 # Points are in the window's pixels, on the demo user's card and the demo shop's first product.
 "$tool" key "Quorvel PC" 4 ctrl || fail "no window for Ctrl+4"
-wait_for 100 grep -q "GET /app/dynamic/myList → 200" "$work/backend.log" || fail "the mine tab did not load its posts"
+wait_for 100 grep -q "GET /app/dynamic/myList.* → 200" "$work/backend.log" || fail "the mine tab did not load its posts"
 sleep 1
 "$tool" click "Quorvel PC" 276 37 || fail "no window to click"
 sleep 1
 "$tool" key "Quorvel PC" a ctrl
 "$tool" type "Quorvel PC" kai
 "$tool" key "Quorvel PC" Return
-wait_for 100 grep -q "POST /app/user/updateUserName → 200" "$work/backend.log" || fail "the nickname was not saved"
+wait_for 100 grep -q "POST /app/user/updateUserName.* → 200" "$work/backend.log" || fail "the nickname was not saved"
 wait_for 100 grep -q '"user_id_nickName": *"kai"' "$store" || fail "the store does not hold the new nickname"
 step "nickname edited"
 "$tool" click "Quorvel PC" 161 313
-wait_for 100 grep -q "GET /app/product/productList → 200" "$work/backend.log" || fail "the mall did not load its products"
+wait_for 100 grep -q "GET /app/product/productList.* → 200" "$work/backend.log" || fail "the mall did not load its products"
 sleep 1
 "$tool" click "Quorvel PC" 236 235
-wait_for 100 grep -q "GET /app/product/detail → 200" "$work/backend.log" || fail "the product sheet did not load its variants"
+wait_for 100 grep -q "GET /app/product/detail.* → 200" "$work/backend.log" || fail "the product sheet did not load its variants"
 sleep 1
 "$tool" click "Quorvel PC" 705 775
-wait_for 100 grep -q "POST /app/points/createOrder → 200" "$work/backend.log" || fail "no order was created"
+wait_for 100 grep -q "POST /app/points/createOrder.* → 200" "$work/backend.log" || fail "no order was created"
 sleep 1
 shot e2e_pay_waiting.png
 wait_for 200 grep -q "已支付" "$work/backend.log" || fail "the backend did not mark the order paid"
