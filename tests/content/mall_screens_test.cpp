@@ -161,7 +161,16 @@ private slots:
         QVERIFY(h->find("category_未知分类") != nullptr);
         QCOMPARE(ModuleHarness::findIn(h->find("productCard"), "productPrice")->property("text").toString(), QString("1500 积分"));
         QVERIFY(ModuleHarness::findIn(h->find("productCard"), "imageFallback")->isVisible());
+        // "重置" drops the name filter; the field keeps its text for the next Enter.
         QPointer<MallController> mall = Registry::find<MallController>();
+        h->find("mallSearchField")->setProperty("text", QString("商品 2"));
+        h->find("mallSearchField")->forceActiveFocus();
+        h->key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return !mall->loading() && mall->productModel()->count() == 1; }));
+        h->click(h->find("mallReset"));
+        QVERIFY(waitFor([&] { return !mall->loading() && mall->productModel()->count() == 3; }));
+        QCOMPARE(h->find("mallSearchField")->property("text").toString(), QString("商品 2"));
+        QCOMPARE(fake->requestsTo("/app/product/productList").last().query.contains("name=&"), true);
         h->click(h->find("mallBack"));
         QVERIFY(waitFor([&] { return visible("mallPage") == nullptr; }));
         QVERIFY(waitFor([&] { return mall.isNull(); }));

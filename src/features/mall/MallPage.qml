@@ -77,7 +77,8 @@ Rectangle {
                 Layout.preferredHeight: 36
                 leftPadding: 34
                 placeholderText: "搜索商品（回车搜索）"
-                text: page.controller.keyword
+                // Filled once: "重置" clears the search but not what the field shows.
+                Component.onCompleted: text = page.controller.keyword
                 onAccepted: page.controller.searchFor(text)
                 Text {
                     x: 10
