@@ -78,6 +78,7 @@ QtObject {
     readonly property color notice: "#FF9800"
     readonly property color selectedRow: "#1E3A56"
     readonly property color sectionHeader: "#102030"
+    readonly property color success: "#66BB6A"
 
     // The dark palette every Qt Quick Control of the client draws with (set on the root view and its
     // window, so popups, menus and tooltips have it too).
@@ -149,7 +150,11 @@ QtObject {
         // The social screens.
         "people": "\ue7fb", "personAdd": "\ue7fe", "group": "\ue7ef", "robot": "\uf06c",
         "verified": "\uef76", "block": "\ue14b", "search": "\ue8b6", "chatBubble": "\ue0b7",
-        "edit": "\ue3c9", "flag": "\ue153", "personCheck": "\ue174"
+        "edit": "\ue3c9", "flag": "\ue153", "personCheck": "\ue174",
+        "back": "\ue5c4", "shop": "\ue8d1", "bag": "\ue54c", "shield": "\ue8e8",
+        "info": "\ue88e", "wc": "\ue63d", "cake": "\ue7e9", "quote": "\ue244", "delete": "\ue872",
+        "like": "\ue87d", "likeOff": "\ue87e", "star": "\ue838", "starOff": "\ue83a", "comment": "\ue0cb",
+        "article": "\ue873"
     })
 
     // Material icon glyphs.
@@ -183,9 +188,7 @@ QtObject {
     readonly property color quoteBar: "#48ABFB"
     readonly property string iconGift: "\ue8f6"
     readonly property string iconImage: "\ue3f4"
-    readonly property string iconBrokenImage: "\ue3ad"
     readonly property string iconVideo: "\ue04b"
-    readonly property string iconPlay: "\ue037"
     readonly property string iconPersonOutline: "\ue7ff"
     readonly property string iconCloudOff: "\ue2c1"
     readonly property string iconChatBubble: "\ue0b7"
@@ -194,8 +197,6 @@ QtObject {
     readonly property string iconQuote: "\ue244"
     readonly property string iconAttach: "\ue226"
     readonly property string iconChevron: "\ue5cc"
-    readonly property string iconClose: "\ue5cd"
-    readonly property string iconRefresh: "\ue5d5"
     readonly property string iconAdd: "\ue145"
     readonly property string iconRemove: "\ue15b"
 }

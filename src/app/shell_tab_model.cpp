@@ -11,12 +11,13 @@ QList<ShellTab> ShellTabModel::table()
     const QUrl contacts(QStringLiteral("qrc:/qt/qml/Quorvel/features/contacts/ContactsPage.qml"));
     const QUrl notices(QStringLiteral("qrc:/qt/qml/Quorvel/features/notice/NoticePage.qml"));
     const QUrl chat(QStringLiteral("qrc:/qt/qml/Quorvel/features/chat/ChatPage.qml"));
+    const QUrl mine(QStringLiteral("qrc:/qt/qml/Quorvel/features/mine/MinePage.qml"));
     const QUrl feed(QStringLiteral("qrc:/qt/qml/Quorvel/features/feed/FeedPage.qml"));
     return {
         {0, QStringLiteral("首页"), QStringLiteral("home"), QStringLiteral("home"), feed, {}, {}, false},
         {1, QStringLiteral("聊天"), QStringLiteral("chat"), QStringLiteral("chat"), chat, K::ChatUnread, {}, false},
         {2, QStringLiteral("通讯录"), QStringLiteral("contacts"), QStringLiteral("contacts"), contacts, {}, {}, false},
-        {3, QStringLiteral("我的"), QStringLiteral("person"), QStringLiteral("person"), {}, {}, {}, false},
+        {3, QStringLiteral("我的"), QStringLiteral("person"), QStringLiteral("person"), mine, {}, {}, false},
         {4, QStringLiteral("通知"), QStringLiteral("bell"), QStringLiteral("bell"), notices, K::NoticeUnread, {}, false},
         {5, QStringLiteral("设置"), QStringLiteral("settings"), QStringLiteral("settings"), settings, {}, {}, false},
     };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program signs in end to end: a development build of host, engine and module under an X server,
 # against the local backend, goes from the QR code to the shell, authenticates its realtime connection and
-# writes its store, token and chat cache; with a backend that answers HTTP 500 it stays on the sign-in page.
+# writes its store, token and chat cache, edits the nickname and buys in the mall until the order shows paid;
+# with a backend that answers HTTP 500 it stays on the sign-in page.
 # Either way closing the window ends the program with exit code 0.
 set -euo pipefail
 host=$1
@@ -164,6 +165,38 @@ sleep 0.5
 wait_for 100 "$tool" find "Quorvel PC · 聊天" 200 >/dev/null 2>&1 || fail "发消息 did not switch to the chat tab"
 shot e2e_chat_from_card.png
 step "发消息 opened the chat tab"
+# The profile card stays open over the chat tab: Escape closes it.
+"$tool" key "Quorvel PC" Escape
+sleep 0.5
+# ---- The mine tab: a new nickname; then the mall: an order that the backend marks paid by itself.
+# Points are in the window's pixels, on the demo user's card and the demo shop's first product.
+"$tool" key "Quorvel PC" 4 ctrl || fail "no window for Ctrl+4"
+wait_for 100 grep -q "GET /app/dynamic/myList.* → 200" "$work/backend.log" || fail "the mine tab did not load its posts"
+sleep 1
+"$tool" click "Quorvel PC" 276 37 || fail "no window to click"
+sleep 1
+"$tool" key "Quorvel PC" a ctrl
+"$tool" type "Quorvel PC" kai
+"$tool" key "Quorvel PC" Return
+wait_for 100 grep -q "POST /app/user/updateUserName.* → 200" "$work/backend.log" || fail "the nickname was not saved"
+wait_for 100 grep -q '"user_id_nickName": *"kai"' "$store" || fail "the store does not hold the new nickname"
+step "nickname edited"
+"$tool" click "Quorvel PC" 161 313
+wait_for 100 grep -q "GET /app/product/productList.* → 200" "$work/backend.log" || fail "the mall did not load its products"
+sleep 1
+"$tool" click "Quorvel PC" 236 235
+wait_for 100 grep -q "GET /app/product/detail.* → 200" "$work/backend.log" || fail "the product sheet did not load its variants"
+sleep 1
+"$tool" click "Quorvel PC" 705 775
+wait_for 100 grep -q "POST /app/points/createOrder.* → 200" "$work/backend.log" || fail "no order was created"
+sleep 1
+shot e2e_pay_waiting.png
+wait_for 200 grep -q "已支付" "$work/backend.log" || fail "the backend did not mark the order paid"
+order_read_paid() { grep -A1 "RESPONSE  200  /app/points/list" "$work/client.log" | grep -q "status: 1"; }
+wait_for 100 order_read_paid || fail "the payment dialog did not read the paid status"
+sleep 0.5
+shot e2e_pay_paid.png
+step "order created and seen paid"
 stop_client
 step "closed with exit code 0"
 stop_backend

@@ -155,6 +155,8 @@ private:
     QTimer _saveTimer;
     std::mt19937 _rng{7};
     int _pushTurn = 0;
+    // The next order is made 19 min 50 s old: its payment window ends 10 s after the dialog shows it.
+    bool _backdateNextOrder = false;
 };
 
 } // namespace qvl::dev

@@ -37,6 +37,7 @@ QString DevBackend::command(const QString &line)
             "  notice FOLLOW|FANS|COMMENT|LIKE|COLLECT|ORDER   a new notice of that kind\n"
             "  apply <userId>                     a new friend request\n"
             "  pay <orderId> | close <orderId>    settle an order\n"
+            "  timeout next                       the next order's payment window ends 10 s after it shows\n"
             "  push <json>                        send any frame to the signed-in client\n"
             "  kick                               FORCE_LOGOUT (device_conflict)\n"
             "  save | quit");
@@ -131,6 +132,10 @@ QString DevBackend::command(const QString &line)
                 return QStringLiteral("done");
             }
         return QStringLiteral("no pending order %1").arg(id);
+    }
+    if (verb == QLatin1String("timeout") && words.value(1) == QLatin1String("next")) {
+        _backdateNextOrder = true;
+        return QStringLiteral("the next order times out 10 s after its dialog shows");
     }
     if (verb == QLatin1String("push") && words.size() >= 2) {
         const std::string text = rest(1).toStdString();

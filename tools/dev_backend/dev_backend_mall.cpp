@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace qvl::dev {
@@ -88,10 +89,12 @@ void DevBackend::addMallRoutes()
         if (double(idOf(_d["points"])) < points)
             return failure(500, QStringLiteral("积分不足"));
         const std::int64_t id = newId();
-        _d["orders"].push_back(Json::object({{"id", id}, {"status", 3}, {"createTime", nowMs()}, {"points", points},
+        const bool backdated = std::exchange(_backdateNextOrder, false);
+        const std::int64_t created = nowMs() - (backdated ? (19 * 60 + 50) * 1000 : 0);
+        _d["orders"].push_back(Json::object({{"id", id}, {"status", 3}, {"createTime", created}, {"points", points},
                                              {"productName", jText(c.body, "productName")}, {"specId", spec}}));
         changed();
-        if (_options.payAfterMs >= 0)
+        if (_options.payAfterMs >= 0 && !backdated)
             QTimer::singleShot(_options.payAfterMs, this, [this, id] { command(QStringLiteral("pay %1").arg(id)); });
         return appOk(Json::object({{"orderId", id}}), "下单成功");
     });

@@ -309,4 +309,49 @@ QString MallRules::payDialogStatusText(bool timedOut, std::optional<qint64> stat
     return QStringLiteral("正在查询…");
 }
 
+QString MallRules::categoryLabel(const std::optional<QString> &name)
+{
+    const QString text = name.value_or(QString()).trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("未知分类");
+    // Letters are code points: a cut never splits a surrogate pair.
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= 6)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), 6) + QStringLiteral("...");
+}
+
+QString MallRules::productName(const std::optional<QString> &name)
+{
+    return name ? *name : QStringLiteral("未命名商品");
+}
+
+QString MallRules::productImage(const std::optional<QString> &mainImage)
+{
+    const QString url = mainImage.value_or(QString()).trimmed();
+    return url.startsWith(QLatin1String("http")) ? url : QString();
+}
+
+QString MallRules::stockText(std::optional<qint64> stock)
+{
+    if (!stock)
+        return QStringLiteral("库存：充足");
+    if (*stock > 0)
+        return QStringLiteral("库存：") + QString::number(*stock);
+    return QStringLiteral("暂时无货");
+}
+
+QString MallRules::specChipLabel(const ProductSpec &spec)
+{
+    const QString name = spec.specName.trimmed();
+    return name.isEmpty() ? specLabel(std::nullopt, std::nullopt, spec.id) : name;
+}
+
+QString MallRules::addressLine(const AddressModel &a)
+{
+    const auto s = [](const std::optional<QString> &v) { return v.value_or(QString()); };
+    return s(a.name) + QLatin1Char(' ') + s(a.phone) + QStringLiteral(" · ") + s(a.province) + s(a.city) + s(a.district) +
+           s(a.street) + s(a.detailAddress);
+}
+
 } // namespace qvl

@@ -71,6 +71,21 @@ public:
     // "mm:ss" of the whole seconds (negative counts as 0); minutes are not capped at 59.
     static QString countdownText(std::chrono::milliseconds remaining);
 
+    // The page's display texts.
+    // The sidebar entry: the trimmed name, "未知分类" when blank, cut to 6 letters and "...".
+    static QString categoryLabel(const std::optional<QString> &name);
+    // The product's name, or "未命名商品".
+    static QString productName(const std::optional<QString> &name);
+    // The trimmed image address when it is a network one ("http…"), else "" (the fallback icon shows).
+    static QString productImage(const std::optional<QString> &mainImage);
+    // "库存：<n>", "库存：充足" when unknown, "暂时无货" at 0 or less.
+    static QString stockText(std::optional<qint64> stock);
+    static bool outOfStock(std::optional<qint64> stock) { return stock && *stock <= 0; }
+    // A variant chip: the trimmed name, else the label of its id alone.
+    static QString specChipLabel(const ProductSpec &spec);
+    // "<name> <phone> · <province><city><district><street><detail>", missing parts left out.
+    static QString addressLine(const AddressModel &address);
+
     static QString payDialogTitle(bool timedOut, std::optional<qint64> status);
     static QString payDialogStatusText(bool timedOut, std::optional<qint64> status);
 };

@@ -106,4 +106,42 @@ std::optional<QString> MineDisplay::parseBirthdayInput(const QString &input)
     return QStringLiteral("2000-") + two(int(*month)) + QLatin1Char('-') + two(int(*day));
 }
 
+QString MineDisplay::tabLabel(int tab)
+{
+    switch (tab) {
+    case 1:
+        return QStringLiteral("我的收藏");
+    case 2:
+        return QStringLiteral("我赞过的");
+    default:
+        return QStringLiteral("我的动态");
+    }
+}
+
+QString MineDisplay::tabEmptyText(int tab)
+{
+    switch (tab) {
+    case 1:
+        return QStringLiteral("还没有收藏的动态");
+    case 2:
+        return QStringLiteral("还没有赞过的动态");
+    default:
+        return QStringLiteral("你还没有发布过动态");
+    }
+}
+
+QString MineDisplay::authText(qint64 level)
+{
+    if (level >= 3)
+        return QStringLiteral("已活体认证");
+    if (level == 2)
+        return QStringLiteral("已实名");
+    return QStringLiteral("未认证");
+}
+
+QString MineDisplay::versionText(bool development)
+{
+    return QStringLiteral("版本 ") + (development ? QStringLiteral("开发版") : QStringLiteral("正式版"));
+}
+
 } // namespace qvl

@@ -29,6 +29,15 @@ public:
     // (the year 2000, so 02-29 is a day).
     static std::optional<QString> parseBirthdayInput(const QString &input);
 
+    // The three own lists by position (0 我的动态, 1 我的收藏, 2 我赞过的): caption, request type, empty text.
+    static QString tabLabel(int tab);
+    static int tabRequestType(int tab) { return tab + 1; }
+    static QString tabEmptyText(int tab);
+    // "已活体认证" from level 3, "已实名" at 2, else "未认证".
+    static QString authText(qint64 level);
+    // "版本 开发版" or "版本 正式版".
+    static QString versionText(bool development);
+
     // Code points of a text (a lone surrogate counts as one).
     static int _codePoints(const QString &text);
 };

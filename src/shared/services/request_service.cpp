@@ -40,6 +40,14 @@ QString maskAddressQuery(const QString &address)
     return q < 0 ? address : address.left(q) + QStringLiteral("?***");
 }
 
+QString maskedPhone(const QString &phone)
+{
+    const QString p = phone.trimmed();
+    if (p.isEmpty())
+        return p;
+    return p.size() < 7 ? QStringLiteral("****") : p.left(3) + QStringLiteral("****") + p.right(4);
+}
+
 Json masked(const Json &v, bool isRequest, int depth)
 {
     if (v.is_array()) {
@@ -58,6 +66,11 @@ Json masked(const Json &v, bool isRequest, int depth)
             out[k] = "***";
         // A sign-in code is a text; the envelope's own integer code stays readable.
         else if (k == "code" && value.is_string() && (isRequest || depth > 0))
+            out[k] = "***";
+        // An order's receiver: the phone keeps its first 3 and last 4 digits, the street address none.
+        else if (isRequest && k == "receiverPhone" && value.is_string())
+            out[k] = maskedPhone(QString::fromStdString(value.get<std::string>())).toStdString();
+        else if (isRequest && k == "detailAddress" && value.is_string() && !value.get_ref<const std::string &>().empty())
             out[k] = "***";
         else if (k == "uploadUrl" && value.is_string())
             out[k] = maskAddressQuery(QString::fromStdString(value.get<std::string>())).toStdString();

@@ -1,0 +1,250 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The points mall, a page of its own over the shell: title bar with the back action, search bar, category
+// sidebar and product grid. Each opening has a new controller; closing the page removes it.
+Rectangle {
+    id: page
+    objectName: "mallPage"
+    // Set by whoever opened the page; the page's own controller otherwise.
+    property MallController controller: MallPages.open()
+    signal back()
+
+    color: Theme.background
+    focus: true
+    Component.onDestruction: MallPages.close(controller)
+    Keys.onEscapePressed: page.back()
+
+    function openDetail(row) {
+        page.controller.pickRow(row)
+        detailSheet.open()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "mallTitleBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            color: Theme.surface
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 16
+                spacing: 6
+                ToolButton {
+                    id: backButton
+                    objectName: "mallBack"
+                    focusPolicy: Qt.StrongFocus
+                    contentItem: Text {
+                        text: Theme.icon("back")
+                        font.family: Theme.iconFont
+                        font.pixelSize: 22
+                        color: Theme.textOnSurface
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: backButton.hovered ? Theme.hover : "transparent"
+                        FocusRing { shown: backButton.visualFocus; controlRadius: 8 }
+                    }
+                    onClicked: page.back()
+                }
+                Text {
+                    text: "积分商城"
+                    color: Theme.textOnSurface
+                    font.pixelSize: 17
+                    font.bold: true
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "mallSearchBar"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 10
+            TextField {
+                id: searchField
+                objectName: "mallSearchField"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                leftPadding: 34
+                placeholderText: "搜索商品（回车搜索）"
+                // Filled once: "重置" clears the search but not what the field shows.
+                Component.onCompleted: text = page.controller.keyword
+                onAccepted: page.controller.searchFor(text)
+                Text {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Theme.glyph(Theme.iconSearch)
+                    font.family: Theme.iconFont
+                    font.pixelSize: 18
+                    color: Theme.textSecondary
+                }
+            }
+            Button {
+                id: resetButton
+                objectName: "mallReset"
+                text: "重置"
+                Layout.preferredHeight: 36
+                onClicked: page.controller.searchFor("")
+                background: Rectangle {
+                    implicitWidth: 72
+                    radius: 8
+                    color: resetButton.hovered ? Theme.hover : "transparent"
+                    border.color: Theme.cardBorder
+                    FocusRing { shown: resetButton.visualFocus; controlRadius: 8 }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ListView {
+                id: sidebar
+                objectName: "categorySidebar"
+                Layout.preferredWidth: 116
+                Layout.fillHeight: true
+                clip: true
+                reuseItems: true
+                model: page.controller.categories
+                header: Item {
+                    width: sidebar.width
+                    height: page.controller.categoriesLoading && sidebar.count <= 1 ? 36 : 0
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: parent.height > 0
+                        running: visible
+                        width: 24
+                        height: 24
+                    }
+                }
+                delegate: ItemDelegate {
+                    id: entry
+                    required property double categoryId
+                    required property string label
+                    required property bool selected
+                    objectName: "category_" + entry.label
+                    width: sidebar.width
+                    height: 44
+                    onClicked: page.controller.selectCategoryById(entry.categoryId)
+                    contentItem: Text {
+                        leftPadding: 10
+                        text: entry.label
+                        color: entry.selected ? Theme.primary : Theme.textOnSurface
+                        font.bold: entry.selected
+                        font.pixelSize: 14
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        color: entry.selected ? Theme.hover : "transparent"
+                        Rectangle {
+                            visible: entry.selected
+                            width: 3
+                            height: parent.height
+                            color: Theme.primary
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                color: Theme.divider
+            }
+
+            Item {
+                id: gridArea
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: page.controller.loading && page.controller.productCount === 0
+                    running: visible
+                }
+                Text {
+                    objectName: "gridEmpty"
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    visible: !page.controller.loading && page.controller.productCount === 0
+                    text: page.controller.error !== "" ? page.controller.error : "该分类下暂无商品"
+                    color: Theme.textSecondary
+                    font.pixelSize: 14
+                }
+
+                GridView {
+                    id: grid
+                    objectName: "productGrid"
+                    // Cards at most 240 wide, 12 apart, width : height = 0.72.
+                    readonly property int columns: Math.max(1, Math.ceil((width - 12) / (240 + 12)))
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    visible: page.controller.productCount > 0
+                    clip: true
+                    reuseItems: true
+                    cellWidth: Math.floor(width / columns)
+                    cellHeight: Math.floor((cellWidth - 12) / 0.72) + 12
+                    model: page.controller.products
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        required property string name
+                        required property string priceText
+                        required property string image
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        MallProductCard {
+                            x: 0
+                            y: 0
+                            width: grid.cellWidth - 12
+                            height: grid.cellHeight - 12
+                            index: cell.index
+                            name: cell.name
+                            priceText: cell.priceText
+                            image: cell.image
+                            onOpen: (row) => page.openDetail(row)
+                        }
+                    }
+                    footer: Item {
+                        width: grid.width
+                        height: page.controller.hasMore ? 56 : 0
+                        Button {
+                            objectName: "loadMoreButton"
+                            anchors.centerIn: parent
+                            visible: page.controller.hasMore
+                            flat: true
+                            text: page.controller.loadingMore ? "加载中…" : "加载更多"
+                            enabled: !page.controller.loadingMore
+                            onClicked: page.controller.requestMore()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    MallDetailSheet {
+        id: detailSheet
+        parent: page
+        controller: page.controller
+        onOrdered: payDialog.open()
+    }
+    OrderPayDialog {
+        id: payDialog
+        parent: page
+        controller: page.controller
+    }
+}

@@ -1,0 +1,433 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The mine tab: the profile card with its editors, the mall, logout and the version on the left; the own
+// posts in three lists on the right. The mall opens as a page of its own over the whole window.
+Item {
+    id: page
+    objectName: "minePage"
+    property var labels: []
+    readonly property MineController controller: MineControllers.mine()
+
+    function openMall() {
+        mallHost.active = true
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Flickable {
+            id: card
+            objectName: "profileCard"
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+            contentHeight: cardColumn.implicitHeight + 40
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            ColumnLayout {
+                id: cardColumn
+                x: 20
+                y: 20
+                width: card.width - 40
+                spacing: 10
+
+                RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        Layout.preferredWidth: 56
+                        Layout.preferredHeight: 56
+                        radius: 28
+                        color: Theme.raised
+                        clip: true
+                        Image {
+                            id: avatarImage
+                            anchors.fill: parent
+                            source: page.controller.avatar
+                            sourceSize.width: 56
+                            sourceSize.height: 56
+                            fillMode: Image.PreserveAspectCrop
+                            visible: status === Image.Ready
+                        }
+                        // The corners outside the circle in the card's colour: the picture shows round.
+                        Canvas {
+                            anchors.fill: parent
+                            visible: avatarImage.visible
+                            onPaint: {
+                                const ctx = getContext("2d")
+                                ctx.reset()
+                                ctx.fillStyle = Theme.background
+                                ctx.fillRect(0, 0, width, height)
+                                ctx.globalCompositeOperation = "destination-out"
+                                ctx.beginPath()
+                                ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
+                                ctx.fill()
+                            }
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            visible: avatarImage.status !== Image.Ready
+                            text: Theme.icon("person")
+                            font.family: Theme.iconFont
+                            font.pixelSize: 30
+                            color: Theme.textSecondary
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Text {
+                                objectName: "mineName"
+                                Layout.maximumWidth: 150
+                                text: page.controller.displayName
+                                color: Theme.textOnSurface
+                                font.pixelSize: 18
+                                font.bold: true
+                                elide: Text.ElideRight
+                            }
+                            MineIconButton {
+                                objectName: "editNickname"
+                                iconName: "edit"
+                                iconSize: 15
+                                onClicked: {
+                                    page.controller.prepareEditNickname()
+                                    nicknameEditor.open()
+                                }
+                            }
+                        }
+                        TextEdit {
+                            objectName: "mineId"
+                            text: page.controller.idText
+                            readOnly: true
+                            selectByMouse: true
+                            color: Theme.textSecondary
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+
+                RowLayout {
+                    objectName: "minePhone"
+                    visible: page.controller.maskedPhone !== ""
+                    spacing: 8
+                    Text {
+                        text: Theme.icon("phone")
+                        font.family: Theme.iconFont
+                        font.pixelSize: 16
+                        color: Theme.textSecondary
+                    }
+                    TextEdit {
+                        text: page.controller.maskedPhone
+                        readOnly: true
+                        selectByMouse: true
+                        color: Theme.textOnSurface
+                        font.pixelSize: 14
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Text {
+                        text: Theme.icon("shield")
+                        font.family: Theme.iconFont
+                        font.pixelSize: 16
+                        color: Theme.textSecondary
+                    }
+                    Text {
+                        objectName: "mineAuth"
+                        text: page.controller.authText
+                        color: Theme.textOnSurface
+                        font.pixelSize: 14
+                    }
+                }
+
+                MineInfoRow {
+                    objectName: "rowGender"
+                    Layout.fillWidth: true
+                    iconName: "wc"
+                    caption: "性别"
+                    value: page.controller.sexText
+                    unset: value === "未设置"
+                    onClicked: genderEditor.openWith(page.controller.currentSex)
+                }
+                MineInfoRow {
+                    objectName: "rowBirthday"
+                    Layout.fillWidth: true
+                    iconName: "cake"
+                    caption: "生日"
+                    value: page.controller.birthdayText
+                    unset: value === "未设置"
+                    onClicked: {
+                        page.controller.prepareEditBirthday()
+                        birthdayEditor.open()
+                    }
+                }
+                MineInfoRow {
+                    objectName: "rowSlogan"
+                    Layout.fillWidth: true
+                    iconName: "quote"
+                    caption: "个性签名"
+                    value: page.controller.sloganText
+                    unset: value === "未设置"
+                    onClicked: {
+                        page.controller.prepareEditSlogan()
+                        sloganEditor.open()
+                    }
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    Layout.bottomMargin: 6
+                    Layout.preferredHeight: 1
+                    color: Theme.divider
+                }
+                MineMenuRow {
+                    objectName: "menuMall"
+                    Layout.fillWidth: true
+                    iconName: "shop"
+                    caption: "商城"
+                    onClicked: page.openMall()
+                }
+                MineMenuRow {
+                    objectName: "menuLogout"
+                    Layout.fillWidth: true
+                    iconName: "logout"
+                    caption: "退出登录"
+                    tint: Theme.errorText
+                    onClicked: logoutConfirm.open()
+                }
+                MineMenuRow {
+                    objectName: "menuVersion"
+                    Layout.fillWidth: true
+                    iconName: "info"
+                    caption: page.controller.versionText
+                    tint: Theme.textSecondary
+                    enabled: false
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.divider
+        }
+
+        MinePostsPanel {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            controller: page.controller
+        }
+    }
+
+    // ---- editors
+
+    Connections {
+        target: page.controller
+        function onSaved(editor, ok) {
+            if (!ok)
+                return
+            if (editor === "nickname") nicknameEditor.close()
+            else if (editor === "slogan") sloganEditor.close()
+            else if (editor === "birthday") birthdayEditor.close()
+            else if (editor === "gender") genderEditor.close()
+        }
+    }
+
+    MineEditorDialog {
+        id: nicknameEditor
+        objectName: "nicknameEditor"
+        parent: Overlay.overlay
+        title: "修改昵称"
+        saving: page.controller.saving
+        onSaveRequested: page.controller.save("nickname")
+        onOpened: nicknameField.forceActiveFocus()
+        ColumnLayout {
+            spacing: 8
+            TextField {
+                id: nicknameField
+                objectName: "nicknameField"
+                Layout.preferredWidth: 320
+                placeholderText: "请输入昵称（最多 8 字）"
+                text: page.controller.nicknameInput
+                onTextEdited: page.controller.nicknameInput = text
+                onAccepted: page.controller.save("nickname")
+            }
+            RowLayout {
+                Layout.preferredWidth: 320
+                Text {
+                    Layout.fillWidth: true
+                    text: "按字符数计（1 个 emoji 也算 1 个）"
+                    color: Theme.textSecondary
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "nicknameCounter"
+                    text: page.controller.nicknameCount + "/8"
+                    color: page.controller.nicknameCount > 8 ? Theme.errorText : Theme.textSecondary
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    MineEditorDialog {
+        id: sloganEditor
+        objectName: "sloganEditor"
+        parent: Overlay.overlay
+        title: "修改个性签名"
+        saving: page.controller.saving
+        onSaveRequested: page.controller.save("slogan")
+        onOpened: sloganField.forceActiveFocus()
+        ColumnLayout {
+            spacing: 8
+            TextArea {
+                id: sloganField
+                objectName: "sloganField"
+                Layout.preferredWidth: 320
+                Layout.preferredHeight: 78
+                placeholderText: "介绍一下自己（最多 32 字）"
+                wrapMode: TextArea.Wrap
+                text: page.controller.sloganInput
+                onTextChanged: if (text !== page.controller.sloganInput) page.controller.sloganInput = text
+            }
+            Text {
+                objectName: "sloganCounter"
+                Layout.alignment: Qt.AlignRight
+                text: page.controller.sloganCount + "/32"
+                color: page.controller.sloganCount > 32 ? Theme.errorText : Theme.textSecondary
+                font.pixelSize: 12
+            }
+        }
+    }
+
+    MineEditorDialog {
+        id: birthdayEditor
+        objectName: "birthdayEditor"
+        parent: Overlay.overlay
+        title: "修改生日"
+        saving: page.controller.saving
+        onSaveRequested: page.controller.save("birthday")
+        onOpened: birthdayField.forceActiveFocus()
+        ColumnLayout {
+            spacing: 8
+            TextField {
+                id: birthdayField
+                objectName: "birthdayField"
+                Layout.preferredWidth: 300
+                placeholderText: "如 08-06（只填月-日）"
+                text: page.controller.birthdayInput
+                onTextEdited: page.controller.birthdayInput = text
+                onAccepted: page.controller.save("birthday")
+            }
+            Text {
+                text: "不填年份（与手机端一致，用于星座等展示）"
+                color: Theme.textSecondary
+                font.pixelSize: 12
+            }
+        }
+    }
+
+    MineEditorDialog {
+        id: genderEditor
+        objectName: "genderEditor"
+        parent: Overlay.overlay
+        title: "修改性别"
+        saving: page.controller.saving
+        property string pick: "0"
+        function openWith(code) {
+            pick = code
+            open()
+        }
+        onSaveRequested: page.controller.save("gender", pick)
+        Row {
+            width: 260
+            spacing: 10
+            Repeater {
+                model: page.controller.genderChoices
+                delegate: Button {
+                    id: genderChip
+                    required property var modelData
+                    objectName: "gender_" + genderChip.modelData.code
+                    width: 80
+                    text: genderChip.modelData.label
+                    highlighted: genderEditor.pick === genderChip.modelData.code
+                    onClicked: genderEditor.pick = genderChip.modelData.code
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: logoutConfirm
+        objectName: "logoutConfirm"
+        parent: Overlay.overlay
+        modal: true
+        title: "退出登录"
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
+        padding: 20
+        background: Rectangle { color: Theme.surface; radius: 12 }
+        header: Text {
+            text: logoutConfirm.title
+            color: Theme.textOnSurface
+            font.pixelSize: 17
+            font.bold: true
+            padding: 20
+            bottomPadding: 0
+        }
+        contentItem: Text {
+            text: "确定要退出当前账号吗？"
+            color: Theme.textOnSurface
+            font.pixelSize: 14
+        }
+        footer: RowLayout {
+            spacing: 10
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "logoutCancel"
+                text: "取消"
+                Layout.bottomMargin: 16
+                onClicked: logoutConfirm.close()
+            }
+            Button {
+                id: logoutYes
+                objectName: "logoutYes"
+                text: "退出"
+                Layout.rightMargin: 20
+                Layout.bottomMargin: 16
+                contentItem: Text {
+                    text: logoutYes.text
+                    color: Theme.errorText
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: {
+                    logoutConfirm.close()
+                    page.controller.requestLogout()
+                }
+            }
+        }
+    }
+
+    // ---- the mall, over the whole window while it is open
+    Loader {
+        id: mallHost
+        objectName: "mallHost"
+        active: false
+        parent: page.Window.contentItem
+        anchors.fill: parent
+        z: 1000
+        sourceComponent: MallPage {
+            onBack: mallHost.active = false
+            Component.onCompleted: forceActiveFocus()
+        }
+    }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvel
+
+// The own posts: the three lists' header with the refresh button, and the list, its states and paging.
+Item {
+    id: panel
+    required property MineController controller
+    // The post shown whole; 0: none.
+    property double expandedId: 0
+
+    FeedImageViewer { id: viewer }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            objectName: "mineTabs"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 46
+            RowLayout {
+                anchors.fill: parent
+                anchors.rightMargin: 8
+                spacing: 0
+                Repeater {
+                    model: 3
+                    delegate: ItemDelegate {
+                        id: tabButton
+                        required property int index
+                        readonly property bool current: panel.controller.tab === tabButton.index
+                        objectName: "mineTab_" + tabButton.index
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        onClicked: panel.controller.showTab(tabButton.index)
+                        contentItem: Text {
+                            text: panel.controller.tabLabels[tabButton.index]
+                            color: tabButton.current ? Theme.textOnSurface : Theme.textSecondary
+                            font.bold: tabButton.current
+                            font.pixelSize: 15
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Item {
+                            Rectangle {
+                                visible: tabButton.current
+                                width: 28
+                                height: 3
+                                radius: 1.5
+                                color: Theme.primary
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: 4
+                            }
+                        }
+                    }
+                }
+                MineIconButton {
+                    objectName: "mineRefresh"
+                    iconName: "refresh"
+                    iconSize: 20
+                    tip: "刷新"
+                    onClicked: panel.controller.reload()
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.divider
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: panel.controller.loading && panel.controller.empty
+                running: visible
+            }
+            MineHint {
+                objectName: "mineError"
+                anchors.centerIn: parent
+                visible: panel.controller.error !== "" && panel.controller.empty && !panel.controller.loading
+                text: panel.controller.error
+                buttonText: "重试"
+                onAction: panel.controller.reload()
+            }
+            MineHint {
+                objectName: "mineEmpty"
+                anchors.centerIn: parent
+                visible: panel.controller.error === "" && panel.controller.empty && !panel.controller.loading
+                text: panel.controller.emptyText
+            }
+            ListView {
+                id: list
+                objectName: "minePosts"
+                anchors.fill: parent
+                anchors.margins: 16
+                visible: !panel.controller.empty
+                clip: true
+                spacing: 12
+                reuseItems: true
+                model: panel.controller.items
+                onContentYChanged: {
+                    if (contentHeight > 0 && contentY + height > contentHeight - 200)
+                        panel.controller.requestMore()
+                }
+                delegate: FeedCard {
+                    id: postCard
+                    required property double postId
+                    width: list.width
+                    selected: false
+                    expanded: panel.expandedId === postCard.postId
+                    // Delete only on the user's own posts; no author link from the own lists.
+                    deletable: postCard.post.isSelf
+                    authorLinked: false
+                    onOpenRequested: panel.expandedId = panel.expandedId === postCard.postId ? 0 : postCard.postId
+                    onLikeRequested: panel.controller.likePost(postCard.postId)
+                    onCollectRequested: panel.controller.collectPost(postCard.postId)
+                    onDeleteRequested: panel.controller.deletePost(postCard.postId)
+                    onImageRequested: (urls, index) => viewer.showImages(urls, index)
+                }
+                footer: Item {
+                    width: list.width
+                    height: panel.controller.hasMore ? 52 : 0
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: panel.controller.hasMore && panel.controller.loadingMore
+                        running: visible
+                        width: 24
+                        height: 24
+                    }
+                    Button {
+                        objectName: "mineLoadMore"
+                        anchors.centerIn: parent
+                        flat: true
+                        visible: panel.controller.hasMore && !panel.controller.loadingMore
+                        text: "加载更多"
+                        onClicked: panel.controller.requestMore()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,542 @@
+#include "mine_controller.h"
+
+#include "core/app_env.h"
+#include "core/navigator.h"
+#include "core/session_bootstrap.h"
+#include "features/feed/feed_post_view.h"
+#include "features/mine/mine_display.h"
+#include "shared/api/dynamic_api.h"
+#include "shared/api/user_service.h"
+#include "shared/services/registry.h"
+#include "shared/services/storage_service.h"
+#include "shared/services/toast.h"
+#include "shared/utils/log.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QVariantMap>
+
+namespace qvl {
+
+namespace {
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+} // namespace
+
+// ---------------------------------------------------------------- the list model
+
+QVariant MinePostListModel::roleData(const DynamicItem &item, int role) const
+{
+    switch (role) {
+    case PostIdRole:
+        return item.id;
+    case IsSelfRole:
+        return item.isSelf;
+    case PostRole:
+        return QVariant::fromValue(FeedPostView::of(item));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MinePostListModel::recordRoleNames() const
+{
+    return {{PostIdRole, "postId"}, {PostRole, "post"}, {IsSelfRole, "isSelf"}};
+}
+
+// ---------------------------------------------------------------- the controller
+
+MineController::MineController(QObject *parent) : QObject(parent) {}
+
+MineController::~MineController() { onClose(); }
+
+void MineController::onInit()
+{
+    _sessionWorker = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this, &MineController::onGeneration);
+    refreshProfile();
+    loadProfileFromServer();
+    load();
+}
+
+void MineController::onClose()
+{
+    disconnect(_sessionWorker);
+    _sessionWorker = {};
+}
+
+void MineController::onGeneration()
+{
+    _cache.clear();
+    setItems({});
+    refreshProfile();
+    loadProfileFromServer();
+    load();
+}
+
+void MineController::setFlag(bool &field, bool value, void (MineController::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*signal)();
+}
+
+void MineController::setError(const QString &text)
+{
+    if (_error == text)
+        return;
+    _error = text;
+    emit errorChanged();
+}
+
+QList<DynamicItem> MineController::items() const
+{
+    return QList<DynamicItem>(_items.rows().begin(), _items.rows().end());
+}
+
+void MineController::setItems(const QList<DynamicItem> &items)
+{
+    _items.resetRows(items);
+    emit itemsChanged();
+}
+
+void MineController::refreshProfile()
+{
+    try {
+        StorageService &s = StorageService::to();
+        _nickname = s.userNickName().value_or(QString());
+        _avatar = s.userAvatar().value_or(QString());
+        _phone = s.userPhone().value_or(QString());
+        _userId = s.userId().value_or(0);
+        _authLevel = s.authLevel();
+    } catch (const std::exception &e) {
+        Log::line(QStringLiteral("⚠️ [MineController] 读本地资料失败（降级为空资料）: ") + errorText(e));
+        _nickname.clear();
+        _avatar.clear();
+        _phone.clear();
+        _userId = 0;
+    }
+    emit profileChanged();
+}
+
+QCoro::Task<void> MineController::loadProfileFromServer()
+{
+    if (_userId <= 0)
+        co_return;
+    QPointer<MineController> self(this);
+    try {
+        const std::optional<UserProfileInfo> profile = co_await UserService::getUserProfile(QString::number(_userId));
+        if (!self || !profile)
+            co_return;
+        if (const QString nick = profile->nickname.trimmed(); !nick.isEmpty()) {
+            _nickname = nick;
+            co_await StorageService::to().saveUserNickName(nick);
+            if (!self)
+                co_return;
+        }
+        if (const QString avatar = profile->avatar.trimmed(); !avatar.isEmpty()) {
+            _avatar = avatar;
+            co_await StorageService::to().saveUserAvatar(avatar);
+            if (!self)
+                co_return;
+        }
+        _sex = profile->sex;
+        _birthday = profile->birthday;
+        _slogan = profile->slogan;
+        emit profileChanged();
+    } catch (const std::exception &e) {
+        Log::line(QStringLiteral("⚠️ [MineController] 拉取服务端资料失败（降级为本地资料）: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> MineController::load()
+{
+    if (_loading) {
+        // A first page of another list is on its way: this list's first page follows when it ends.
+        _reloadAfterLoad = true;
+        co_return;
+    }
+    QPointer<MineController> self(this);
+    setFlag(_loading, true, &MineController::loadingChanged);
+    setError(QString());
+    const Tab tab = _tab;
+    _page = 1;
+    try {
+        const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(1, MineDisplay::tabRequestType(tab));
+        if (!self)
+            co_return;
+        if (answer.code != 200) {
+            if (tab == _tab)
+                setError(answer.msg && !answer.msg->isEmpty()
+                             ? *answer.msg
+                             : QStringLiteral("加载失败（") + QString::number(answer.code) + QStringLiteral("）"));
+        } else if (tab == _tab) {
+            setItems(answer.rows);
+            _cache.insert(tab, items());
+            setFlag(_hasMore, answer.rows.size() >= kPageSize, &MineController::hasMoreChanged);
+            _page = 2;
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        setError(QStringLiteral("加载失败：") + errorText(e));
+        Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
+    }
+    setFlag(_loading, false, &MineController::loadingChanged);
+    const bool followUp = _reloadAfterLoad && tab != _tab;
+    _reloadAfterLoad = false;
+    if (followUp)
+        co_await load();
+}
+
+QCoro::Task<void> MineController::loadMore()
+{
+    if (_loadingMore || !_hasMore || _loading)
+        co_return;
+    QPointer<MineController> self(this);
+    setFlag(_loadingMore, true, &MineController::loadingMoreChanged);
+    const Tab tab = _tab;
+    try {
+        const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(_page, MineDisplay::tabRequestType(tab));
+        if (!self)
+            co_return;
+        if (tab == _tab && answer.code == 200) {
+            QList<DynamicItem> fresh;
+            for (const DynamicItem &row : answer.rows)
+                if (!_items.contains(row.id))
+                    fresh.append(row);
+            if (fresh.isEmpty()) {
+                setFlag(_hasMore, false, &MineController::hasMoreChanged);
+            } else {
+                _items.appendRows(fresh);
+                emit itemsChanged();
+                _cache.insert(tab, items());
+                ++_page;
+                if (answer.rows.size() < kPageSize)
+                    setFlag(_hasMore, false, &MineController::hasMoreChanged);
+            }
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        Log::line(QStringLiteral("⚠️ [MineController] loadMore: ") + errorText(e));
+    }
+    setFlag(_loadingMore, false, &MineController::loadingMoreChanged);
+}
+
+QCoro::Task<void> MineController::switchTab(Tab tab)
+{
+    if (tab == _tab)
+        co_return;
+    _tab = tab;
+    emit tabChanged();
+    if (const auto it = _cache.constFind(tab); it != _cache.constEnd()) {
+        const QList<DynamicItem> cached = *it;
+        setItems(cached);
+        setFlag(_hasMore, cached.size() >= kPageSize, &MineController::hasMoreChanged);
+        _page = int((cached.size() + kPageSize - 1) / kPageSize) + 1;
+        co_return;
+    }
+    setItems({});
+    _page = 1;
+    setFlag(_hasMore, true, &MineController::hasMoreChanged);
+    // While another list's first page is loading, that load runs this one's when it ends.
+    co_await load();
+}
+
+void MineController::showTab(int tab)
+{
+    if (tab < Dynamic || tab > Liked)
+        return;
+    switchTab(Tab(tab));
+}
+
+QCoro::Task<void> MineController::deleteDynamic(DynamicItem post)
+{
+    QPointer<MineController> self(this);
+    const bool ok = co_await DynamicApi::deleteDynamic(post.id);
+    if (!self)
+        co_return;
+    if (!ok) {
+        Toast::error(QStringLiteral("删除失败"));
+        co_return;
+    }
+    if (_items.contains(post.id)) {
+        _items.removeRow(post.id);
+        emit itemsChanged();
+    }
+    _cache.insert(_tab, items());
+    Toast::success(QStringLiteral("已删除"));
+}
+
+void MineController::deletePost(qint64 id)
+{
+    // Only the user's own posts can be deleted.
+    if (const DynamicItem *post = findPost(id); post && post->isSelf)
+        deleteDynamic(*post);
+}
+
+QCoro::Task<void> MineController::toggleLike(DynamicItem post)
+{
+    QPointer<MineController> self(this);
+    if (post.isLike)
+        co_await DynamicApi::cancelLikeDynamic(post.id);
+    else
+        co_await DynamicApi::likeDynamic(post.id);
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<void> MineController::toggleCollect(DynamicItem post)
+{
+    QPointer<MineController> self(this);
+    if (post.isCollect)
+        co_await DynamicApi::uncollectDynamic(post.id);
+    else
+        co_await DynamicApi::collectDynamic(post.id);
+    if (self)
+        co_await load();
+}
+
+void MineController::likePost(qint64 id)
+{
+    if (const DynamicItem *post = findPost(id))
+        toggleLike(*post);
+}
+
+void MineController::collectPost(qint64 id)
+{
+    if (const DynamicItem *post = findPost(id))
+        toggleCollect(*post);
+}
+
+QCoro::Task<void> MineController::logout()
+{
+    co_await SessionBootstrap::logout();
+    Navigator::instance().replaceAll(QStringLiteral("/login"));
+}
+
+// ---------------------------------------------------------------- editors
+
+void MineController::setNicknameInput(const QString &v)
+{
+    if (_nicknameInput != v) {
+        _nicknameInput = v;
+        emit nicknameInputChanged();
+    }
+}
+
+void MineController::setBirthdayInput(const QString &v)
+{
+    if (_birthdayInput != v) {
+        _birthdayInput = v;
+        emit birthdayInputChanged();
+    }
+}
+
+void MineController::setSloganInput(const QString &v)
+{
+    if (_sloganInput != v) {
+        _sloganInput = v;
+        emit sloganInputChanged();
+    }
+}
+
+void MineController::prepareEditNickname() { setNicknameInput(_nickname); }
+
+void MineController::prepareEditSlogan() { setSloganInput(_slogan); }
+
+void MineController::prepareEditBirthday()
+{
+    const QString text = MineDisplay::birthdayText(_birthday);
+    setBirthdayInput(text == QLatin1String("未设置") ? QString() : text);
+}
+
+QCoro::Task<bool> MineController::saveText(QString validation, QString value, bool slogan)
+{
+    if (!validation.isEmpty()) {
+        Toast::error(validation);
+        co_return false;
+    }
+    QPointer<MineController> self(this);
+    setFlag(_saving, true, &MineController::savingChanged);
+    bool result = false;
+    try {
+        const bool ok = slogan ? co_await UserService::updateSlogan(value) : co_await UserService::updateNickName(value);
+        if (!self)
+            co_return false;
+        if (!ok) {
+            Toast::error(QStringLiteral("保存失败，请稍后重试"));
+        } else {
+            if (slogan) {
+                _slogan = value;
+            } else {
+                co_await StorageService::to().saveUserNickName(value);
+                if (!self)
+                    co_return false;
+                _nickname = value;
+            }
+            emit profileChanged();
+            Toast::success(QStringLiteral("已保存"));
+            result = true;
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
+        Toast::error(QStringLiteral("保存失败：") + errorText(e));
+    }
+    setFlag(_saving, false, &MineController::savingChanged);
+    co_return result;
+}
+
+QCoro::Task<bool> MineController::saveNickname()
+{
+    return saveText(MineDisplay::validateNickname(_nicknameInput), _nicknameInput.trimmed(), false);
+}
+
+QCoro::Task<bool> MineController::saveSlogan()
+{
+    return saveText(MineDisplay::validateSlogan(_sloganInput), _sloganInput.trimmed(), true);
+}
+
+QCoro::Task<bool> MineController::saveBirthday()
+{
+    const std::optional<QString> value = MineDisplay::parseBirthdayInput(_birthdayInput);
+    if (!value) {
+        Toast::error(QStringLiteral("请输入有效月-日（如 08-06）"));
+        co_return false;
+    }
+    QPointer<MineController> self(this);
+    setFlag(_saving, true, &MineController::savingChanged);
+    bool result = false;
+    try {
+        const bool ok = co_await UserService::updateBirthday(*value);
+        if (!self)
+            co_return false;
+        if (!ok) {
+            Toast::error(QStringLiteral("保存失败，请稍后重试"));
+        } else {
+            _birthday = *value;
+            emit profileChanged();
+            Toast::success(QStringLiteral("已保存"));
+            result = true;
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
+        Toast::error(QStringLiteral("保存失败：") + errorText(e));
+    }
+    setFlag(_saving, false, &MineController::savingChanged);
+    co_return result;
+}
+
+QCoro::Task<bool> MineController::saveGender(QString code)
+{
+    const QString nick = _nickname.trimmed();
+    if (nick.isEmpty()) {
+        Toast::error(QStringLiteral("请先设置昵称"));
+        co_return false;
+    }
+    QPointer<MineController> self(this);
+    setFlag(_saving, true, &MineController::savingChanged);
+    bool result = false;
+    try {
+        const BaseResponse answer = co_await UserService::perfectInfoDetailed(nick, code);
+        if (!self)
+            co_return false;
+        if (answer.code != 200) {
+            const QString msg = answer.msg.value_or(QString()).trimmed();
+            Toast::error(msg.isEmpty() ? QStringLiteral("保存失败，请稍后重试") : msg);
+        } else {
+            _sex = code;
+            emit profileChanged();
+            Toast::success(QStringLiteral("已保存"));
+            result = true;
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
+        Toast::error(QStringLiteral("保存失败：") + errorText(e));
+    }
+    setFlag(_saving, false, &MineController::savingChanged);
+    co_return result;
+}
+
+void MineController::save(const QString &editor, const QString &genderCode)
+{
+    [](QPointer<MineController> self, QString editor, QString code) -> QCoro::Task<void> {
+        bool ok = false;
+        if (editor == QLatin1String("nickname"))
+            ok = co_await self->saveNickname();
+        else if (editor == QLatin1String("slogan"))
+            ok = co_await self->saveSlogan();
+        else if (editor == QLatin1String("birthday"))
+            ok = co_await self->saveBirthday();
+        else if (editor == QLatin1String("gender"))
+            ok = co_await self->saveGender(code);
+        if (self)
+            emit self->saved(editor, ok);
+    }(QPointer<MineController>(this), editor, genderCode);
+}
+
+// ---------------------------------------------------------------- texts
+
+int MineController::nicknameCount() const { return MineDisplay::_codePoints(_nicknameInput.trimmed()); }
+
+int MineController::sloganCount() const { return MineDisplay::_codePoints(_sloganInput.trimmed()); }
+
+QString MineController::emptyText() const { return MineDisplay::tabEmptyText(_tab); }
+
+QString MineController::currentSex() const
+{
+    const QString s = _sex.trimmed();
+    return s.isEmpty() ? QStringLiteral("0") : s;
+}
+
+QString MineController::maskedPhone() const { return MineDisplay::maskPhone(_phone); }
+
+QString MineController::displayName() const { return MineDisplay::displayName(_nickname, _userId); }
+
+QString MineController::authText() const { return MineDisplay::authText(_authLevel); }
+
+QString MineController::sexText() const { return MineDisplay::sexText(_sex); }
+
+QString MineController::birthdayText() const { return MineDisplay::birthdayText(_birthday); }
+
+QString MineController::sloganText() const { return MineDisplay::sloganText(_slogan); }
+
+QVariantList MineController::genderChoices()
+{
+    QVariantList out;
+    for (const char *code : {"1", "2", "0"})
+        out << QVariantMap{{QStringLiteral("label"), MineDisplay::sexText(QString::fromLatin1(code))},
+                           {QStringLiteral("code"), QString::fromLatin1(code)}};
+    return out;
+}
+
+QStringList MineController::tabLabels() const
+{
+    return {MineDisplay::tabLabel(Dynamic), MineDisplay::tabLabel(Collect), MineDisplay::tabLabel(Liked)};
+}
+
+QString MineController::versionText() const { return MineDisplay::versionText(AppEnv::isDev()); }
+
+// ---------------------------------------------------------------- the page's lookup
+
+MineControllers *MineControllers::create(QQmlEngine *, QJSEngine *)
+{
+    static MineControllers *instance = new MineControllers;
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+MineController *MineControllers::mine()
+{
+    if (auto *c = Registry::find<MineController>())
+        return c;
+    auto *c = Registry::put(new MineController);
+    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
+    c->onInit();
+    return c;
+}
+
+} // namespace qvl

@@ -1,0 +1,218 @@
+// The mine tab: the signed-in user's profile (from the store, then from the backend), the three own lists
+// (posts, collected, liked) with paging and a cache per list, the profile editors and logout.
+#pragma once
+
+#include "shared/models/dynamic_model.h"
+#include "shared/models/list_model.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <qqmlintegration.h>
+
+#include <QCoro/QCoroTask>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace qvl {
+
+// The posts of the list shown, keyed by post id.
+class MinePostListModel : public ListModel<DynamicItem, qint64> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by MineController")
+public:
+    enum Role { PostIdRole = FirstRecordRole, PostRole, IsSelfRole };
+    Q_ENUM(Role)
+    using ListModel::ListModel;
+
+protected:
+    qint64 keyOf(const DynamicItem &item) const override { return item.id; }
+    QVariant roleData(const DynamicItem &item, int role) const override;
+    QHash<int, QByteArray> recordRoleNames() const override;
+};
+
+class MineController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("found or created through MineControllers")
+    Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(qvl::MinePostListModel *items READ itemModel CONSTANT)
+    Q_PROPERTY(bool empty READ empty NOTIFY itemsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY tabChanged)
+    Q_PROPERTY(QString nicknameInput READ nicknameInput WRITE setNicknameInput NOTIFY nicknameInputChanged)
+    Q_PROPERTY(QString birthdayInput READ birthdayInput WRITE setBirthdayInput NOTIFY birthdayInputChanged)
+    Q_PROPERTY(QString sloganInput READ sloganInput WRITE setSloganInput NOTIFY sloganInputChanged)
+    Q_PROPERTY(int nicknameCount READ nicknameCount NOTIFY nicknameInputChanged)
+    Q_PROPERTY(int sloganCount READ sloganCount NOTIFY sloganInputChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    Q_PROPERTY(QString nickname READ nickname NOTIFY profileChanged)
+    Q_PROPERTY(QString avatar READ avatar NOTIFY profileChanged)
+    Q_PROPERTY(QString phone READ phone NOTIFY profileChanged)
+    Q_PROPERTY(qint64 userId READ userId NOTIFY profileChanged)
+    Q_PROPERTY(qint64 authLevel READ authLevel NOTIFY profileChanged)
+    Q_PROPERTY(QString sex READ sex NOTIFY profileChanged)
+    Q_PROPERTY(QString birthday READ birthday NOTIFY profileChanged)
+    Q_PROPERTY(QString slogan READ slogan NOTIFY profileChanged)
+    // The card's texts.
+    Q_PROPERTY(QString displayName READ displayName NOTIFY profileChanged)
+    Q_PROPERTY(QString idText READ idText NOTIFY profileChanged)
+    Q_PROPERTY(QString maskedPhone READ maskedPhone NOTIFY profileChanged)
+    Q_PROPERTY(QString authText READ authText NOTIFY profileChanged)
+    Q_PROPERTY(QString sexText READ sexText NOTIFY profileChanged)
+    Q_PROPERTY(QString birthdayText READ birthdayText NOTIFY profileChanged)
+    Q_PROPERTY(QString sloganText READ sloganText NOTIFY profileChanged)
+    Q_PROPERTY(QString currentSex READ currentSex NOTIFY profileChanged)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
+    // The gender editor's chips in order: {label, code}.
+    Q_PROPERTY(QVariantList genderChoices READ genderChoices CONSTANT)
+public:
+    enum Tab { Dynamic = 0, Collect = 1, Liked = 2 };
+    Q_ENUM(Tab)
+    static constexpr int kPageSize = 10;
+
+    explicit MineController(QObject *parent = nullptr);
+    ~MineController() override; // the close hook
+
+    void onInit();
+    void onClose();
+
+    void refreshProfile();
+    QCoro::Task<void> loadProfileFromServer();
+    QCoro::Task<void> load();
+    QCoro::Task<void> loadMore();
+    QCoro::Task<void> switchTab(Tab tab);
+    QCoro::Task<void> deleteDynamic(DynamicItem post);
+    QCoro::Task<void> logout();
+    QCoro::Task<void> toggleLike(DynamicItem post);
+    QCoro::Task<void> toggleCollect(DynamicItem post);
+
+    Q_INVOKABLE void prepareEditNickname();
+    Q_INVOKABLE void prepareEditSlogan();
+    Q_INVOKABLE void prepareEditBirthday();
+    QCoro::Task<bool> saveNickname();
+    QCoro::Task<bool> saveSlogan();
+    QCoro::Task<bool> saveBirthday();
+    QCoro::Task<bool> saveGender(QString code);
+
+    // For the views: the same operations without awaiting; a save ends with saved(editor, ok).
+    Q_INVOKABLE void reload() { load(); }
+    Q_INVOKABLE void requestMore() { loadMore(); }
+    Q_INVOKABLE void showTab(int tab);
+    Q_INVOKABLE void deletePost(qint64 id);
+    Q_INVOKABLE void likePost(qint64 id);
+    Q_INVOKABLE void collectPost(qint64 id);
+    Q_INVOKABLE void requestLogout() { logout(); }
+    Q_INVOKABLE void save(const QString &editor, const QString &genderCode = QString());
+
+    int tab() const { return _tab; }
+    MinePostListModel *itemModel() { return &_items; }
+    QList<DynamicItem> items() const;
+    bool empty() const { return _items.count() == 0; }
+    bool loading() const { return _loading; }
+    bool loadingMore() const { return _loadingMore; }
+    bool hasMore() const { return _hasMore; }
+    QString error() const { return _error; }
+    int page() const { return _page; }
+    QString emptyText() const;
+    QString nicknameInput() const { return _nicknameInput; }
+    QString birthdayInput() const { return _birthdayInput; }
+    QString sloganInput() const { return _sloganInput; }
+    void setNicknameInput(const QString &v);
+    void setBirthdayInput(const QString &v);
+    void setSloganInput(const QString &v);
+    int nicknameCount() const;
+    int sloganCount() const;
+    bool saving() const { return _saving; }
+    QString nickname() const { return _nickname; }
+    QString avatar() const { return _avatar; }
+    QString phone() const { return _phone; }
+    qint64 userId() const { return _userId; }
+    qint64 authLevel() const { return _authLevel; }
+    QString sex() const { return _sex; }
+    QString birthday() const { return _birthday; }
+    QString slogan() const { return _slogan; }
+    QString currentSex() const;
+    QString maskedPhone() const;
+    QString displayName() const;
+    QString idText() const { return QStringLiteral("ID：") + QString::number(_userId); }
+    QString authText() const;
+    QString sexText() const;
+    QString birthdayText() const;
+    QString sloganText() const;
+    QString versionText() const;
+    QStringList tabLabels() const;
+    static QVariantList genderChoices();
+    bool hasCache(Tab tab) const { return _cache.contains(tab); }
+
+signals:
+    void tabChanged();
+    void itemsChanged();
+    void loadingChanged();
+    void loadingMoreChanged();
+    void hasMoreChanged();
+    void errorChanged();
+    void nicknameInputChanged();
+    void birthdayInputChanged();
+    void sloganInputChanged();
+    void savingChanged();
+    void profileChanged();
+    void saved(const QString &editor, bool ok);
+
+private:
+    void setItems(const QList<DynamicItem> &items);
+    void setFlag(bool &field, bool value, void (MineController::*signal)());
+    void setError(const QString &text);
+    void onGeneration();
+    QCoro::Task<bool> saveText(QString validation, QString value, bool slogan);
+    const DynamicItem *findPost(qint64 id) const { return _items.find(id); }
+
+    Tab _tab = Dynamic;
+    MinePostListModel _items;
+    bool _loading = false;
+    bool _loadingMore = false;
+    bool _hasMore = true;
+    QString _error;
+    int _page = 1;
+    QString _nicknameInput;
+    QString _birthdayInput;
+    QString _sloganInput;
+    bool _saving = false;
+    QHash<int, QList<DynamicItem>> _cache;
+    QString _nickname;
+    QString _avatar;
+    QString _phone;
+    qint64 _userId = 0;
+    qint64 _authLevel = 0;
+    QString _sex = QStringLiteral("0");
+    QString _birthday;
+    QString _slogan;
+    QMetaObject::Connection _sessionWorker;
+    // The tab whose first page is loading; a switch meanwhile loads the new tab when it ends.
+    bool _reloadAfterLoad = false;
+};
+
+// What the mine page asks for: the registered controller, else a new one registered now.
+class MineControllers : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static MineControllers *create(QQmlEngine *, QJSEngine *);
+    Q_INVOKABLE qvl::MineController *mine();
+
+private:
+    explicit MineControllers(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace qvl

@@ -1,0 +1,228 @@
+// Protects the mine tab and the mall screens in the real module, offscreen, over the backend fake: the
+// profile card and its editors, delete offered on own posts only, the mall opening over the shell, the
+// category sidebar, the product sheet, and the payment dialog (Escape is its close action).
+#include "app/shell_tabs.h"
+#include "backend_fake.h"
+#include "fake_shop.h"
+#include "features/mall/mall_controller.h"
+#include "features/mine/mine_controller.h"
+#include "module_harness.h"
+#include "shared/services/registry.h"
+#include "shared/services/storage_service.h"
+#include "shared/services/toast.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class MallScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    std::unique_ptr<FakeShop> shop;
+    std::unique_ptr<ModuleHarness> h;
+
+    QQuickItem *visible(const QString &name) const
+    {
+        QQuickItem *item = h->find(name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = h->find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    QList<QQuickItem *> allNamed(QQuickItem *from, const QString &name) const
+    {
+        QList<QQuickItem *> out;
+        if (from->objectName() == name)
+            out << from;
+        for (QQuickItem *c : from->childItems())
+            out << allNamed(c, name);
+        return out;
+    }
+    void openMineTab()
+    {
+        ShellTabs::to().go(3);
+        QVERIFY2(waitFor([&] { return visible("minePage") != nullptr; }),
+                 qPrintable(h->find("tabPage")->childItems().first()->property("failure").toString()));
+        QVERIFY(waitFor([&] {
+            auto *c = Registry::find<MineController>();
+            return c && !c->loading() && c->nickname() == "星河";
+        }));
+    }
+    void openMall()
+    {
+        openMineTab();
+        h->click(h->find("menuMall"));
+        QVERIFY(waitFor([&] { return visible("mallPage") != nullptr; }));
+        QVERIFY(waitFor([&] {
+            auto *m = Registry::find<MallController>();
+            return m && !m->loading() && m->productModel()->count() > 0 && !m->addressesLoading();
+        }));
+        QVERIFY(waitFor([&] { return visible("productCard") != nullptr; }));
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        shop = std::make_unique<FakeShop>(*fake);
+        shop->categories = FakeJson::array({FakeJson{{"id", 1}, {"categoryName", "运动户外装备专区"}},
+                                            FakeJson{{"id", 2}, {"categoryName", ""}}});
+        shop->addProducts(1, 3, 1);
+        shop->addresses = FakeJson::array({FakeShop::address("李四", "13900002222", true)});
+        shop->addPosts(1, 2, 1, true);
+        shop->addPosts(2, 2, 50, false);
+        fake->route("GET", "/app/user/getInfo", FakeReply::ok(FakeJson{{"userId", 7}, {"nickName", "星河"}}));
+        QDir().mkpath(env->supportDir());
+        QFile token(env->supportDir() + "/session.token");
+        QVERIFY(token.open(QIODevice::WriteOnly));
+        token.write("token-1");
+        token.close();
+        h = std::make_unique<ModuleHarness>(*env);
+        h->baseUrl = fake->baseUrl();
+        h->wsUrl = fake->wsUrl();
+        QVERIFY(h->start());
+        QVERIFY(h->showAndWaitForFrame());
+        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
+        QCoro::waitFor(StorageService::to().saveUserId(7));
+    }
+    void cleanup()
+    {
+        h.reset();
+        shop.reset();
+        fake.reset();
+        env.reset();
+    }
+
+    void theCardShowsTheProfileAndOwnPostsOfferDelete()
+    {
+        openMineTab();
+        QCOMPARE(textOf("mineName"), QString("星河"));
+        QCOMPARE(textOf("mineId"), QString("ID：7"));
+        QVERIFY(waitFor([&] { return h->find("feedCard") != nullptr; }));
+        QList<QQuickItem *> deletes = allNamed(h->find("minePosts"), "deleteLink");
+        QVERIFY(!deletes.isEmpty());
+        for (QQuickItem *d : deletes)
+            QVERIFY(d->isVisible());
+        h->click(h->find("mineTab_1"));
+        QVERIFY(waitFor([&] { return Registry::find<MineController>()->tab() == 1 && !Registry::find<MineController>()->loading(); }));
+        QVERIFY(waitFor([&] { return !allNamed(h->find("minePosts"), "feedCard").isEmpty(); }));
+        QTest::qWait(50);
+        for (QQuickItem *d : allNamed(h->find("minePosts"), "deleteLink"))
+            QVERIFY(!d->isVisible());
+    }
+
+    void anImpossibleBirthdayKeepsTheEditorOpen_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("30 February") << "2-30" << false;
+        QTest::newRow("6 August") << "8.6" << true;
+    }
+    void anImpossibleBirthdayKeepsTheEditorOpen()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, closes);
+        openMineTab();
+        h->click(h->find("rowBirthday"));
+        QVERIFY(waitFor([&] { return visible("birthdayField") != nullptr; }));
+        QCOMPARE(textOf("birthdayField"), QString("08-06"));
+        h->find("birthdayField")->setProperty("text", QString());
+        h->find("birthdayField")->forceActiveFocus();
+        for (const QChar c : input)
+            QTest::keyClick(h->window.get(), c.toLatin1());
+        QCOMPARE(Registry::find<MineController>()->birthdayInput(), input);
+        h->click(h->find("editorSave"));
+        if (closes) {
+            QVERIFY(waitFor([&] { return visible("birthdayField") == nullptr; }));
+            QVERIFY(waitFor([&] { return h->find("rowBirthday") && ModuleHarness::findIn(h->find("rowBirthday"), "infoValue")->property("text") == "08-06"; }));
+            QCOMPARE(fake->requestsTo("/app/user/updateBirthday").size(), 1);
+        } else {
+            QVERIFY(waitFor([&] { return ToastHost::instance().message() == "请输入有效月-日（如 08-06）"; }));
+            QTest::qWait(100);
+            QVERIFY(visible("birthdayField") != nullptr);
+            QCOMPARE(fake->requestsTo("/app/user/updateBirthday").size(), 0);
+        }
+    }
+
+    void theMallOpensOverTheShellAndClosesItsController()
+    {
+        openMall();
+        QVERIFY(h->find("category_运动户外装备...") != nullptr);
+        QVERIFY(h->find("category_未知分类") != nullptr);
+        QCOMPARE(ModuleHarness::findIn(h->find("productCard"), "productPrice")->property("text").toString(), QString("1500 积分"));
+        QVERIFY(ModuleHarness::findIn(h->find("productCard"), "imageFallback")->isVisible());
+        // "重置" drops the name filter; the field keeps its text for the next Enter.
+        QPointer<MallController> mall = Registry::find<MallController>();
+        h->find("mallSearchField")->setProperty("text", QString("商品 2"));
+        h->find("mallSearchField")->forceActiveFocus();
+        h->key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return !mall->loading() && mall->productModel()->count() == 1; }));
+        h->click(h->find("mallReset"));
+        QVERIFY(waitFor([&] { return !mall->loading() && mall->productModel()->count() == 3; }));
+        QCOMPARE(h->find("mallSearchField")->property("text").toString(), QString("商品 2"));
+        QCOMPARE(fake->requestsTo("/app/product/productList").last().query.contains("name=&"), true);
+        h->click(h->find("mallBack"));
+        QVERIFY(waitFor([&] { return visible("mallPage") == nullptr; }));
+        QVERIFY(waitFor([&] { return mall.isNull(); }));
+        QVERIFY(visible("minePage") != nullptr);
+    }
+
+    void theSheetCreatesAnOrderAndEscapeClosesThePayment()
+    {
+        openMall();
+        h->click(h->find("productCard"));
+        QVERIFY(waitFor([&] { return visible("detailSheet") != nullptr; }));
+        QVERIFY(waitFor([&] { return visible("specChips") != nullptr; }));
+        QCOMPARE(textOf("stockText"), QString("库存：5"));
+        QCOMPARE(h->find("addressBox")->property("displayText").toString(),
+                 QString("李四 13900002222 · 广东省深圳市南山区科技园1 栋 101"));
+        h->click(h->find("createOrderButton"));
+        QVERIFY(waitFor([&] { return visible("orderPayDialog") != nullptr; }));
+        QVERIFY(waitFor([&] { return visible("detailSheet") == nullptr; }));
+        QCOMPARE(textOf("payOrderId"), QString("订单号：88"));
+        QCOMPARE(textOf("payTitle"), QString("等待支付"));
+        QVERIFY(visible("payQrCode") != nullptr);
+        QCOMPARE(h->find("payQrCode")->property("text").toString(), QString("qvl://order/pay?orderId=88"));
+        QVERIFY(textOf("payCountdown").startsWith("剩余支付时间 "));
+        MallController *mall = Registry::find<MallController>();
+        QVERIFY(mall->polling());
+        // A click outside does not close it; Escape does, and stops tracking the order.
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::qWait(50);
+        QVERIFY(visible("orderPayDialog") != nullptr);
+        h->key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return visible("orderPayDialog") == nullptr; }));
+        QVERIFY(!mall->payOrderId());
+        QVERIFY(!mall->polling());
+        QVERIFY(visible("mallPage") != nullptr);
+    }
+
+    void thePaidDialogOffersDone()
+    {
+        shop->paidAtRead = 1;
+        openMall();
+        h->click(h->find("productCard"));
+        QVERIFY(waitFor([&] { return visible("specChips") != nullptr; }));
+        h->click(h->find("createOrderButton"));
+        QVERIFY(waitFor([&] { return visible("orderPayDialog") != nullptr; }));
+        QCOMPARE(textOf("payTitle"), QString("支付成功"));
+        QCOMPARE(textOf("payStatus"), QString("支付成功"));
+        QVERIFY(visible("payQr") == nullptr);
+        QCOMPARE(textOf("payCloseButton"), QString("完成"));
+        h->click(h->find("payCloseButton"));
+        QVERIFY(waitFor([&] { return visible("orderPayDialog") == nullptr; }));
+    }
+};
+
+QVL_TEST_MAIN(MallScreensTest)
+#include "mall_screens_test.moc"

@@ -1,0 +1,254 @@
+// Protects the mine tab's controller over the backend fake on 127.0.0.1: paging of the own lists, the
+// cache per list, a switch while a first page loads, duplicate further pages, delete only on own posts,
+// the profile from the store and the backend, and the editors' checks (birthday as a table).
+#include "backend_fake.h"
+#include "core/navigator.h"
+#include "fake_shop.h"
+#include "features/mine/mine_controller.h"
+#include "model_tester.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/registry.h"
+#include "shared/services/request_service.h"
+#include "shared/services/storage_service.h"
+#include "shared/services/toast.h"
+#include "test_env.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QUrlQuery>
+#include <memory>
+
+#include <QCoro/QCoroTask>
+
+using namespace qvl;
+using namespace qvl::test;
+
+class MineControllerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    std::unique_ptr<FakeShop> shop;
+    MineController *mine = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    int sent(const QString &path) const { return int(fake->requestsTo(path).size()); }
+    QString lastQuery(const QString &path, const QString &key) const
+    {
+        return QUrlQuery(fake->requestsTo(path).last().query).queryItemValue(key);
+    }
+    void open()
+    {
+        mine = Registry::put(new MineController);
+        tester = attachModelTester(mine->itemModel());
+        mine->onInit();
+        QVERIFY(waitFor([&] { return !mine->loading() && sent("/app/user/getUserInfo") == 1; }));
+        QTest::qWait(20);
+    }
+    QString toast() const { return ToastHost::instance().message(); }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        shop = std::make_unique<FakeShop>(*fake);
+        auto *storage = new StorageService(env->documentsDir(), env->supportDir());
+        QCoro::waitFor(storage->init());
+        Registry::put<StorageService>(storage);
+        QCoro::waitFor(storage->saveToken("tok-1"));
+        QCoro::waitFor(storage->saveUserId(7));
+        QCoro::waitFor(storage->saveUserPhone("13812345678"));
+        Registry::put<NettyWebSocketService>(new NettyWebSocketService(fake->wsUrl()), true);
+        RequestService::instance().init(fake->baseUrl());
+        Navigator::instance().start("/");
+        ToastHost::instance().setMounted(true);
+        shop->addPosts(1, 25, 1, true);
+        shop->addPosts(2, 20, 100, false);
+        shop->addPosts(3, 3, 200, false);
+    }
+    void cleanup()
+    {
+        tester.reset();
+        mine = nullptr;
+        TestEnv::resetAppState();
+        shop.reset();
+        fake.reset();
+        env.reset();
+    }
+
+    void theProfileComesFromTheStoreThenTheBackend()
+    {
+        open();
+        QCOMPARE(mine->userId(), 7);
+        QCOMPARE(mine->maskedPhone(), QString("138****5678"));
+        QCOMPARE(mine->displayName(), QString("星河"));
+        QCOMPARE(mine->sexText(), QString("女"));
+        QCOMPARE(mine->birthdayText(), QString("08-06"));
+        QCOMPARE(mine->authText(), QString("未认证"));
+        QCOMPARE(lastQuery("/app/user/getUserInfo", "userId"), QString("7"));
+        QCOMPARE(StorageService::to().userNickName(), std::optional<QString>("星河"));
+    }
+
+    void ownPostsPageByTen()
+    {
+        open();
+        QCOMPARE(mine->itemModel()->count(), 10);
+        QVERIFY(mine->hasMore());
+        QCOMPARE(lastQuery("/app/dynamic/myList", "type"), QString("1"));
+        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadMore());
+        QCOMPARE(mine->itemModel()->count(), 25);
+        QVERIFY(!mine->hasMore());
+        QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("3"));
+    }
+
+    void aCachedListComesBackWithItsPage()
+    {
+        open();
+        QCoro::waitFor(mine->switchTab(MineController::Collect));
+        QCoro::waitFor(mine->loadMore());
+        QCOMPARE(mine->itemModel()->count(), 20);
+        QCoro::waitFor(mine->switchTab(MineController::Liked));
+        QCOMPARE(mine->itemModel()->count(), 3);
+        QVERIFY(!mine->hasMore());
+        const int before = sent("/app/dynamic/myList");
+        QCoro::waitFor(mine->switchTab(MineController::Collect));
+        QCOMPARE(sent("/app/dynamic/myList"), before);
+        QCOMPARE(mine->itemModel()->count(), 20);
+        QVERIFY(mine->hasMore());
+        QCOMPARE(mine->page(), 3);
+        QCoro::waitFor(mine->loadMore());
+        QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("3"));
+        // Page 3 is empty: the paging ends without a change.
+        QVERIFY(!mine->hasMore());
+        QCOMPARE(mine->itemModel()->count(), 20);
+    }
+
+    void aFurtherPageOfKnownPostsEndsThePaging()
+    {
+        shop->posts[1] = FakeJson::array();
+        shop->addPosts(1, 10, 1, true);
+        shop->addPosts(1, 10, 1, true); // page 2 repeats page 1
+        open();
+        QCoro::waitFor(mine->loadMore());
+        QVERIFY(!mine->hasMore());
+        QCOMPARE(mine->itemModel()->count(), 10);
+    }
+
+    void aSwitchWhileAFirstPageLoadsShowsTheNewList()
+    {
+        open();
+        shop->postsDelayMs = 300;
+        auto reload = mine->load(); // posts, slow
+        shop->postsDelayMs = 0;
+        QCoro::waitFor(mine->switchTab(MineController::Liked));
+        QCoro::waitFor(std::move(reload));
+        QVERIFY(waitFor([&] { return !mine->loading() && mine->itemModel()->count() == 3; }));
+        QCOMPARE(mine->itemModel()->at(0).id, 200);
+        QCOMPARE(mine->tab(), int(MineController::Liked));
+    }
+
+    void deleteIsOfferedOnOwnPostsOnly()
+    {
+        open();
+        mine->deletePost(1);
+        QVERIFY(waitFor([&] { return mine->itemModel()->count() == 9; }));
+        QCOMPARE(toast(), QString("已删除"));
+        QCoro::waitFor(mine->switchTab(MineController::Collect));
+        mine->deletePost(100); // another user's post
+        QTest::qWait(100);
+        QCOMPARE(sent("/app/dynamic/deleteDynamic"), 1);
+        QCOMPARE(mine->itemModel()->count(), 10);
+        QVERIFY(!mine->itemModel()->data(mine->itemModel()->index(0), MinePostListModel::IsSelfRole).toBool());
+    }
+
+    void birthdayInput_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("sent"); // empty: refused, nothing sent
+        QTest::newRow("month.day") << "8.6" << "2000-08-06";
+        QTest::newRow("slashes") << "08/06" << "2000-08-06";
+        QTest::newRow("leap day") << "2-29" << "2000-02-29";
+        QTest::newRow("30 February") << "2-30" << "";
+        QTest::newRow("31 April") << "4-31" << "";
+        QTest::newRow("with a year") << "2001-02-29" << "";
+        QTest::newRow("month 13") << "13-01" << "";
+        QTest::newRow("empty") << "  " << "";
+    }
+    void birthdayInput()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, sent);
+        open();
+        mine->setBirthdayInput(input);
+        const bool saved = QCoro::waitFor(mine->saveBirthday());
+        QCOMPARE(saved, !sent.isEmpty());
+        if (sent.isEmpty()) {
+            QCOMPARE(toast(), QString("请输入有效月-日（如 08-06）"));
+            QCOMPARE(this->sent("/app/user/updateBirthday"), 0);
+            QCOMPARE(mine->birthdayText(), QString("08-06"));
+        } else {
+            QCOMPARE(QString::fromStdString(fake->requestsTo("/app/user/updateBirthday").first().json().value("birthday", "")), sent);
+            QCOMPARE(mine->birthdayText(), sent.mid(5));
+        }
+        QVERIFY(!mine->saving());
+    }
+
+    void editorsCheckTheirLimits_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("8 emoji") << "nickname" << QString("😀").repeated(8) << "已保存";
+        QTest::newRow("9 letters") << "nickname" << "abcdefghi" << "昵称最多 8 个字符";
+        QTest::newRow("blank nickname") << "nickname" << "   " << "请输入昵称";
+        QTest::newRow("32 signs") << "slogan" << QString("签").repeated(32) << "已保存";
+        QTest::newRow("33 signs") << "slogan" << QString("签").repeated(33) << "个性签名最多 32 个字";
+    }
+    void editorsCheckTheirLimits()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, input);
+        QFETCH(QString, toast);
+        open();
+        const bool nick = editor == "nickname";
+        nick ? mine->setNicknameInput(input) : mine->setSloganInput(input);
+        const bool ok = QCoro::waitFor(nick ? mine->saveNickname() : mine->saveSlogan());
+        QCOMPARE(this->toast(), toast);
+        QCOMPARE(ok, toast == "已保存");
+        const QString path = nick ? "/app/user/updateUserName" : "/app/user/updateSlogan";
+        QCOMPARE(sent(path), ok ? 1 : 0);
+        if (ok && nick) {
+            QCOMPARE(mine->nickname(), input);
+            QCOMPARE(StorageService::to().userNickName(), std::optional<QString>(input));
+        }
+    }
+
+    void genderNeedsANickname()
+    {
+        shop->profile["nickname"] = "";
+        QCoro::waitFor(StorageService::to().saveUserNickName(""));
+        open();
+        QVERIFY(!QCoro::waitFor(mine->saveGender("1")));
+        QCOMPARE(toast(), QString("请先设置昵称"));
+        QCOMPARE(sent("/app/user/perfectInfo"), 0);
+    }
+
+    void aRefusedEditKeepsTheValue()
+    {
+        shop->editsSucceed = false;
+        open();
+        QVERIFY(!QCoro::waitFor(mine->saveGender("1")));
+        QCOMPARE(toast(), QString("服务繁忙"));
+        QCOMPARE(mine->sex(), QString("2"));
+        mine->setSloganInput("新签名");
+        QVERIFY(!QCoro::waitFor(mine->saveSlogan()));
+        QCOMPARE(toast(), QString("保存失败，请稍后重试"));
+        QCOMPARE(mine->slogan(), QString("你好"));
+    }
+};
+
+QVL_TEST_MAIN(MineControllerTest)
+#include "mine_controller_test.moc"
