@@ -15,8 +15,21 @@ FocusScope {
     }
     signal searchRequested()
 
-    Keys.onPressed: (event) => {
-        event.accepted = shellState.handleKey(event.key, event.modifiers, event.isAutoRepeat)
+    // Ctrl+1…9 and Ctrl+F as window shortcuts: they work while a text field (the message input, a search
+    // field) has the focus, since a field takes every key that reaches it but lets shortcuts go first.
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            sequence: "Ctrl+" + (index + 1)
+            autoRepeat: false
+            onActivated: shell.shellState.handleKey(Qt.Key_1 + index, Qt.ControlModifier, false)
+        }
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        autoRepeat: false
+        onActivated: shell.shellState.handleKey(Qt.Key_F, Qt.ControlModifier, false)
     }
 
     RowLayout {

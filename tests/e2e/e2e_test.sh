@@ -165,9 +165,10 @@ sleep 0.5
 wait_for 100 "$tool" find "Quorvel PC · 聊天" 200 >/dev/null 2>&1 || fail "发消息 did not switch to the chat tab"
 shot e2e_chat_from_card.png
 step "发消息 opened the chat tab"
-# The profile card stays open over the chat tab: Escape closes it.
-"$tool" key "Quorvel PC" Escape
+# The profile card stays open over the chat tab: its close button (top right of the 420 x 560 card).
+"$tool" click "Quorvel PC" 823 157
 sleep 0.5
+shot e2e_chat_tab.png
 # ---- The mine tab: a new nickname; then the mall: an order that the backend marks paid by itself.
 # Points are in the window's pixels, on the demo user's card and the demo shop's first product.
 "$tool" key "Quorvel PC" 4 ctrl || fail "no window for Ctrl+4"

@@ -150,8 +150,10 @@ private slots:
             fake->route("GET", "/app/dynamic/detail", FakeReply::json(FakeJson{{"code", 500}, {"msg", "动态不存在"}}));
         QVERIFY(!Registry::isRegistered<FeedController>());
         run(notice("COMMENT", "123", 7));
-        QCOMPARE(fake->requestsTo("/app/dynamic/detail").size(), 1);
-        QCOMPARE(fake->requestsTo("/app/dynamic/detail")[0].query, QString("id=123"));
+        // The dispatcher asks whether the post is still there; the feed then refreshes the post it opens.
+        QCOMPARE(fake->requestsTo("/app/dynamic/detail").size(), exists ? 2 : 1);
+        for (const auto &request : fake->requestsTo("/app/dynamic/detail"))
+            QCOMPARE(request.query, QString("id=123"));
         // The feed tab gets its controller in the shell's route when it has none yet.
         QCOMPARE(Registry::isRegistered<FeedController>(), exists);
         QCOMPARE(ShellTabs::to().index(), exists ? 0 : 4);
