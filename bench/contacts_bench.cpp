@@ -1,8 +1,10 @@
-// The contacts search field: filtering 5,000 contacts and grouping the rest by letter on each keystroke, as a
-// ratio against a plain case-insensitive substring filter over the same display names, in this run.
+// The contacts search field: filtering 5,000 contacts and grouping the rest by letter on each keystroke, as the
+// controller does it over its search index, as a ratio against a plain case-insensitive substring filter over
+// the same display names, in this run.
 #include "bench_timing.h"
 #include "features/contacts/contact_display.h"
 #include "features/contacts/contact_list_model.h"
+#include "features/contacts/contact_search_index.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -50,25 +52,30 @@ int main(int argc, char **argv)
                                  QStringLiteral("alic"),   QStringLiteral("alice"),  QStringLiteral("alice "),
                                  QStringLiteral("alice 4"), QStringLiteral("张"),    QStringLiteral("10042")};
 
+    // The controller indexes a list once, when the list or the remarks change; a keystroke matches against
+    // the index and takes the sections from it.
+    const ContactSearchIndex index(contacts, remarks);
     const double rules = bestOf(7, 20, [&] {
         for (const QString &q : keystrokes) {
-            const QList<ImContact> visible = ContactDisplay::filter(contacts, q, remarks);
-            sink = sink + ContactDisplay::groupByLetter(visible, remarks).size();
+            const ContactSearchIndex::Match m = index.match(q);
+            const QList<ImContact> visible = ContactSearchIndex::contactsAt(contacts, m.visible);
+            sink = sink + visible.size() + ContactSearchIndex::groupsOf(contacts, m.groups).size();
         }
     });
-    // What the search field costs on screen: the same, then the rows of the list model replaced.
+    // What the search field costs on screen: the match, then the rows of the list model replaced.
     ContactListModel model;
     const double withRows = bestOf(7, 20, [&] {
         for (const QString &q : keystrokes) {
-            const QList<ImContact> visible = ContactDisplay::filter(contacts, q, remarks);
-            model.resetRows(ContactListModel::rowsOf(ContactDisplay::groupByLetter(visible, remarks), remarks, 0));
+            const ContactSearchIndex::Match m = index.match(q);
+            model.resetRows(ContactListModel::rowsOf(contacts, index, m.groups, 0));
             sink = sink + model.rowCount();
         }
     });
     const double filterOnly = bestOf(7, 20, [&] {
         for (const QString &q : keystrokes)
-            sink = sink + ContactDisplay::filter(contacts, q, remarks).size();
+            sink = sink + index.match(q).visible.size();
     });
+    const double indexing = bestOf(7, 5, [&] { sink = sink + ContactSearchIndex(contacts, remarks).size(); });
     const double plain = bestOf(7, 20, [&] {
         for (const QString &q : keystrokes) {
             QStringList out;
@@ -84,6 +91,7 @@ int main(int argc, char **argv)
                 "ratio %.2f (target <= 3; a frame is 16667 us)\n",
                 rules / keys, plain / keys, rules / plain);
     std::printf("  of which the filter alone: %.0f us per keystroke\n", filterOnly / keys);
+    std::printf("  the index, built once per list or remarks change: %.0f us\n", indexing);
     std::printf("contacts list rows replaced per keystroke: %.0f us; ratio %.2f against the plain filter\n",
                 withRows / keys, withRows / plain);
     return 0;

@@ -291,6 +291,38 @@ private slots:
         QVERIFY(c->list()->data(c->list()->index(1), ContactListModel::OnlineDotRole).toBool());
     }
 
+    // The filter and the sections follow the list, the remarks and the query; rows built on a keystroke
+    // after a presence change show the new dot.
+    void filterFollowsListRemarksAndPresence()
+    {
+        auto *c = make();
+        QVERIFY(waitFor([&] { return c->contactCount() == 4 && !c->loading(); }));
+        for (const QString &q : {QString(), QString("a"), QString(" ZE"), QString("张"), QString("4"), QString("x")}) {
+            c->setQuery(q);
+            QCOMPARE(idsOf(c->visible()), idsOf(ContactDisplay::filter(c->contacts(), q, c->remarks())));
+            QVERIFY(c->grouped() == ContactDisplay::groupByLetter(c->visible(), c->remarks()));
+        }
+        c->setQuery("bo");
+        QCOMPARE(rowsOf(*c->list()), QString("B:bob"));
+        c->applyPresence({3, false});
+        c->setQuery("b");
+        QCOMPARE(rowsOf(*c->list()), QString("B:bob"));
+        QVERIFY(!c->list()->data(c->list()->index(0), ContactListModel::OnlineDotRole).toBool());
+        QVERIFY(!c->visible().first().isOnline);
+        QVERIFY(!c->grouped().first().contacts.first().isOnline);
+        c->applyPresence({3, true});
+        c->setQuery("");
+        QCOMPARE(rowsOf(*c->list()), QString("A:alice B:bob C:Carol Z:Zed"));
+        QVERIFY(c->list()->data(c->list()->index(1), ContactListModel::OnlineDotRole).toBool());
+        // Another category's list: names and sections of its own.
+        c->switchTab(ContactTab::following);
+        QVERIFY(waitFor([&] { return c->contactCount() == 2 && !c->loading(); }));
+        QCOMPARE(rowsOf(*c->list()), QString("B:bob D:dan"));
+        c->setQuery("d");
+        QCOMPARE(rowsOf(*c->list()), QString("D:dan"));
+        QCOMPARE(idsOf(c->visible()), QString("7"));
+    }
+
     // Opening a chat: the refusals end with their toast and open nothing; a contact opens the chat tab.
     void openChat_data()
     {

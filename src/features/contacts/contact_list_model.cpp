@@ -19,6 +19,27 @@ QList<ContactRow> ContactListModel::rowsOf(const QList<ContactGroup> &groups, co
     return rows;
 }
 
+QList<ContactRow> ContactListModel::rowsOf(const QList<ImContact> &contacts, const ContactSearchIndex &index,
+                                          const QList<ContactSearchIndex::Group> &groups, qint64 selectedId)
+{
+    QList<ContactRow> rows;
+    qsizetype count = 0;
+    for (const ContactSearchIndex::Group &g : groups)
+        count += g.members.size();
+    rows.reserve(count);
+    for (const ContactSearchIndex::Group &g : groups)
+        for (int p : g.members) {
+            ContactRow row;
+            row.contact = contacts.at(p);
+            row.name = index.name(p);
+            row.hasRemark = index.hasRemark(p);
+            row.section = g.key;
+            row.selected = selectedId != 0 && row.contact.userId == selectedId;
+            rows.append(std::move(row));
+        }
+    return rows;
+}
+
 QString ContactListModel::nicknameLine(const ContactRow &row)
 {
     if (!row.hasRemark || row.contact.nickname.isEmpty())

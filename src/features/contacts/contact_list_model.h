@@ -3,6 +3,7 @@
 #pragma once
 
 #include "features/contacts/contact_display.h"
+#include "features/contacts/contact_search_index.h"
 #include "shared/models/list_model.h"
 
 #include <qqmlintegration.h>
@@ -42,6 +43,9 @@ public:
     // The rows of the grouped contacts: sections in order, each section's contacts in order.
     static QList<ContactRow> rowsOf(const QList<ContactGroup> &groups, const QMap<qint64, QString> &remarks,
                                     qint64 selectedId);
+    // The same rows from sections of an indexed list, names taken from the index.
+    static QList<ContactRow> rowsOf(const QList<ImContact> &contacts, const ContactSearchIndex &index,
+                                    const QList<ContactSearchIndex::Group> &groups, qint64 selectedId);
     // "昵称：<nickname>" under a remark, else empty.
     static QString nicknameLine(const ContactRow &row);
 

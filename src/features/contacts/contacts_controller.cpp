@@ -85,9 +85,15 @@ QString ContactsController::emptyText() const
     return _contacts.isEmpty() ? QStringLiteral("这里还没有人") : QStringLiteral("没有匹配的联系人");
 }
 
-QList<ImContact> ContactsController::visible() const { return ContactDisplay::filter(_contacts, _query, _remarks); }
+QList<ImContact> ContactsController::visible() const
+{
+    return ContactSearchIndex::contactsAt(_contacts, _match.visible);
+}
 
-QList<ContactGroup> ContactsController::grouped() const { return ContactDisplay::groupByLetter(visible(), _remarks); }
+QList<ContactGroup> ContactsController::grouped() const
+{
+    return ContactSearchIndex::groupsOf(_contacts, _match.groups);
+}
 
 QString ContactsController::selectedName() const
 {
@@ -111,13 +117,21 @@ QString ContactsController::selectedSlogan() const
 void ContactsController::setContacts(QList<ImContact> contacts)
 {
     _contacts = std::move(contacts);
+    reindex();
     emit contactsChanged();
+}
+
+void ContactsController::reindex()
+{
+    _index = ContactSearchIndex(_contacts, _remarks);
     rebuildRows();
 }
 
 void ContactsController::rebuildRows()
 {
-    _list.resetRows(ContactListModel::rowsOf(grouped(), _remarks, selectedUserId()));
+    Q_ASSERT(_index.size() == _contacts.size());
+    _match = _index.match(_query);
+    _list.resetRows(ContactListModel::rowsOf(_contacts, _index, _match.groups, selectedUserId()));
 }
 
 void ContactsController::setLoading(bool loading)
@@ -173,7 +187,7 @@ QCoro::Task<void> ContactsController::loadRemarks()
     _remarks = std::move(remarks);
     _remarksLoaded = true;
     // Names, sections and the selected contact's name follow the remarks.
-    rebuildRows();
+    reindex();
     emit selectedChanged();
 }
 
@@ -409,6 +423,7 @@ void ContactsController::resetForNewSession()
     _remarksLoaded = false;
     _remarksRunning = false;
     _remarks.clear();
+    reindex();
     _unblocking.clear();
     emit unblockingChanged();
     setLoading(false);

@@ -7,6 +7,7 @@
 
 #include "features/contacts/contact_display.h"
 #include "features/contacts/contact_list_model.h"
+#include "features/contacts/contact_search_index.h"
 #include "features/contacts/presence_update.h"
 
 #include <QHash>
@@ -72,7 +73,8 @@ public:
     // "没有匹配的联系人" when the filter removed everyone, else "这里还没有人".
     QString emptyText() const;
 
-    // The filter applied to the current list, and the letter sections of the result.
+    // The filter applied to the current list, and the letter sections of the result (as of the last
+    // keystroke, list or remarks change).
     QList<ImContact> visible() const;
     QList<ContactGroup> grouped() const;
 
@@ -130,6 +132,8 @@ private:
     void setRemarksRunning(bool running);
     void resetForNewSession();
     void setContacts(QList<ImContact> contacts);
+    // The search index follows the list and the remarks; the rows follow the index and the query.
+    void reindex();
     void rebuildRows();
     void setLoading(bool loading);
     void setError(const QString &error);
@@ -140,6 +144,8 @@ private:
     bool _loading = false;
     QString _error;
     QString _query;
+    ContactSearchIndex _index;
+    ContactSearchIndex::Match _match;
     std::optional<ImContact> _selected;
     QHash<int, QList<ImContact>> _cache; // by category index
     bool _remarksLoaded = false;
