@@ -85,15 +85,20 @@ Item {
         }
     }
 
-    // The grid: cells laid out by the C++ rules, each image cropped to its square.
+    // The grid: cells laid out by the C++ rules, each image cropped to its square. The cells stay for the
+    // life of the view (nine, more only for a longer list) and only change their address: a card the list
+    // reuses for another post keeps its cells, so scrolling through the feed neither builds nor drops any,
+    // and a cell left unused lets its image go at once.
+    readonly property int gridCount: form === FeedMedia.FormGrid ? post.images.length : 0
     Repeater {
-        model: media.form === FeedMedia.FormGrid ? media.post.images : []
+        model: Math.max(9, media.gridCount)
         delegate: Item {
             id: cellItem
-            required property string modelData
             required property int index
-            readonly property rect cell: FeedMedia.cell(index, media.post.images.length, media.width)
+            readonly property bool used: index < media.gridCount
+            readonly property rect cell: used ? FeedMedia.cell(index, media.gridCount, media.width) : Qt.rect(0, 0, 0, 0)
             objectName: "gridCell"
+            visible: used
             x: cell.x
             y: cell.y
             width: cell.width
@@ -104,9 +109,9 @@ Item {
                 anchors.fill: parent
                 asynchronous: true
                 fillMode: Image.PreserveAspectCrop
-                source: cellItem.modelData
                 sourceSize.width: Math.max(1, Math.ceil(cellItem.width))
                 sourceSize.height: Math.max(1, Math.ceil(cellItem.height))
+                source: cellItem.used ? media.post.images[cellItem.index] : ""
             }
             LoadingBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Loading }
             EmptyBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Error }
