@@ -169,6 +169,16 @@ step "发消息 opened the chat tab"
 "$tool" click "Quorvel PC" 823 157
 sleep 0.5
 shot e2e_chat_tab.png
+# A text into the open conversation: sent over the realtime connection, acknowledged, then read by the
+# partner a moment later (the row goes 发送中… → 已送达 → 已读 on screen; e2e_chat_sent.png shows it).
+chats_before=$(grep -c "realtime #[0-9]* CHAT$" "$work/backend.log" || true)
+"$tool" click "Quorvel PC" 760 791 # the message input
+"$tool" type "Quorvel PC" "hello from e2e"
+"$tool" key "Quorvel PC" Return
+wait_for 100 test "$(grep -c "realtime #[0-9]* CHAT$" "$work/backend.log" || true)" -gt "$chats_before" || fail "the text was not sent"
+sleep 2.5 # the backend's read receipt follows 1.2 s after its acknowledgement
+shot e2e_chat_sent.png
+step "a text sent in the open conversation"
 # ---- The mine tab: a new nickname; then the mall: an order that the backend marks paid by itself.
 # Points are in the window's pixels, on the demo user's card and the demo shop's first product.
 "$tool" key "Quorvel PC" 4 ctrl || fail "no window for Ctrl+4"
