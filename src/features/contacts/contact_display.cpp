@@ -33,24 +33,6 @@ bool lowerContains(const QString &text, const QString &query, bool simpleQuery)
     return text.toLower().contains(query);
 }
 
-// The section of a trimmed display name: 0..25 for A to Z, 26 for "#".
-int bucketOf(const QString &name)
-{
-    if (name.isEmpty())
-        return 26;
-    const char16_t c = name.at(0).unicode();
-    if (c < 0x80) {
-        if (c >= u'a' && c <= u'z')
-            return c - u'a';
-        if (c >= u'A' && c <= u'Z')
-            return c - u'A';
-        return 26;
-    }
-    // Only the first unit of the upper-cased text decides: "ß" upper-cases to "SS" and goes under "S".
-    const QString upper = QString(name.at(0)).toUpper();
-    const char16_t first = upper.isEmpty() ? 0 : upper.at(0).unicode();
-    return first >= u'A' && first <= u'Z' ? first - u'A' : 26;
-}
 // The remarks by user id for one pass over a list: a hash when the list is long, so each contact costs one
 // probe instead of a walk down the map.
 class RemarkLookup {
@@ -162,6 +144,24 @@ QList<ImContact> ContactDisplay::filter(const QList<ImContact> &contacts, const 
     return out;
 }
 
+int ContactDisplay::sectionOf(const QString &name)
+{
+    if (name.isEmpty())
+        return 26;
+    const char16_t c = name.at(0).unicode();
+    if (c < 0x80) {
+        if (c >= u'a' && c <= u'z')
+            return c - u'a';
+        if (c >= u'A' && c <= u'Z')
+            return c - u'A';
+        return 26;
+    }
+    // Only the first unit of the upper-cased text decides: "ß" upper-cases to "SS" and goes under "S".
+    const QString upper = QString(name.at(0)).toUpper();
+    const char16_t first = upper.isEmpty() ? 0 : upper.at(0).unicode();
+    return first >= u'A' && first <= u'Z' ? first - u'A' : 26;
+}
+
 QList<ContactGroup> ContactDisplay::groupByLetter(const QList<ImContact> &contacts,
                                                   const QMap<qint64, QString> &remarks)
 {
@@ -177,7 +177,7 @@ QList<ContactGroup> ContactDisplay::groupByLetter(const QList<ImContact> &contac
         QString n = remark ? remark->trimmed() : QString();
         if (n.isEmpty())
             n = name(c, {});
-        const int bucket = bucketOf(n);
+        const int bucket = sectionOf(n);
         buckets[bucket].push_back({std::move(n), &c});
     }
     QList<ContactGroup> out;

@@ -43,6 +43,8 @@ public:
     // that does not begin with a latin letter (Chinese, digits, symbols). Each section sorted by display
     // name, comparing UTF-16 code units; equal names keep their list order.
     static QList<ContactGroup> groupByLetter(const QList<ImContact> &contacts, const QMap<qint64, QString> &remarks);
+    // The letter section of a trimmed display name: 0..25 for A to Z, 26 for "#".
+    static int sectionOf(const QString &name);
 
     // The letter an avatar without image shows: the first character of the display name, a surrogate pair
     // kept whole.

@@ -4,27 +4,6 @@
 
 namespace qvl {
 
-namespace {
-// The section of a trimmed display name: 0..25 for A to Z, 26 for "#". Only the first unit of the
-// upper-cased first unit decides: "ß" upper-cases to "SS" and goes under "S".
-int bucketOf(const QString &name)
-{
-    if (name.isEmpty())
-        return 26;
-    const char16_t c = name.at(0).unicode();
-    if (c < 0x80) {
-        if (c >= u'a' && c <= u'z')
-            return c - u'a';
-        if (c >= u'A' && c <= u'Z')
-            return c - u'A';
-        return 26;
-    }
-    const QString upper = QString(name.at(0)).toUpper();
-    const char16_t first = upper.isEmpty() ? 0 : upper.at(0).unicode();
-    return first >= u'A' && first <= u'Z' ? first - u'A' : 26;
-}
-} // namespace
-
 ContactSearchIndex::ContactSearchIndex(const QList<ImContact> &contacts, const QMap<qint64, QString> &remarks)
 {
     _entries.reserve(size_t(contacts.size()));
@@ -40,7 +19,7 @@ ContactSearchIndex::ContactSearchIndex(const QList<ImContact> &contacts, const Q
         e.lowerNickname = c.nickname.toLower();
         if (e.lowerNickname == e.lowerName)
             e.lowerNickname.clear();
-        buckets[size_t(bucketOf(e.name))].push_back(i);
+        buckets[size_t(ContactDisplay::sectionOf(e.name))].push_back(i);
         _entries.push_back(std::move(e));
         _all.append(i);
     }
