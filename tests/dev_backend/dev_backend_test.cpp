@@ -1,6 +1,7 @@
 // Protects the local development backend over loopback: the envelopes and JSON types of its answers, the
 // QR sign-in with its control route, tokens and 401, 404 and HTTP 500 answers, the realtime AUTH, heartbeat,
-// acknowledgement, read receipt and reply, and its data file.
+// acknowledgement, read receipt and reply, the friend's comment on a published post with its notice, and its
+// data file.
 #include "dev_backend.h"
 
 #include "test_env.h"
@@ -73,6 +74,7 @@ DevBackendOptions quickOptions()
     o.replyAfterMs = 0;
     o.pushIntervalMs = 0;
     o.payAfterMs = -1;
+    o.commentAfterMs = 0;
     o.log = false;
     return o;
 }
@@ -123,6 +125,7 @@ private slots:
     void aGroupMentionCarriesTheUnreadTotal();
     void dataFileRoundTrip();
     void noticesOfEveryKindAndTheSearch();
+    void aPublishedPostGetsACommentNotice();
 };
 
 void DevBackendTest::answersKeepTheClientsTypes_data()
@@ -411,6 +414,59 @@ void DevBackendTest::noticesOfEveryKindAndTheSearch()
     QVERIFY(types.contains("USER") && types.contains("DYNAMIC"));
     const Answer topics = call("POST", b.baseUrl() + "/app/dynamic/search", token, R"({"searchType":"TOPIC","searchContent":"周末"})");
     QCOMPARE(QString::fromStdString(topics.body["data"][0]["searchType"].get<std::string>()), QString("TOPIC"));
+}
+
+void DevBackendTest::aPublishedPostGetsACommentNotice()
+{
+    DevBackend b(quickOptions());
+    QVERIFY(b.start());
+    const QString token = signIn(b);
+    const QString comments = b.baseUrl() + "/app/announcement/noticeList?pageNum=1&pageSize=50&type=3";
+    auto unreadComments = [&] {
+        qint64 n = 0;
+        const Answer page = call("GET", comments, token);
+        for (const Json &r : page.body["data"]["records"])
+            n += r["isRead"].get<int>() == 0 ? 1 : 0;
+        return n;
+    };
+    const qint64 unreadBefore = unreadComments();
+    Socket s(b.wsUrl());
+    s.ws.sendTextMessage(QStringLiteral(R"({"type":"AUTH","data":{"token":"%1"}})").arg(token));
+    QVERIFY(s.waitType("AUTH_SUCCESS"));
+    const int before = int(s.frames.size());
+
+    const Answer added = call("POST", b.baseUrl() + "/app/dynamic/add", token,
+                              R"({"content":"新动态","contentType":1,"contentUrl":"a.png,b.png"})");
+    QCOMPARE(added.body["code"].get<int>(), 200);
+    const Answer mine = call("GET", b.baseUrl() + "/app/dynamic/myList?pageNum=1&pageSize=10&type=1", token);
+    const qint64 postId = mine.body["rows"][0]["id"].get<qint64>();
+    QCOMPARE(mine.body["rows"][0]["content"].get<std::string>(), "新动态");
+
+    // The count of the comment category comes over the realtime connection, as the list counts it.
+    const Json *count = s.waitType("NOTICE_UNREAD", before);
+    QVERIFY(count);
+    QCOMPARE((*count)["data"]["noticeCode"].get<std::string>(), "COMMENT");
+    QCOMPARE((*count)["data"]["count"].get<qint64>(), unreadBefore + 1);
+    QCOMPARE(unreadComments(), unreadBefore + 1);
+
+    // The newest comment notice is about the new post, from a friend, whose comment is on the post.
+    const Json notice = call("GET", comments, token).body["data"]["records"][0];
+    QCOMPARE(notice["messageType"].get<std::string>(), "COMMENT");
+    QCOMPARE(kind(notice["refId"]), QStringLiteral("text"));
+    QCOMPARE(notice["refId"].get<std::string>(), std::to_string(postId));
+    QCOMPARE(notice["isRead"].get<int>(), 0);
+    const Answer detail = call("GET", b.baseUrl() + QString("/app/dynamic/detail?id=%1").arg(postId), token);
+    QCOMPARE(detail.body["code"].get<int>(), 200);
+    QCOMPARE(detail.body["data"]["commentCount"].get<qint64>(), 1);
+    const Answer list = call("GET", b.baseUrl() + QString("/app/dynamic/commentList?dynamicId=%1").arg(postId), token);
+    QCOMPARE(list.body["total"].get<qint64>(), 1);
+    const qint64 author = list.body["rows"][0]["userId"].get<qint64>();
+    QCOMPARE(notice["userId"].get<qint64>(), author);
+    QSet<qint64> friends;
+    const Answer friendList = call("GET", b.baseUrl() + "/im/friends", token);
+    for (const Json &f : friendList.body["data"])
+        friends << f["userId"].get<qint64>();
+    QVERIFY(friends.contains(author));
 }
 
 QVL_TEST_MAIN(DevBackendTest)

@@ -31,6 +31,7 @@ struct DevBackendOptions {
     int replyAfterMs = 2500;       // a demo friend answers now and then
     int pushIntervalMs = 20000;    // presence and notice pushes (0: none)
     int payAfterMs = 8000;         // a new order is paid after this long (negative: never by itself)
+    int commentAfterMs = 4000;     // a demo friend comments on a post the user publishes (negative: never)
     bool log = true;               // one line per request on standard output
 };
 
@@ -107,6 +108,7 @@ private:
     Json *conversation(const std::string &cid);
     Json &ensureOneToOne(std::int64_t partner);
     Json postRecord(Json post);
+    Json newComment(std::int64_t postId, std::int64_t author, const std::string &text);
     Json profileRecord(std::int64_t id);
     Json *post(std::int64_t id);
     bool inList(const char *list, std::int64_t id);
@@ -129,6 +131,9 @@ private:
     void periodicPush();
     void pushPresence(std::int64_t userId, bool online);
     void pushNoticeCount(const std::string &code);
+    std::int64_t addNotice(int category, const std::string &code, std::int64_t from, const std::string &title,
+                           const std::string &content, const std::string &refId);
+    void commentLater(std::int64_t postId);
 
     // QR sessions.
     struct QrSession {

@@ -86,28 +86,10 @@ void DevBackend::addFeedRoutes()
         const std::string text = QString::fromStdString(jText(c.body, "content")).trimmed().toStdString();
         if (!post(pid) || text.empty())
             return failure(500, QStringLiteral("评论失败"));
-        Json &u = user(c.userId);
         const std::int64_t parent = jInt(c.body, "parentId"), root = jInt(c.body, "rootId");
-        Json cm = Json::object();
-        cm["id"] = newId();
-        cm["dynamicId"] = pid;
+        Json cm = newComment(pid, c.userId, text);
         cm["parentId"] = parent;
         cm["rootId"] = root;
-        cm["userId"] = c.userId;
-        cm["nickName"] = u["nickname"];
-        cm["userAvatar"] = u["avatar"];
-        cm["userStatus"] = 0;
-        cm["content"] = text;
-        cm["createTime"] = timeText(nowMs()).toStdString();
-        cm["timeAgo"] = "刚刚";
-        cm["likeCount"] = 0;
-        cm["isLike"] = false;
-        cm["replyToNickName"] = "";
-        cm["replyToUserId"] = 0;
-        cm["anonymous"] = false;
-        cm["topWeight"] = 0;
-        cm["isTop"] = false;
-        cm["children"] = Json::array();
         Json &list = _d["comments"][std::to_string(pid)];
         if (!list.is_array())
             list = Json::array();
@@ -205,7 +187,65 @@ void DevBackend::addFeedRoutes()
         _d["posts"].insert(_d["posts"].begin(), p);
         _d["comments"][std::to_string(idOf(p["id"]))] = Json::array();
         changed();
+        commentLater(idOf(p["id"]));
         return appOk(nullptr, "发布成功");
+    });
+}
+
+// A top-level comment of a user on a post, not yet stored.
+Json DevBackend::newComment(std::int64_t postId, std::int64_t author, const std::string &text)
+{
+    Json &u = user(author);
+    Json cm = Json::object();
+    cm["id"] = newId();
+    cm["dynamicId"] = postId;
+    cm["parentId"] = 0;
+    cm["rootId"] = 0;
+    cm["userId"] = author;
+    cm["nickName"] = u["nickname"];
+    cm["userAvatar"] = u["avatar"];
+    cm["userStatus"] = 0;
+    cm["content"] = text;
+    cm["createTime"] = timeText(nowMs()).toStdString();
+    cm["timeAgo"] = "刚刚";
+    cm["likeCount"] = 0;
+    cm["isLike"] = false;
+    cm["replyToNickName"] = "";
+    cm["replyToUserId"] = 0;
+    cm["anonymous"] = false;
+    cm["topWeight"] = 0;
+    cm["isTop"] = false;
+    cm["children"] = Json::array();
+    return cm;
+}
+
+// A moment after the user publishes, a demo friend comments on the new post; the user gets the notice of
+// it as of any comment: in the comment list and counted over the realtime connection.
+void DevBackend::commentLater(std::int64_t postId)
+{
+    if (_options.commentAfterMs < 0)
+        return;
+    QTimer::singleShot(_options.commentAfterMs, this, [this, postId] {
+        Json &friends = _d["friends"];
+        if (!post(postId) || friends.empty())
+            return; // deleted meanwhile, or nobody to comment
+        const std::int64_t from = idOf(friends[_rng() % friends.size()]);
+        if (!hasUser(from))
+            return;
+        const std::string text = "真不错，赞一个！";
+        Json &list = _d["comments"][std::to_string(postId)];
+        if (!list.is_array())
+            list = Json::array();
+        list.push_back(newComment(postId, from, text));
+        changed();
+        const std::string name = user(from)["nickname"].get<std::string>();
+        const std::int64_t notice = addNotice(3, "COMMENT", from, "新的评论", name + " 评论了你的动态：" + text,
+                                              std::to_string(postId));
+        if (_options.log) {
+            std::printf("[dev-backend] %s commented on post %lld (notice %lld)\n", name.c_str(),
+                        static_cast<long long>(postId), static_cast<long long>(notice));
+            std::fflush(stdout);
+        }
     });
 }
 

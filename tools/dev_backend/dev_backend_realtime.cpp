@@ -279,28 +279,35 @@ void DevBackend::periodicPush()
     }
     default: {
         const std::int64_t from = idOf(friends.empty() ? _d["me"] : friends[_rng() % friends.size()]);
-        Json &u = user(from);
-        Json n = Json::object();
-        n["id"] = newId();
-        n["category"] = 7;
-        n["userId"] = from;
-        n["targetUserId"] = idOf(_d["me"]);
-        n["isRead"] = 0;
-        n["isDeleted"] = 0;
-        n["messageType"] = "LIKE";
-        n["title"] = "收到点赞";
-        n["content"] = u["nickname"].get<std::string>() + " 赞了你的动态";
-        n["refId"] = "2003";
-        n["extraData"] = "";
-        n["readTime"] = "";
-        n["sendTime"] = timeText(nowMs()).toStdString();
-        n["createTime"] = n["sendTime"];
-        _d["notices"].push_back(n);
-        changed();
-        pushNoticeCount("LIKE");
+        addNotice(7, "LIKE", from, "收到点赞", user(from)["nickname"].get<std::string>() + " 赞了你的动态", "2003");
         break;
     }
     }
+}
+
+// Stores an unread notice from a demo user to the user and pushes its category's new count; gives its id.
+std::int64_t DevBackend::addNotice(int category, const std::string &code, std::int64_t from, const std::string &title,
+                                   const std::string &content, const std::string &refId)
+{
+    Json n = Json::object();
+    n["id"] = newId();
+    n["category"] = category;
+    n["userId"] = from;
+    n["targetUserId"] = idOf(_d["me"]);
+    n["isRead"] = 0;
+    n["isDeleted"] = 0;
+    n["messageType"] = code;
+    n["title"] = title;
+    n["content"] = content;
+    n["refId"] = refId;
+    n["extraData"] = "";
+    n["readTime"] = "";
+    n["sendTime"] = timeText(nowMs()).toStdString();
+    n["createTime"] = n["sendTime"];
+    _d["notices"].push_back(n);
+    changed();
+    pushNoticeCount(code);
+    return idOf(n["id"]);
 }
 
 } // namespace qvl::dev

@@ -33,8 +33,9 @@ int main(int argc, char **argv)
     const QCommandLineOption scan(QStringLiteral("qr-scan-after"), QStringLiteral("Seconds until a QR code counts as scanned (-1: never; default 3)."), QStringLiteral("S"), QStringLiteral("3"));
     const QCommandLineOption confirm(QStringLiteral("qr-confirm-after"), QStringLiteral("Seconds until a QR code is confirmed (-1: only by command; default 6)."), QStringLiteral("S"), QStringLiteral("6"));
     const QCommandLineOption push(QStringLiteral("push-interval"), QStringLiteral("Seconds between presence and notice pushes (0: none; default 20)."), QStringLiteral("S"), QStringLiteral("20"));
+    const QCommandLineOption comment(QStringLiteral("comment-after"), QStringLiteral("Seconds until a demo friend comments on a post you publish (-1: never; default 4)."), QStringLiteral("S"), QStringLiteral("4"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No line per request."));
-    parser.addOptions({port, data, code, fail, scan, confirm, push, quiet});
+    parser.addOptions({port, data, code, fail, scan, confirm, push, comment, quiet});
     parser.process(app);
 
     auto seconds = [&parser](const QCommandLineOption &o) {
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     options.qrScanAfterMs = seconds(scan);
     options.qrConfirmAfterMs = seconds(confirm);
     options.pushIntervalMs = std::max(0, seconds(push));
+    options.commentAfterMs = seconds(comment);
     options.log = !parser.isSet(quiet);
 
     qvl::dev::DevBackend backend(options);
