@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The real program signs in end to end: a development build of host, engine and module under an X server,
 # against the local backend, goes from the QR code to the shell, authenticates its realtime connection and
-# writes its store, token and chat cache, edits the nickname and buys in the mall until the order shows paid;
-# with a backend that answers HTTP 500 it stays on the sign-in page.
+# writes its store, token and chat cache; opens a user's profile card from the global search; likes and
+# comments on a post in the feed and publishes one with two images picked in the file dialog (each uploaded
+# to object storage before the post is added); marks the follow notices read and opens the new post from the
+# comment notice that a demo friend's comment on it brings; accepts a friend request, follows from a profile
+# card and sends a text; edits the nickname and buys in the mall until the order shows paid; with a backend
+# that answers HTTP 500 it stays on the sign-in page.
 # Either way closing the window ends the program with exit code 0.
 set -euo pipefail
 host=$1
@@ -79,8 +83,9 @@ confirm_polled_code() {
   curl -s -m 5 -X POST "$base/__dev/qr/confirm" | grep -q '"changed":[1-9]'
 }
 
-# ---- Sign-in through the QR code, to the shell. The backend confirms only when told to.
-start_backend --qr-scan-after -1 --qr-confirm-after -1
+# ---- Sign-in through the QR code, to the shell. The backend confirms only when told to; a demo friend
+# comments on a published post a second later.
+start_backend --qr-scan-after -1 --qr-confirm-after -1 --comment-after 1
 start_client good
 step "window shown"
 wait_for 300 grep -q "GET /app/qrLogin/status" "$work/backend.log" || fail "the sign-in page never polled its QR code"
@@ -107,8 +112,8 @@ title=$("$tool" find "Quorvel PC" 5000 2>/dev/null | cut -f1) || true
 shot e2e_shell.png
 step "shell shown (window \"$title\"), store, token and chat cache written"
 
-# ---- Ctrl+F: the global search finds the demo users; the notices tab marks its follows read and the
-# category's badge goes. Points are of the 1280x820 window.
+# ---- Ctrl+F: the global search finds the demo users, and a user hit opens that user's profile card above
+# the dialog. Points are of the 1280x820 window.
 "$tool" key "Quorvel PC" f ctrl
 sleep 0.5
 "$tool" key "Quorvel PC" q
@@ -117,8 +122,74 @@ wait_for 100 grep -qF 'POST /app/dynamic/search → 200' "$work/backend.log" || 
 sleep 1
 shot e2e_search.png
 step "search dialog shows its hits"
-"$tool" key "Quorvel PC" Escape
-sleep 0.3
+"$tool" click "Quorvel PC" 423 300 # the first user hit, 小Q助手 (ID 10014)
+wait_for 100 grep -qF 'GET /app/user/getUserInfo?userId=10014 → 200' "$work/backend.log" || fail "the user hit opened no profile card"
+sleep 1
+shot e2e_search_card.png
+step "profile card opened from the search"
+"$tool" click "Quorvel PC" 823 157 # the card's close button (top right of the 420 x 560 card)
+sleep 0.5
+"$tool" key "Quorvel PC" Escape # then the search dialog under it
+sleep 0.5
+shot e2e_search_closed.png
+
+# ---- The feed tab: a like and a comment on the first post, then a post with two images. Points are of the
+# first demo post (林小雨's, three pictures) and of the publish dialog, centred in the window.
+pixel_is() { [ "$("$tool" pixel "Quorvel PC" "$1" "$2")" = "$3" ]; }
+"$tool" key "Quorvel PC" 1 ctrl
+wait_for 100 grep -q "GET /app/dynamic/list?pageNum=1.* → 200" "$work/backend.log" || fail "the feed loaded no posts"
+sleep 1
+pixel_is 123 618 ff4d6a && fail "the first post is liked already"
+"$tool" click "Quorvel PC" 130 619 # the like action under the first post
+wait_for 100 grep -qF 'GET /app/dynamic/likeDynamic?dynamicId=2001 → 200' "$work/backend.log" || fail "the like was not sent"
+wait_for 50 pixel_is 123 618 ff4d6a || fail "the like's heart did not turn red"
+shot e2e_feed_liked.png
+step "post liked"
+"$tool" click "Quorvel PC" 450 589 # the first card, right of its place line: opens the post in the detail pane
+wait_for 100 grep -qF 'GET /app/dynamic/commentList?dynamicId=2001 → 200' "$work/backend.log" || fail "the post's detail loaded no comments"
+sleep 0.5
+comment_lists() { grep -cF 'GET /app/dynamic/commentList?dynamicId=2001 → 200' "$work/backend.log" || true; }
+lists_before=$(comment_lists)
+"$tool" click "Quorvel PC" 870 788 # the detail pane's comment box
+"$tool" type "Quorvel PC" "nice shot from e2e"
+"$tool" key "Quorvel PC" Return
+wait_for 100 grep -qF 'POST /app/dynamic/addComment → 200' "$work/backend.log" || fail "the comment was not sent"
+wait_for 100 test "$(comment_lists)" -gt "$lists_before" || fail "the comments were not reloaded"
+sleep 1
+shot e2e_feed_commented.png
+step "comment sent"
+# Two small pictures, picked one at a time in the file dialog: Ctrl+L opens its path field, Enter takes the file.
+printf %s 'iVBORw0KGgoAAAANSUhEUgAAAEAAAAAwCAIAAAAuKetIAAAAQ0lEQVR42u3PQQkAAAgEsGtnB9MbxQp+hcEKLNP1WgQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQErhaTvQ0P4GqCKQAAAABJRU5ErkJggg==' | base64 -d >"$work/a.png"
+printf %s 'iVBORw0KGgoAAAANSUhEUgAAAEAAAAAwCAIAAAAuKetIAAAAQ0lEQVR42u3PQQkAAAgEsGtmROsZxwp+hcEKLNXzWgQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQErhaxuMkeUsAmGAAAAABJRU5ErkJggg==' | base64 -d >"$work/b.png"
+pick_image() { # <picture> <the add tile's x> <the picture's colour>
+  "$tool" click "Quorvel PC" "$2" 404 # 添加图片
+  wait_for 50 pixel_is 700 282 ffffff || fail "no file dialog" # its white path bar
+  "$tool" key "Quorvel PC" l ctrl
+  sleep 0.3
+  "$tool" type "Quorvel PC" "$work/$1"
+  "$tool" key "Quorvel PC" Return
+  wait_for 50 pixel_is "$2" 404 "$3" || fail "$1 was not added to the post"
+}
+"$tool" click "Quorvel PC" 500 22 # 发布 above the list
+sleep 1
+"$tool" type "Quorvel PC" "two pictures from e2e"
+pick_image a.png 378 e05a47 # the add tile, then the first picture where it was
+pick_image b.png 466 3f8fd8
+shot e2e_publish.png
+before=$(wc -l <"$work/backend.log")
+"$tool" click "Quorvel PC" 891 686 # the dialog's 发布
+wait_for 100 grep -qF 'POST /app/dynamic/add → 200' "$work/backend.log" || fail "the post was not added"
+uploads=$(tail -n +"$((before + 1))" "$work/backend.log" | sed -nE \
+  -e 's/.*POST \/app\/oss\/presign → 200.*/presign/p' -e 's/.*PUT \(object storage\) [0-9]+-([ab]\.png) → 200.*/PUT \1/p' \
+  -e 's/.*POST \/app\/dynamic\/add → 200.*/add/p' | paste -sd ' ')
+[ "$uploads" = "presign PUT a.png presign PUT b.png add" ] || fail "uploads and post out of order: $uploads"
+wait_for 100 grep -q "GET /__dev/files/[0-9]*-b.png → 200" "$work/backend.log" || fail "the new post's pictures were not shown"
+sleep 1
+shot e2e_published.png
+step "post with two pictures published"
+
+# ---- The notices tab marks its follows read and the category's badge goes; the comment on the new post
+# is the newest comment notice, and it opens the post in the feed tab.
 "$tool" key "Quorvel PC" 5 ctrl
 wait_for 100 grep -qF 'noticeList?pageNum=1&pageSize=20&type=2 → 200' "$work/backend.log" || fail "the notices tab loaded no list"
 sleep 1
@@ -129,6 +200,20 @@ sleep 0.5
 [ "$("$tool" pixel "Quorvel PC" 230 33)" != "ff4d4f" ] || fail "the follow badge stayed after read-all"
 shot e2e_notices.png
 step "notices tab: all follows read, their badge gone"
+wait_for 100 grep -q "commented on post [0-9]* (notice [0-9]*)" "$work/backend.log" || fail "no demo comment on the new post"
+post_id=$(sed -nE 's/.*commented on post ([0-9]+) \(notice ([0-9]+)\).*/\1/p' "$work/backend.log" | tail -n1)
+notice_id=$(sed -nE 's/.*commented on post ([0-9]+) \(notice ([0-9]+)\).*/\2/p' "$work/backend.log" | tail -n1)
+"$tool" click "Quorvel PC" 153 80 # 评论, the second category
+wait_for 100 grep -qF 'noticeList?pageNum=1&pageSize=20&type=3 → 200' "$work/backend.log" || fail "the comment notices were not loaded"
+sleep 1
+shot e2e_notice_comment.png
+"$tool" click "Quorvel PC" 700 82 # the first (newest) notice
+wait_for 100 grep -qF "GET /app/dynamic/detail?id=$post_id → 200" "$work/backend.log" || fail "the notice did not open post $post_id"
+wait_for 100 grep -qF "GET /app/announcement/readNotice?id=$notice_id → 200" "$work/backend.log" || fail "the notice was not marked read"
+wait_for 100 "$tool" find "Quorvel PC · 首页" 200 >/dev/null 2>&1 || fail "the notice did not switch to the feed tab"
+sleep 1
+shot e2e_notice_post.png
+step "comment notice opened the new post"
 # ---- The people side: the contacts tab, a friend request accepted, a profile card, a follow, and
 # "发消息" into the chat tab. Clicks go to fixed points of the 1280 x 820 window.
 count_of() { grep -c "$1" "$work/backend.log" || true; }

@@ -5,8 +5,10 @@
  *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
  *   x11_window_tool pixel <title-prefix> <x> <y>          prints the window's pixel there as rrggbb
  *   x11_window_tool click <title-prefix> <x> <y>          clicks the left button there (window coordinates)
- *   x11_window_tool type  <title-prefix> <ascii-text>     focuses the window and types the letters
+ *   x11_window_tool type  <title-prefix> <ascii-text>     focuses the window and types the characters
+ *                                                          (printable ASCII: letters, digits, "/", ".", ...)
  * Exits 0 on success, 2 when no such window appears in time. */
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -141,17 +143,20 @@ int main(int argc, char **argv)
         usleep(100 * 1000);
         KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
         for (const char *c = argv[3]; *c; ++c) {
-            char name[2] = {*c, 0};
-            KeySym sym = *c == ' ' ? XK_space : XStringToKeysym(name);
+            // The keysyms of printable ASCII are the character codes themselves.
+            if (*c < 0x20 || *c > 0x7e)
+                return 64;
+            const KeySym sym = (KeySym)(unsigned char)*c;
             KeyCode key = XKeysymToKeycode(d, sym);
             if (!key)
                 return 64;
-            const int upper = *c >= 'A' && *c <= 'Z';
-            if (upper)
+            // Shifted when the key's first level is another symbol ("A" on "a", "_" on "-").
+            const int shifted = XkbKeycodeToKeysym(d, key, 0, 0) != sym;
+            if (shifted)
                 XTestFakeKeyEvent(d, shift, True, CurrentTime);
             XTestFakeKeyEvent(d, key, True, CurrentTime);
             XTestFakeKeyEvent(d, key, False, CurrentTime);
-            if (upper)
+            if (shifted)
                 XTestFakeKeyEvent(d, shift, False, CurrentTime);
             XSync(d, False);
             usleep(20 * 1000);
