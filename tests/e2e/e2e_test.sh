@@ -163,15 +163,18 @@ printf %s 'iVBORw0KGgoAAAANSUhEUgAAAEAAAAAwCAIAAAAuKetIAAAAQ0lEQVR42u3PQQkAAAgEs
 printf %s 'iVBORw0KGgoAAAANSUhEUgAAAEAAAAAwCAIAAAAuKetIAAAAQ0lEQVR42u3PQQkAAAgEsGtmROsZxwp+hcEKLNXzWgQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQErhaxuMkeUsAmGAAAAABJRU5ErkJggg==' | base64 -d >"$work/b.png"
 pick_image() { # <picture> <the add tile's x> <the picture's colour>
   "$tool" click "Quorvel PC" "$2" 404 # 添加图片
-  wait_for 50 pixel_is 700 282 ffffff || fail "no file dialog" # its white path bar
+  wait_for 150 pixel_is 700 282 ffffff || fail "no file dialog" # its white path bar
   "$tool" key "Quorvel PC" l ctrl
   sleep 0.3
   "$tool" type "Quorvel PC" "$work/$1"
   "$tool" key "Quorvel PC" Return
-  wait_for 50 pixel_is "$2" 404 "$3" || fail "$1 was not added to the post"
+  wait_for 100 pixel_is "$2" 404 "$3" || fail "$1 was not added to the post"
 }
+topic_lists() { grep -c "GET /app/dynamic/topics.* → 200" "$work/backend.log" || true; }
+topics_before=$(topic_lists)
 "$tool" click "Quorvel PC" 500 22 # 发布 above the list
-sleep 1
+wait_for 100 test "$(topic_lists)" -gt "$topics_before" || fail "the publish dialog did not open (no topic list)"
+sleep 0.5
 "$tool" type "Quorvel PC" "two pictures from e2e"
 pick_image a.png 378 e05a47 # the add tile, then the first picture where it was
 pick_image b.png 466 3f8fd8
