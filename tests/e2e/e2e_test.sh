@@ -48,6 +48,8 @@ xvfb_pid=$!
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# Qt's own file dialog, drawn inside the window where the run can type a path into it.
+unset QT_QPA_PLATFORMTHEME
 
 start_backend() {
   "$backend" --port "$port" --push-interval 0 "$@" >"$work/backend.log" 2>&1 </dev/null &
