@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -230,6 +231,45 @@ private slots:
         QVERIFY(m.removeRow("0"));
         QCOMPARE(m.rowOf("9999"), 10098);
         QVERIFY(indexHolds(m));
+    }
+
+    // Random inserts, removals and new keys against a plain list of the keys: the index answers every
+    // shown key with its row and no removed one, through growth and removals inside runs of entries.
+    void indexFollowsEveryChange()
+    {
+        RowModel m;
+        QStringList expected;
+        QStringList gone;
+        QRandomGenerator random(7);
+        int next = 0;
+        for (int step = 0; step < 6000; ++step) {
+            const int op = expected.isEmpty() ? 0 : int(random.bounded(4));
+            if (op == 0) {
+                const QString key = "k" + QString::number(next++);
+                m.appendRow({key, {}, 0});
+                expected.append(key);
+            } else if (op == 1) {
+                const QString key = "k" + QString::number(next++);
+                const int row = int(random.bounded(expected.size() + 1));
+                m.insertRow(row, {key, {}, 0});
+                expected.insert(row, key);
+            } else if (op == 2) {
+                const QString key = expected.takeAt(int(random.bounded(expected.size())));
+                QVERIFY(m.removeRow(key));
+                gone.append(key);
+            } else {
+                const int row = int(random.bounded(expected.size()));
+                const QString key = "k" + QString::number(next++);
+                QVERIFY(m.rekeyRow(expected[row], {key, {}, 0}));
+                gone.append(std::exchange(expected[row], key));
+            }
+            if (step % 500 == 0 || step == 5999) {
+                QCOMPARE(keysOf(m), expected.join(','));
+                QVERIFY(indexHolds(m));
+                for (const QString &key : std::as_const(gone))
+                    QCOMPARE(m.rowOf(key), -1);
+            }
+        }
     }
 
     void pagingStartsTheLoaderOnce()

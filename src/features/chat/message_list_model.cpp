@@ -24,6 +24,13 @@ namespace {
 
 const QString kTempPrefix = QStringLiteral("temp_");
 
+// What a read receipt changes: one shared list, not one made per row.
+const QList<int> &statusRoles()
+{
+    static const QList<int> roles{MessageListModel::StatusRole, MessageListModel::StatusSuffixRole};
+    return roles;
+}
+
 MessageListModel::BodyKind bodyKindOf(const ImMessage &m)
 {
     if (m.type == QLatin1String("SYSTEM"))
@@ -90,10 +97,11 @@ void MessageListModel::clear()
 
 bool MessageListModel::appendNewest(ImMessage message)
 {
-    if (message.id.isEmpty() || contains(message.id))
+    if (message.id.isEmpty())
         return false;
-    track(message);
-    appendRow(std::move(message));
+    if (!appendNewRow(std::move(message)))
+        return false;
+    track(at(rowCount() - 1));
     return true;
 }
 
@@ -246,12 +254,13 @@ void MessageListModel::mergePage(QList<ImMessage> page)
 
 bool MessageListModel::replaceMessage(const QString &id, ImMessage message)
 {
-    const ImMessage *old = find(id);
-    if (!old || message.id.isEmpty() || (message.id != id && contains(message.id)))
+    const int row = rowOf(id);
+    if (row < 0 || message.id.isEmpty() || (message.id != id && contains(message.id)))
         return false;
-    untrack(*old);
+    untrack(at(row));
     track(message);
-    return rekeyRow(id, std::move(message));
+    rekeyAt(row, std::move(message));
+    return true;
 }
 
 bool MessageListModel::removeMessage(const QString &id)
@@ -285,7 +294,7 @@ int MessageListModel::raiseToRead(qint64 userId)
         for (int row = 0; row < rowCount(); ++row)
             if (at(row).senderId == userId && at(row).status < 3) {
                 recordAt(row).status = 3;
-                markChanged(row, {StatusRole, StatusSuffixRole});
+                markChanged(row, statusRoles());
                 ++changed;
             }
         return changed;
@@ -294,7 +303,7 @@ int MessageListModel::raiseToRead(qint64 userId)
     for (const QString &id : _ownBelowRead) {
         const int row = rowOf(id);
         recordAt(row).status = 3;
-        markChanged(row, {StatusRole, StatusSuffixRole});
+        markChanged(row, statusRoles());
     }
     _ownBelowRead.clear(); // keeps its room for the next ones
     return changed;
@@ -303,15 +312,20 @@ int MessageListModel::raiseToRead(qint64 userId)
 void MessageListModel::track(const ImMessage &m)
 {
     if (m.id.startsWith(kTempPrefix))
-        _pending.insert(m.id);
+        _pending.push_back(m.id);
     if (m.status < 3 && _selfId > 0 && m.senderId == _selfId)
         _ownBelowRead.push_back(m.id);
 }
 
 void MessageListModel::untrack(const ImMessage &m)
 {
-    if (!_pending.isEmpty())
-        _pending.remove(m.id);
+    if (!_pending.empty() && m.id.startsWith(kTempPrefix)) {
+        const auto it = std::find(_pending.begin(), _pending.end(), m.id);
+        if (it != _pending.end()) {
+            *it = std::move(_pending.back());
+            _pending.pop_back();
+        }
+    }
     if (m.status < 3 && m.senderId == _selfId) {
         const auto it = std::find(_ownBelowRead.begin(), _ownBelowRead.end(), m.id);
         if (it != _ownBelowRead.end()) {

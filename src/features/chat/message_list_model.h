@@ -17,7 +17,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <qqmlintegration.h>
 #include <vector>
@@ -120,7 +119,7 @@ private:
     bool _isGroup = false;
     QString _selfAvatar;
     QString _partnerAvatar;
-    QSet<QString> _pending;      // "temp_" ids
+    std::vector<QString> _pending; // "temp_" ids: the sent messages not yet acknowledged, a few at a time
     // The viewer's own messages below status 3: those waiting for a read receipt, a handful at a time.
     std::vector<QString> _ownBelowRead;
 };

@@ -22,6 +22,8 @@
 // only by resetRows().
 #pragma once
 
+#include "shared/models/row_index.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
@@ -130,12 +132,12 @@ public:
     void reserveRows(int count)
     {
         _rows.reserve(size_t(std::max(count, 0)));
-        _index.reserve(std::max(count, 0));
+        _index.reserve(count);
     }
     const Record &at(int row) const { return _rows[size_t(row)]; }
     // The row of the key, or -1.
-    int rowOf(const Key &key) const { return _index.value(key, -1); }
-    bool contains(const Key &key) const { return _index.contains(key); }
+    int rowOf(const Key &key) const { return _index.find(key, keyAt()); }
+    bool contains(const Key &key) const { return rowOf(key) >= 0; }
     const Record *find(const Key &key) const
     {
         const int row = rowOf(key);
@@ -151,13 +153,12 @@ public:
         _index.clear();
         _rows.reserve(size_t(records.size()));
         for (Record &r : records) {
-            const Key key = keyOf(r);
-            if (auto it = _index.constFind(key); it != _index.constEnd()) {
-                _rows[size_t(*it)] = std::move(r);
-                continue;
-            }
-            _index.insert(key, int(_rows.size()));
+            const int row = int(_rows.size());
             _rows.push_back(std::move(r));
+            if (const int known = _index.insert(keyOf(_rows.back()), row, keyAt()); known >= 0) {
+                _rows[size_t(known)] = std::move(_rows.back());
+                _rows.pop_back();
+            }
         }
         endResetModel();
         emit countChanged();
@@ -201,7 +202,7 @@ public:
         beginInsertRows({}, row, row + int(n) - 1);
         _rows.insert(_rows.begin() + row, std::make_move_iterator(data), std::make_move_iterator(data + n));
         shiftPending(row, int(n));
-        reindexFrom(row);
+        indexInserted(row, int(n));
         endInsertRows();
         emit countChanged();
     }
@@ -217,11 +218,23 @@ public:
         beginInsertRows({}, row, row);
         _rows.insert(_rows.begin() + row, std::move(record));
         shiftPending(row, 1);
-        reindexFrom(row);
+        indexInserted(row, 1);
         endInsertRows();
         emit countChanged();
     }
     void appendRow(Record record) { insertRow(int(_rows.size()), std::move(record)); }
+    // Adds the record at the end unless its key is a row already: then nothing changes and it is false.
+    bool appendNewRow(Record record)
+    {
+        const int row = int(_rows.size());
+        if (_index.insert(keyOf(record), row, keyAt()) >= 0)
+            return false;
+        beginInsertRows({}, row, row);
+        _rows.push_back(std::move(record));
+        endInsertRows();
+        emit countChanged();
+        return true;
+    }
 
     // Replaces the record of the key; roles names what changed (empty: every role). False for an unknown
     // key, or when the record would change its key.
@@ -254,16 +267,16 @@ public:
     bool rekeyRow(const Key &key, Record record, const QList<int> &roles = {})
     {
         const int row = rowOf(key);
-        const Key fresh = keyOf(record);
         if (row < 0)
             return false;
-        if (!(fresh == key)) {
-            if (_index.contains(fresh))
-                return false;
-            _index.remove(key);
-            _index.insert(fresh, row);
+        const Key fresh = keyOf(record);
+        if (fresh == key) {
+            replace(row, std::move(record), roles);
+            return true;
         }
-        replace(row, std::move(record), roles);
+        if (contains(fresh))
+            return false;
+        rekeyAt(row, std::move(record), roles);
         return true;
     }
 
@@ -274,11 +287,12 @@ public:
         if (row < 0)
             return false;
         beginRemoveRows({}, row, row);
-        _index.remove(key);
+        _index.remove(key, keyAt());
         _rows.erase(_rows.begin() + row);
+        if (row < int(_rows.size()))
+            _index.shift(row + 1, -1);
         dropPending(row);
         shiftPending(row + 1, -1);
-        reindexFrom(row);
         endRemoveRows();
         emit countChanged();
         return true;
@@ -290,6 +304,19 @@ protected:
     // The record of a row, to change in place; the key must stay as it is, and the caller marks the row
     // changed (markChanged) with the roles it touched.
     Record &recordAt(int row) { return _rows[size_t(row)]; }
+    // Puts a record with another key in the row; the caller made sure that key is no other row's.
+    void rekeyAt(int row, Record record, const QList<int> &roles = {})
+    {
+        const Key old = keyOf(_rows[size_t(row)]);
+        const Key fresh = keyOf(record);
+        if (old == fresh) {
+            replace(row, std::move(record), roles);
+            return;
+        }
+        _index.remove(old, keyAt()); // while the row still holds the old key
+        replace(row, std::move(record), roles);
+        _index.insert(fresh, row, keyAt());
+    }
 
 private:
     void replace(int row, Record record, const QList<int> &roles)
@@ -297,14 +324,21 @@ private:
         _rows[size_t(row)] = std::move(record);
         markChanged(row, roles);
     }
-    void reindexFrom(int row)
+    auto keyAt() const
     {
-        for (int i = row; i < int(_rows.size()); ++i)
-            _index.insert(keyOf(_rows[size_t(i)]), i);
+        return [this](int row) { return keyOf(_rows[size_t(row)]); };
+    }
+    // n rows were inserted before `row`: the rows after them move, and the new ones join the index.
+    void indexInserted(int row, int n)
+    {
+        if (row + n < int(_rows.size()))
+            _index.shift(row, n);
+        for (int i = row; i < row + n; ++i)
+            _index.insert(keyOf(_rows[size_t(i)]), i, keyAt());
     }
 
     std::vector<Record> _rows;
-    QHash<Key, int> _index;
+    RowIndex<Key> _index;
 };
 
 } // namespace qvl
