@@ -329,37 +329,29 @@ QCoro::Task<void> ChatLocalCache::cacheMessages(QString conversationId, QList<Im
     }
 }
 
-QCoro::Task<QList<ImMessage>> ChatLocalCache::getCachedMessages(QString conversationId)
-{
-    QList<ImMessage> out;
-    if (!servesReads())
-        co_return out;
-    QPointer<ChatLocalCache> self(this);
-    try {
-        OnWorker<PayloadTexts> op(*_worker, [worker = _worker.get(), conv = utf8(conversationId)](sqlite3 *&db) {
-            PayloadTexts texts;
-            // The newest 500 (the index serves the order); a payload that is not a TEXT is left out.
-            Stmt s(db, worker->kept(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?"));
-            s.bind(1, conv).bind(2, qint64(kMaxMessagesPerConversation));
-            texts.bytes.reserve(size_t(kMaxMessagesPerConversation) * 256);
-            texts.ends.reserve(kMaxMessagesPerConversation);
-            while (s.step()) {
-                if (const auto payload = s.textView(0)) {
-                    texts.bytes += *payload;
-                    texts.ends.push_back(texts.bytes.size());
-                }
-            }
-            return texts;
-        });
-        const PayloadTexts texts = co_await op;
-        if (!self)
-            co_return out;
-        // Oldest first. A text in the cache's own written form is read directly; any other is decoded as
-        // JSON, and one that is no JSON object or does not read is left out.
-        out.reserve(qsizetype(texts.ends.size()));
-        for (size_t i = texts.ends.size(); i-- > 0;) {
+namespace {
+
+// A read of the newest messages, decoded on the UI thread while the worker still steps through the rows:
+// the worker hands the payloads over a chunk at a time, newest first, and each lands in its place from
+// the end of a list of blank messages, so the list comes out oldest first without moving a message.
+struct NewestRead {
+    explicit NewestRead(QString conversationId) : conversationId(std::move(conversationId))
+    {
+        messages.resize(ChatLocalCache::kMaxMessagesPerConversation);
+    }
+
+    // Payloads from the newest: `first` is the place (counted from the newest) of the chunk's first.
+    void decode(const PayloadTexts &texts, qsizetype first)
+    {
+        ImMessage *data = messages.data();
+        for (size_t i = 0; i < texts.ends.size(); ++i) {
+            const qsizetype at = messages.size() - 1 - (first + qsizetype(i));
+            if (at < 0)
+                return;
+            // A text in the cache's own written form is read directly; any other is decoded as JSON, and
+            // one that is no JSON object or does not read is left out.
             const std::string_view payload = texts.at(i);
-            ImMessage &m = out.emplaceBack();
+            ImMessage &m = data[at];
             if (ImMessage::fromJsonText(payload, m, conversationId))
                 continue;
             const auto json = JsonValue::decode(std::string(payload));
@@ -370,11 +362,76 @@ QCoro::Task<QList<ImMessage>> ChatLocalCache::getCachedMessages(QString conversa
                 } catch (const JsonError &) {
                 }
             }
-            if (read)
+            if (read) {
                 m = std::move(*read);
-            else
-                out.removeLast();
+            } else {
+                m = ImMessage();
+                unread.push_back(at);
+            }
         }
+    }
+
+    // The `count` rows read, oldest first, without those that did not read.
+    QList<ImMessage> take(qsizetype count)
+    {
+        count = std::min(count, messages.size());
+        messages.remove(0, messages.size() - count); // the blank places before the oldest
+        std::sort(unread.begin(), unread.end(), std::greater<qsizetype>());
+        const qsizetype offset = ChatLocalCache::kMaxMessagesPerConversation - count;
+        for (const qsizetype at : unread)
+            messages.removeAt(at - offset);
+        return std::move(messages);
+    }
+
+    QString conversationId;
+    QList<ImMessage> messages;
+    std::vector<qsizetype> unread;
+};
+
+} // namespace
+
+QCoro::Task<QList<ImMessage>> ChatLocalCache::getCachedMessages(QString conversationId)
+{
+    QList<ImMessage> out;
+    if (!servesReads())
+        co_return out;
+    QPointer<ChatLocalCache> self(this);
+    try {
+        auto read = std::make_shared<NewestRead>(conversationId);
+        QObject *home = _worker->home();
+        // Rows are handed over in chunks; the UI thread's decode of one overlaps the stepping of the next.
+        // The chunks reach the UI thread before the job's end does: events to one receiver keep their order.
+        OnWorker<qsizetype> op(*_worker, [worker = _worker.get(), conv = utf8(conversationId), read, home](sqlite3 *&db) {
+            constexpr size_t kChunk = 64;
+            // The newest 500 (the index serves the order); a payload that is not a TEXT is left out.
+            Stmt s(db, worker->kept(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT ?"));
+            s.bind(1, conv).bind(2, qint64(kMaxMessagesPerConversation));
+            qsizetype handed = 0;
+            auto texts = std::make_shared<PayloadTexts>();
+            const auto handOver = [&] {
+                QMetaObject::invokeMethod(
+                    home, [read, texts, first = handed] { read->decode(*texts, first); }, Qt::QueuedConnection);
+                handed += qsizetype(texts->ends.size());
+                texts = std::make_shared<PayloadTexts>();
+            };
+            while (s.step()) {
+                if (const auto payload = s.textView(0)) {
+                    if (texts->ends.empty())
+                        texts->bytes.reserve(kChunk * 256);
+                    texts->bytes += *payload;
+                    texts->ends.push_back(texts->bytes.size());
+                    if (texts->ends.size() == kChunk)
+                        handOver();
+                }
+            }
+            if (!texts->ends.empty())
+                handOver();
+            return handed;
+        });
+        const qsizetype count = co_await op;
+        if (!self)
+            co_return out;
+        out = read->take(count);
     } catch (const std::exception &e) {
         if (self)
             warn(QString::fromUtf8("getCachedMessages"), e);
