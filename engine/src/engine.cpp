@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QPointer>
@@ -128,6 +129,11 @@ QvlViewControllerRef QvlViewControllerCreate(int width, int height, QvlEnginePro
     std::future<bool> loading = std::async(std::launch::async, [&library] { return library.load(); });
     controller->qml = std::make_unique<QQmlEngine>();
     controller->qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+#ifndef Q_OS_WIN
+    // The module takes longer to load than the QML engine to build: meanwhile the font database is read
+    // (fontconfig's set-up and the list of fonts), which the first text of the module's views needs.
+    QFontDatabase::families();
+#endif
     if (!loading.get()) {
         std::fprintf(stderr, "[engine] cannot load the module %s: %s\n", modulePath.toUtf8().constData(),
                      library.errorString().toUtf8().constData());
