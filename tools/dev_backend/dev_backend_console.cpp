@@ -88,24 +88,8 @@ QString DevBackend::command(const QString &line)
         const std::string code = words[1].toUpper().toStdString();
         if (std::find(std::begin(kNoticeCodes), std::end(kNoticeCodes), code) == std::end(kNoticeCodes))
             return QStringLiteral("unknown notice kind");
-        Json n = Json::object();
-        n["id"] = newId();
-        n["category"] = categoryOfCode(code);
-        n["userId"] = 10002;
-        n["targetUserId"] = idOf(_d["me"]);
-        n["isRead"] = 0;
-        n["isDeleted"] = 0;
-        n["messageType"] = code;
-        n["title"] = "新的通知";
-        n["content"] = "这是一条 " + code + " 通知";
-        n["refId"] = code == "COMMENT" || code == "COLLECT" ? "2003" : "10002";
-        n["extraData"] = "";
-        n["readTime"] = "";
-        n["sendTime"] = timeText(nowMs()).toStdString();
-        n["createTime"] = n["sendTime"];
-        _d["notices"].push_back(n);
-        changed();
-        pushNoticeCount(code);
+        addNotice(categoryOfCode(code), code, 10002, "新的通知", "这是一条 " + code + " 通知",
+                  code == "COMMENT" || code == "COLLECT" ? "2003" : "10002");
         return QStringLiteral("pushed");
     }
     if (verb == QLatin1String("apply") && words.size() >= 2) {
