@@ -370,8 +370,8 @@ Item {
         parent: Overlay.overlay
         modal: true
         title: "退出登录"
-        x: Math.round((parent.width - width) / 2)
-        y: Math.round((parent.height - height) / 2)
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? Math.round((parent.height - height) / 2) : 0
         padding: 20
         background: Rectangle { color: Theme.surface; radius: 12 }
         header: Text {
