@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace qvl::bench {
 
@@ -18,6 +22,24 @@ template <class F> double bestOf(int rounds, int reps, F f)
         best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / reps);
     }
     return best;
+}
+
+// The median of the figures of several runs (the mean of the middle two for an even count).
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Freed memory stays with the process: a round never pays for the system mapping fresh pages that the
+// round before gave back, on either side of a ratio.
+inline void keepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+#endif
 }
 
 } // namespace qvl::bench

@@ -12,9 +12,6 @@
 #include "shared/utils/log.h"
 
 #include <QCoreApplication>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -44,22 +41,11 @@ QList<ImMessage> messages(const QString &conversationId, int count, qint64 nowUs
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-#ifdef __GLIBC__
-    // Freed memory stays with the process: a round never pays for the system mapping fresh pages that
-    // the round before gave back, on either side of a ratio.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
-#endif
+    bench::keepFreedMemory();
     QCoreApplication app(argc, argv);
     Log::setSink([](const QString &) {});
     ManualClock clock(QDateTime::currentMSecsSinceEpoch() * 1000); // no timer of the cache fires
@@ -108,7 +94,7 @@ int main(int argc, char **argv)
     }
     if (!ratios.empty())
         std::printf("chat open ratio min %.2f median %.2f max %.2f over %d runs (target <= 2)\n",
-                    *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), bench::median(ratios),
                     *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()));
     Registry::reset();
     Clock::install(nullptr);

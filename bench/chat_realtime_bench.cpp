@@ -6,15 +6,13 @@
 // room for the new rows beforehand, so neither side times a reallocation of the history. Five runs each;
 // min/median/max of the ratios are printed per size.
 //   chat_realtime_bench [runs] [sizes...]   sizes 1k / 10k / 100k (default: all three)
+#include "bench_timing.h"
 #include "features/chat/message_list_model.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/log.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,22 +65,11 @@ template <class F> double bestTimed(int rounds, F f)
     return best;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-#ifdef __GLIBC__
-    // Freed memory stays with the process: a round never pays for the system mapping fresh pages that
-    // the round before gave back, on either side of a ratio.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
-#endif
+    bench::keepFreedMemory();
     QCoreApplication app(argc, argv);
     Log::setSink([](const QString &) {});
     const qint64 baseUs = 1714552200000000LL;
@@ -164,9 +151,9 @@ int main(int argc, char **argv)
         }
         if (!ratios.empty()) {
             std::printf("chat realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 2)\n", size / 1000,
-                        *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                        *std::min_element(ratios.begin(), ratios.end()), bench::median(ratios),
                         *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()));
-            perMessage.emplace_back(size, median(costs));
+            perMessage.emplace_back(size, bench::median(costs));
         }
     }
     // Flat: the cost of one message in the largest conversation against the smallest.

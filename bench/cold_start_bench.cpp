@@ -7,6 +7,8 @@
 //     default 5 runs; --smaps: where the settled memory of each lies, by mapping, from /proc/<pid>/smaps;
 //     --client: another build of the host and module, e.g. the end-to-end test's (bin/e2e/qvl_linux), whose
 //     addresses are a local development backend's, so that the QR code shows when that backend runs
+#include "bench_timing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using qvl::bench::median;
 
 struct Sample {
     bool ok = false;
@@ -112,13 +116,6 @@ Sample runOnce(const QString &program, bool mappings = false)
     if (!s.ok)
         std::fprintf(stderr, "%s did not report its first frame (exit %d)\n", qPrintable(program), p.exitCode());
     return s;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void printMappings(const Sample &client, const Sample &reference)
