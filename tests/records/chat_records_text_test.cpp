@@ -253,6 +253,8 @@ void ChatRecordsTextTest::writtenTextsReadAsFromJson()
 {
     QFETCH(ImMessage, message);
     const std::string text = message.toJsonText();
+    // The direct writer writes what the JSON library writes for the record.
+    QCOMPARE(text, message.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
     QVERIFY(viaJson(text));
     READ_CHECKED(read, text, message.conversationId);
     QVERIFY2(read, text.c_str());

@@ -158,6 +158,32 @@ private slots:
         QVERIFY(!back->zoned);
     }
 
+    // The writer puts the digits down itself for the years 1 to 9999: they are Qt's local date and time,
+    // across the years, the hours of a day, and the zone's offset changes.
+    void isoWritingAgreesWithLocalTime()
+    {
+        constexpr qint64 kFirst = -62135596800LL, kLast = 253402300799LL; // seconds: year 1 to year 9999
+        QList<qint64> seconds;
+        for (qint64 k = 0; k <= 2000; ++k)
+            seconds << kFirst + k * ((kLast - kFirst) / 2000) + k * 3607;
+        for (qint64 h = 0; h < 48; ++h)
+            seconds << 1714492800LL + h * 1800 - 1;
+        for (const qint64 s : std::as_const(seconds)) {
+            for (const qint64 sub : {qint64(0), qint64(999), qint64(123000), qint64(999999)}) {
+                const qint64 us = s * 1000000 + sub;
+                if (s > kLast - 1)
+                    continue;
+                const QDateTime local = QDateTime::fromMSecsSinceEpoch(IsoTime::floorMs(us), Qt::LocalTime);
+                if (local.date().year() < 1 || local.date().year() > 9999)
+                    continue;
+                QString expected = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+                if (sub % 1000)
+                    expected += QString::number(sub % 1000).rightJustified(3, QLatin1Char('0'));
+                QCOMPARE(IsoTime::writeLocal(us), expected);
+            }
+        }
+    }
+
     void flags_data()
     {
         QTest::addColumn<QByteArray>("json");

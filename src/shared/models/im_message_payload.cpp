@@ -19,8 +19,9 @@ using namespace im_message_reading;
 
 namespace {
 
-// Appends a text as a JSON string, escaped the way the JSON library writes it.
-void appendString(std::string &out, const QString &value)
+// Texts are appended as JSON strings, escaped the way the JSON library writes them.
+// The longer way, through QString::toUtf8 (whose replacement of a lone surrogate the text keeps).
+void appendStringViaUtf8(std::string &out, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
     out += '"';
@@ -45,6 +46,64 @@ void appendString(std::string &out, const QString &value)
         }
     }
     out += '"';
+}
+
+// A text in quotes, UTF-8 with the JSON library's escapes, encoded straight from UTF-16 into out: the
+// cache writes every message's texts this way.
+void appendString(std::string &out, const QString &value)
+{
+    const qsizetype n = value.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 6 + 2); // \u00XX is the longest a unit becomes
+    char *p = out.data() + start;
+    *p++ = '"';
+    const char16_t *u = reinterpret_cast<const char16_t *>(value.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = u[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *p++ = char(c);
+                continue;
+            }
+            *p++ = '\\';
+            switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\b': *p++ = 'b'; break;
+            case '\f': *p++ = 'f'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            default:
+                static constexpr char kHex[] = "0123456789abcdef";
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = kHex[c >> 4];
+                *p++ = kHex[c & 15];
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            const char32_t cp = 0x10000 + ((c - 0xD800) << 10) + (char32_t(u[i + 1]) - 0xDC00);
+            ++i;
+            *p++ = char(0xF0 | (cp >> 18));
+            *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = char(0x80 | (cp & 0x3F));
+        } else {
+            out.resize(start);
+            appendStringViaUtf8(out, value);
+            return;
+        }
+    }
+    *p++ = '"';
+    out.resize(size_t(p - out.data()));
 }
 
 void appendKey(std::string &out, const char *key)
@@ -99,8 +158,14 @@ std::string ImMessage::toJsonText() const
         }
         out += ']';
     }
-    if (createdAt)
-        appendTextField(out, "createdAt", IsoTime::writeLocal(*createdAt));
+    if (createdAt) {
+        char time[IsoTime::kLocalTextMax];
+        const int length = IsoTime::writeLocal(*createdAt, time);
+        appendKey(out, "createdAt");
+        out += '"';
+        out.append(time, size_t(length));
+        out += '"';
+    }
     if (quotedMessageId)
         appendTextField(out, "quotedMessageId", *quotedMessageId);
     if (quotedSnapshot) {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace qvl {
@@ -197,7 +198,22 @@ QString writeParts(const QDateTime &dt, int microRemainder, bool utc)
 }
 } // namespace
 
-QString IsoTime::writeLocal(qint64 us)
+namespace {
+// Two or three digits at p.
+inline char *put2(char *p, int v)
+{
+    p[0] = char('0' + v / 10);
+    p[1] = char('0' + v % 10);
+    return p + 2;
+}
+inline char *put3(char *p, int v)
+{
+    p[0] = char('0' + v / 100);
+    return put2(p + 1, v % 100);
+}
+} // namespace
+
+int IsoTime::writeLocal(qint64 us, char *buf)
 {
     const qint64 ms = floorMs(us);
     const qint64 secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
@@ -205,13 +221,39 @@ QString IsoTime::writeLocal(qint64 us)
         const qint64 local = secs + *offset;
         const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
         const QDate date = QDate::fromJulianDay(days + 2440588);
-        if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
+        int y = 0, mo = 0, d = 0;
+        date.getDate(&y, &mo, &d);
+        if (date.isValid() && y >= 0 && y <= 9999) {
+            // Written here digit by digit: the cache writes one of these per message.
             const int inDay = int(local - days * 86400);
-            const QDateTime dt(date, QTime(inDay / 3600, inDay / 60 % 60, inDay % 60, int(ms - secs * 1000)), Qt::UTC);
-            return writeParts(dt, int(us - ms * 1000), false);
+            char *p = put2(put2(buf, y / 100), y % 100);
+            *p++ = '-';
+            p = put2(p, mo);
+            *p++ = '-';
+            p = put2(p, d);
+            *p++ = 'T';
+            p = put2(p, inDay / 3600);
+            *p++ = ':';
+            p = put2(p, inDay / 60 % 60);
+            *p++ = ':';
+            p = put2(p, inDay % 60);
+            *p++ = '.';
+            p = put3(p, int(ms - secs * 1000));
+            if (const int micro = int(us - ms * 1000))
+                p = put3(p, micro);
+            return int(p - buf);
         }
     }
-    return writeParts(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), int(us - ms * 1000), false);
+    const QString text = writeParts(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), int(us - ms * 1000), false);
+    const QByteArray latin1 = text.left(kLocalTextMax).toLatin1();
+    std::memcpy(buf, latin1.constData(), size_t(latin1.size()));
+    return int(latin1.size());
+}
+
+QString IsoTime::writeLocal(qint64 us)
+{
+    char buf[kLocalTextMax];
+    return QString::fromLatin1(buf, writeLocal(us, buf));
 }
 
 QString IsoTime::writeUtc(qint64 us)

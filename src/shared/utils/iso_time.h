@@ -36,6 +36,9 @@ public:
     static std::optional<IsoInstant> parseUtf8(std::string_view text);
     // Local time without zone: 2024-05-01T08:30:00.000, three more digits when the microseconds are not 0.
     static QString writeLocal(qint64 us);
+    // The same text into buf (ASCII, kLocalTextMax bytes at most), giving its length.
+    static constexpr int kLocalTextMax = 32;
+    static int writeLocal(qint64 us, char *buf);
     // UTC with "Z" (instants that were read with a zone).
     static QString writeUtc(qint64 us);
     static QString write(const IsoInstant &t) { return t.zoned ? writeUtc(t.us) : writeLocal(t.us); }

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -104,35 +105,44 @@ private:
 
 
 // co_await SqliteOnWorker<R>(worker, fn): runs fn on the worker thread, resumes on the thread of the
-// worker's home (the UI thread).
+// worker's home (the UI thread). The job's state is shared: the compiler may copy the awaiter where it is
+// awaited, and a copy must not copy what the job holds (a batch of rows to write). What fn holds is
+// released on the worker once the result is handed back, so a large batch is not freed on the UI thread.
 template <class R> class SqliteOnWorker {
 public:
-    SqliteOnWorker(SqliteWorker &worker, std::function<R(sqlite3 *&)> fn) : _worker(worker), _fn(std::move(fn)) {}
+    SqliteOnWorker(SqliteWorker &worker, std::function<R(sqlite3 *&)> fn) : _worker(&worker), _state(std::make_shared<State>())
+    {
+        _state->fn = std::move(fn);
+    }
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h)
     {
-        QObject *home = _worker.home();
-        _worker.post([this, h, home](sqlite3 *&db) {
+        QObject *home = _worker->home();
+        _worker->post([state = _state, h, home](sqlite3 *&db) {
             try {
-                _result.emplace(_fn(db));
+                state->result.emplace(state->fn(db));
             } catch (...) {
-                _error = std::current_exception();
+                state->error = std::current_exception();
             }
+            auto fn = std::move(state->fn); // the UI thread reads only the result and the error from here on
             QMetaObject::invokeMethod(home, [h] { h.resume(); }, Qt::QueuedConnection);
         });
     }
     R await_resume()
     {
-        if (_error)
-            std::rethrow_exception(_error);
-        return std::move(*_result);
+        if (_state->error)
+            std::rethrow_exception(_state->error);
+        return std::move(*_state->result);
     }
 
 private:
-    SqliteWorker &_worker;
-    std::function<R(sqlite3 *&)> _fn;
-    std::optional<R> _result;
-    std::exception_ptr _error;
+    struct State {
+        std::function<R(sqlite3 *&)> fn;
+        std::optional<R> result;
+        std::exception_ptr error;
+    };
+    SqliteWorker *_worker;
+    std::shared_ptr<State> _state;
 };
 
 // The result of a job that gives nothing back.
