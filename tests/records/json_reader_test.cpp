@@ -136,6 +136,28 @@ private slots:
         QCOMPARE(r.chatTime("createdAt"), us);
     }
 
+    // The nesting guard in front of the JSON library: depth counts only brackets outside strings.
+    void nestingLimit_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("tooDeep");
+        const int max = JsonValue::kMaxDepth;
+        QTest::newRow("at the limit") << QByteArray(max, '[') + QByteArray(max, ']') << false;
+        QTest::newRow("one over") << QByteArray(max + 1, '[') + QByteArray(max + 1, ']') << true;
+        QTest::newRow("objects one over") << QByteArray("{\"a\":").repeated(max + 1) + "1" + QByteArray(max + 1, '}') << true;
+        QTest::newRow("many side by side") << "[" + QByteArray("[],").repeated(2 * max) + "[]]" << false;
+        QTest::newRow("brackets in a text") << "[\"" + QByteArray(2 * max, '[') + "\"]" << false;
+        QTest::newRow("escaped quote keeps the text open")
+            << "[\"\\\"" + QByteArray(2 * max, '{') + "\"]" << false;
+        QTest::newRow("deep after a text") << "[\"x\"," + QByteArray(max + 1, '[') + QByteArray(max + 2, ']') << true;
+    }
+    void nestingLimit()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, tooDeep);
+        QCOMPARE(JsonValue::tooDeep(std::string_view(text.constData(), size_t(text.size()))), tooDeep);
+    }
+
     void isoWriting_data()
     {
         QTest::addColumn<qint64>("us");

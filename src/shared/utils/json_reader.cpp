@@ -252,6 +252,13 @@ std::optional<Json> JsonValue::decode(const QString &text) { return decode(text.
 
 bool JsonValue::tooDeep(std::string_view text)
 {
+    // A text with no more openings than the limit cannot nest deeper: counting them is one cheap pass,
+    // and every realtime frame takes it.
+    size_t openings = 0;
+    for (const char c : text)
+        openings += size_t(c == '[') + size_t(c == '{');
+    if (openings <= size_t(kMaxDepth))
+        return false;
     int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
