@@ -22,8 +22,6 @@ namespace qvl {
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral("temp_");
-
 // What a read receipt changes: one shared list, not one made per row.
 const QList<int> &statusRoles()
 {
@@ -99,10 +97,7 @@ bool MessageListModel::appendNewest(ImMessage message)
 {
     if (message.id.isEmpty())
         return false;
-    if (!appendNewRow(std::move(message)))
-        return false;
-    track(at(rowCount() - 1));
-    return true;
+    return appendNew(std::move(message));
 }
 
 void MessageListModel::mergePage(QList<ImMessage> page)
@@ -232,7 +227,6 @@ void MessageListModel::mergePage(QList<ImMessage> page)
                                   : int(std::partition_point(rows().begin(), rows().end(),
                                                              [&](const ImMessage &r) { return newer(m, r); }) -
                                         rows().begin());
-        track(m);
     }
     if (at.front() == at.back()) {
         insertRows(at.front(), std::move(page));
@@ -255,29 +249,24 @@ void MessageListModel::mergePage(QList<ImMessage> page)
 bool MessageListModel::replaceMessage(const QString &id, ImMessage message)
 {
     const int row = rowOf(id);
-    if (row < 0 || message.id.isEmpty() || (message.id != id && contains(message.id)))
+    if (row < 0 || message.id.isEmpty())
         return false;
-    untrack(at(row));
-    track(message);
-    rekeyAt(row, std::move(message));
+    const bool awaited = awaitsReceipt(at(row));
+    const bool awaits = awaitsReceipt(message);
+    if (!rekeyAt(row, std::move(message)))
+        return false; // the new id is another row's
+    if (awaited && !awaits)
+        dropAwaiting(row);
+    else if (awaits && !awaited)
+        _awaiting.push_back(row);
     return true;
 }
 
-bool MessageListModel::removeMessage(const QString &id)
-{
-    const ImMessage *old = find(id);
-    if (!old)
-        return false;
-    untrack(*old);
-    return removeRow(id);
-}
+bool MessageListModel::removeMessage(const QString &id) { return removeRow(id); }
 
 QList<ImMessage> MessageListModel::pendingNewestFirst() const
 {
-    std::vector<int> at;
-    at.reserve(size_t(_pending.size()));
-    for (const QString &id : _pending)
-        at.push_back(rowOf(id));
+    std::vector<int> at = asideRows();
     std::sort(at.begin(), at.end(), std::greater<int>());
     QList<ImMessage> out;
     for (int row : at)
@@ -299,48 +288,56 @@ int MessageListModel::raiseToRead(qint64 userId)
             }
         return changed;
     }
-    const int changed = int(_ownBelowRead.size());
-    for (const QString &id : _ownBelowRead) {
-        const int row = rowOf(id);
+    const int changed = int(_awaiting.size());
+    for (const int row : _awaiting) {
         recordAt(row).status = 3;
         markChanged(row, statusRoles());
     }
-    _ownBelowRead.clear(); // keeps its room for the next ones
+    _awaiting.clear(); // keeps its room for the next ones
     return changed;
 }
 
-void MessageListModel::track(const ImMessage &m)
+bool MessageListModel::keptAside(const QString &id) const
 {
-    if (m.id.startsWith(kTempPrefix))
-        _pending.push_back(m.id);
-    if (m.status < 3 && _selfId > 0 && m.senderId == _selfId)
-        _ownBelowRead.push_back(m.id);
+    // "temp_", spelt out: every lookup asks
+    const QChar *c = id.constData();
+    return id.size() >= 5 && c[0] == u't' && c[1] == u'e' && c[2] == u'm' && c[3] == u'p' && c[4] == u'_';
 }
 
-void MessageListModel::untrack(const ImMessage &m)
+void MessageListModel::afterRowsInserted(int row, int count)
 {
-    if (!_pending.empty() && m.id.startsWith(kTempPrefix)) {
-        const auto it = std::find(_pending.begin(), _pending.end(), m.id);
-        if (it != _pending.end()) {
-            *it = std::move(_pending.back());
-            _pending.pop_back();
-        }
-    }
-    if (m.status < 3 && m.senderId == _selfId) {
-        const auto it = std::find(_ownBelowRead.begin(), _ownBelowRead.end(), m.id);
-        if (it != _ownBelowRead.end()) {
-            *it = std::move(_ownBelowRead.back());
-            _ownBelowRead.pop_back();
-        }
+    if (row + count < rowCount())
+        for (int &r : _awaiting)
+            if (r >= row)
+                r += count;
+    for (int r = row; r < row + count; ++r)
+        if (awaitsReceipt(at(r)))
+            _awaiting.push_back(r);
+}
+
+void MessageListModel::afterRowRemoved(int row)
+{
+    dropAwaiting(row);
+    for (int &r : _awaiting)
+        if (r > row)
+            --r;
+}
+
+void MessageListModel::dropAwaiting(int row)
+{
+    const auto it = std::find(_awaiting.begin(), _awaiting.end(), row);
+    if (it != _awaiting.end()) {
+        *it = _awaiting.back();
+        _awaiting.pop_back();
     }
 }
 
 void MessageListModel::retrackAll()
 {
-    _pending.clear();
-    _ownBelowRead.clear();
-    for (const ImMessage &m : rows())
-        track(m);
+    _awaiting.clear();
+    for (int row = 0; row < rowCount(); ++row)
+        if (awaitsReceipt(at(row)))
+            _awaiting.push_back(row);
 }
 
 QVariant MessageListModel::roleData(const ImMessage &m, int role) const
