@@ -107,7 +107,7 @@ public:
 
 protected:
     QString keyOf(const ImMessage &m) const override { return m.id; }
-    bool hasKey(const ImMessage &m, const QString &id) const override { return m.id == id; }
+    const QString *heldKey(const ImMessage &m) const override { return &m.id; }
     // The "temp_" ids, a sent message's until the server acknowledges it: a few at a time, at the newest end.
     bool keptAside(const QString &id) const override;
     QVariant roleData(const ImMessage &m, int role) const override;

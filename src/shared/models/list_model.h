@@ -160,7 +160,7 @@ public:
         for (Record &r : records) {
             const int row = int(_rows.size());
             _rows.push_back(std::move(r));
-            if (const int known = claim(keyOf(_rows.back()), row); known >= 0) {
+            if (const int known = withKeyOf(_rows.back(), [&](const Key &key) { return claim(key, row); }); known >= 0) {
                 _rows[size_t(known)] = std::move(_rows.back());
                 _rows.pop_back();
             }
@@ -291,8 +291,12 @@ public:
 
 protected:
     virtual Key keyOf(const Record &record) const = 0;
-    // Whether the record has the key: a list whose records hold their key compares it without a copy.
-    virtual bool hasKey(const Record &record, const Key &key) const { return keyOf(record) == key; }
+    // The key as the record holds it, when it holds it as is: the index then reads it without a copy.
+    virtual const Key *heldKey(const Record &record) const
+    {
+        Q_UNUSED(record);
+        return nullptr;
+    }
     virtual QVariant roleData(const Record &record, int role) const = 0;
     // Keys kept out of the index, in the short list of rows (see above); none by default.
     virtual bool keptAside(const Key &key) const
@@ -318,23 +322,24 @@ protected:
     // changing nothing, when that key is another row's.
     bool rekeyAt(int row, Record &&record, const QList<int> &roles = {})
     {
-        const Key fresh = keyOf(record);
-        if (hasKey(_rows[size_t(row)], fresh)) {
-            replace(row, std::move(record), roles);
+        const bool claimed = withKeyOf(record, [&](const Key &fresh) {
+            if (hasKey(_rows[size_t(row)], fresh))
+                return true;
+            // The new key is claimed first: the one probe that also says whether another row has it.
+            const qsizetype asideAt = asidePlaceOf(row); // the place stays valid when the claim adds one
+            if (claim(fresh, row) >= 0)
+                return false;
+            if (asideAt >= 0) {
+                dropAside(asideAt);
+            } else {
+                // While the row still holds the old key. Should the new key's entry share the old one's
+                // hash, the two entries are alike (that hash, this row): which of them goes is all one.
+                withKeyOf(_rows[size_t(row)], [&](const Key &old) { _index.remove(old, holding(old)); });
+            }
             return true;
-        }
-        // The new key is claimed first: the one probe that also says whether another row has it.
-        const qsizetype asideAt = asidePlaceOf(row); // the place stays valid when the claim adds one
-        if (claim(fresh, row) >= 0)
+        });
+        if (!claimed)
             return false;
-        if (asideAt >= 0) {
-            dropAside(asideAt);
-        } else {
-            // While the row still holds the old key. Should the new key's entry share the old one's hash,
-            // the two entries are alike (that hash, this row), and which of them goes makes no difference.
-            const Key old = keyOf(_rows[size_t(row)]);
-            _index.remove(old, holding(old));
-        }
         replace(row, std::move(record), roles);
         return true;
     }
@@ -342,7 +347,7 @@ protected:
     bool appendNew(Record &&record)
     {
         const int row = int(_rows.size());
-        if (claim(keyOf(record), row) >= 0)
+        if (withKeyOf(record, [&](const Key &key) { return claim(key, row); }) >= 0)
             return false;
         beginInsertRows({}, row, row);
         _rows.push_back(std::move(record));
@@ -353,6 +358,18 @@ protected:
     }
 
 private:
+    // f(the record's key), with the key the record holds, else a copy.
+    template <class F> decltype(auto) withKeyOf(const Record &record, F &&f) const
+    {
+        if (const Key *held = heldKey(record))
+            return f(*held);
+        return f(keyOf(record));
+    }
+    bool hasKey(const Record &record, const Key &key) const
+    {
+        const Key *held = heldKey(record);
+        return held ? *held == key : keyOf(record) == key;
+    }
     void replace(int row, Record &&record, const QList<int> &roles)
     {
         _rows[size_t(row)] = std::move(record);
@@ -406,7 +423,7 @@ private:
             shiftAside(row, n);
         }
         for (int i = row; i < row + n; ++i)
-            claim(keyOf(_rows[size_t(i)]), i);
+            withKeyOf(_rows[size_t(i)], [&](const Key &key) { return claim(key, i); });
         afterRowsInserted(row, n);
     }
 
