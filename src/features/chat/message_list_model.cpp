@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -299,9 +300,8 @@ int MessageListModel::raiseToRead(qint64 userId)
 
 bool MessageListModel::keptAside(const QString &id) const
 {
-    // "temp_", spelt out: every lookup asks
-    const QChar *c = id.constData();
-    return id.size() >= 5 && c[0] == u't' && c[1] == u'e' && c[2] == u'm' && c[3] == u'p' && c[4] == u'_';
+    // Every lookup asks: the five code units compared at once.
+    return id.size() >= 5 && std::memcmp(id.constData(), u"temp_", 5 * sizeof(char16_t)) == 0;
 }
 
 void MessageListModel::afterRowsInserted(int row, int count)
