@@ -306,7 +306,7 @@ bool MessageListModel::keptAside(const QString &id) const
 
 void MessageListModel::afterRowsInserted(int row, int count)
 {
-    if (row + count < rowCount())
+    if (size_t(row + count) < rows().size())
         for (int &r : _awaiting)
             if (r >= row)
                 r += count;

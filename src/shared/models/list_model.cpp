@@ -77,6 +77,10 @@ void ListModelBase::reindexPending()
 
 void ListModelBase::markChanged(int row, const QList<int> &roles)
 {
+    // A burst on one row (a message acknowledged, then read) finds the row's change last, already of
+    // every role and its flush queued: nothing to add.
+    if (!_changes.empty() && _changes.back().row == row && _changes.back().allRoles && _flushQueued)
+        return;
     const qsizetype at = pendingAt(row);
     if (at < 0) {
         _changes.push_back({row, roles.isEmpty(), roles});
