@@ -194,6 +194,108 @@ private slots:
         QCOMPARE(model.rowOf("d"), 3);
     }
 
+    // The pending messages and those a receipt can raise follow their rows through every change: after
+    // the script, the model answers what a look at every row gives, and a receipt raises exactly the
+    // viewer's messages below status 3, each redrawn once.
+    //   append <message>   merge <messages>   ack <temp id> <server id>   remove <id>   recall <id>   read
+    void pendingAndUnreadRowsFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("newestFirst");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("acknowledged after an older page went in front")
+            << "a@1#3,temp_1@5#1" << "merge y@0#3,x@0.5#3; ack temp_1 s1" << "s1#2,a#3,x#3,y#3" << QStringList{"ack true"};
+        QTest::newRow("an older page of the viewer's unread messages")
+            << "9:a@1#1,temp_1@5#1" << "merge y@0#2,x@0.5#3; read; ack temp_1 s1"
+            << "s1#2,9:a#1,x#3,y#3" << QStringList{"read 2", "ack true"};
+        QTest::newRow("a pending row removed") << "c@3#2,temp_1@4#1,temp_2@5#1" << "remove temp_1; ack temp_2 s2"
+                                               << "s2#2,c#2" << QStringList{"ack true"};
+        QTest::newRow("a row before the pending ones removed")
+            << "9:b@1#1,c@3#2,temp_1@4#1" << "remove b; read; ack temp_1 s1" << "s1#2,c#3"
+            << QStringList{"read 2", "ack true"};
+        QTest::newRow("recalled") << "a@1#2,temp_1@2#1" << "recall a" << "temp_1#1,a#4" << QStringList{};
+        QTest::newRow("acknowledged with an id already shown")
+            << "s1@1#2,temp_1@2#1" << "ack temp_1 s1" << "temp_1#1,s1#2" << QStringList{"ack false"};
+        QTest::newRow("a pending id sent twice") << "temp_1@1#1" << "append temp_1@2#1; ack temp_1 s1"
+                                                 << "s1#2" << QStringList{"append false", "ack true"};
+        QTest::newRow("rows put back in order around a pending one")
+            << "a@1,c@3,temp_1@4#1,b@2" << "merge z@0; ack temp_1 s1" << "s1#2,c#2,b#2,a#2,z#2" << QStringList{"ack true"};
+        QTest::newRow("a pending message on an older page")
+            << "a@5#3" << "merge temp_9@1#1,b@2#3; ack temp_9 s9; append temp_2@6#1"
+            << "temp_2#1,a#3,b#3,s9#2" << QStringList{"ack true"};
+        QTest::newRow("acknowledged, then the same id again") << "temp_1@1#1" << "ack temp_1 s1; ack temp_1 s2; ack s1 s1"
+                                                               << "s1#2" << QStringList{"ack true", "ack false", "ack true"};
+    }
+    void pendingAndUnreadRowsFollowEveryChange()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, script);
+        QFETCH(QString, newestFirst);
+        QFETCH(QStringList, results);
+        MessageListModel model;
+        model.setViewer(kSelf, false, QString(), QString());
+        auto tester = attachModelTester(&model);
+        fill(model, shown);
+        QStringList seenResults;
+        for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList w = step.trimmed().split(QLatin1Char(' '));
+            if (w[0] == "append") {
+                if (!model.appendNewest(parse(w[1]).first()))
+                    seenResults << "append false";
+            } else if (w[0] == "merge") {
+                model.mergePage(parse(w[1]));
+            } else if (w[0] == "ack") {
+                ImMessage confirmed = model.message(w[1]) ? *model.message(w[1]) : parse(w[1]).first();
+                confirmed.id = w[2];
+                confirmed.status = 2;
+                seenResults << QStringLiteral("ack %1").arg(model.replaceMessage(w[1], confirmed) ? "true" : "false");
+            } else if (w[0] == "remove") {
+                QVERIFY(model.removeMessage(w[1]));
+            } else if (w[0] == "recall") {
+                ImMessage recalled = *model.message(w[1]);
+                recalled.type = "SYSTEM";
+                recalled.content = "[消息已撤回]";
+                recalled.status = 4;
+                QVERIFY(model.replaceMessage(w[1], recalled));
+            } else if (w[0] == "read") {
+                seenResults << QStringLiteral("read %1").arg(model.raiseToRead(kSelf));
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+        }
+        QCOMPARE(seenResults, results);
+        QStringList ids;
+        for (const ImMessage &m : model.newestFirst())
+            ids << (m.senderId == kSelf ? QString() : QString::number(m.senderId) + ':') + m.id + '#' + QString::number(m.status);
+        QCOMPARE(ids.join(','), newestFirst);
+
+        // What a look at every row gives.
+        QStringList pending;
+        QStringList unreadRows;
+        for (int row = model.rowCount() - 1; row >= 0; --row) {
+            const ImMessage &m = model.at(row);
+            QCOMPARE(model.rowOf(m.id), row);
+            if (m.id.startsWith("temp_"))
+                pending << m.id;
+            if (m.senderId == kSelf && m.status < 3)
+                unreadRows.prepend(QStringLiteral("changed %1 [%2,%3]")
+                                       .arg(row)
+                                       .arg(MessageListModel::StatusRole)
+                                       .arg(MessageListModel::StatusSuffixRole));
+        }
+        QStringList pendingIds;
+        for (const ImMessage &m : model.pendingNewestFirst())
+            pendingIds << m.id;
+        QCOMPARE(pendingIds, pending);
+        QCoreApplication::processEvents(); // the script's own changes go out first
+        ModelSignals seen(&model);
+        QCOMPARE(model.raiseToRead(kSelf), int(unreadRows.size()));
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.take(), unreadRows);
+        QCOMPARE(model.raiseToRead(kSelf), 0);
+    }
+
     void pendingMessagesNewestFirst()
     {
         MessageListModel model;

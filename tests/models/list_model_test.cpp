@@ -30,10 +30,12 @@ class RowModel : public ListModel<Row, QString> {
 public:
     enum Role { TitleRole = FirstRecordRole, UnreadRole };
     int fetches = 0;
+    bool localKeysAside = false; // keys beginning with "~" stay out of the index
     using ListModelBase::finishFetch;
 
 protected:
     QString keyOf(const Row &r) const override { return r.id; }
+    bool keptAside(const QString &key) const override { return localKeysAside && key.startsWith('~'); }
     QVariant roleData(const Row &r, int role) const override
     {
         if (role == TitleRole)
@@ -121,6 +123,20 @@ private slots:
         QTest::newRow("the same key is an update") << "rekey a a; turn" << "a,b,c" << QStringList{"changed 0 []"};
         QTest::newRow("a new key then a removal before it")
             << "rekey c z; remove a; turn" << "b,z" << QStringList{"remove 0-0", "changed 1 []"};
+        // Local keys ("~"), kept out of the index.
+        QTest::newRow("a local key takes a lasting one") << "one ~t; rekey ~t z; turn" << "a,b,c,z"
+                                                       << QStringList{"insert 3-3", "changed 3 []"};
+        QTest::newRow("a local row follows a prepend and a removal")
+            << "one ~t; prepend x; remove a; rekey ~t z; unread z; turn" << "x,b,c,z"
+            << QStringList{"insert 3-3", "insert 0-0", "remove 1-1", "changed 3 []"};
+        QTest::newRow("a local key shown twice updates its row")
+            << "one ~t; one ~t; turn" << "a,b,c,~t" << QStringList{"insert 3-3", "changed 3 []"};
+        QTest::newRow("a local key's new key taken by another row")
+            << "one ~t; rekey ~t b; turn" << "a,b,c,~t" << QStringList{"insert 3-3"};
+        QTest::newRow("a lasting key becomes a local one") << "rekey b ~t; one b; remove ~t" << "a,c,b"
+                                                         << QStringList{"insert 3-3", "remove 1-1"};
+        QTest::newRow("a removed local key is free again")
+            << "oneat 1 ~t; remove ~t; append ~t,~u" << "a,b,c,~t,~u" << QStringList{"insert 1-1", "remove 1-1", "insert 3-4"};
     }
     void changes()
     {
@@ -128,6 +144,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QStringList, signalLines);
         RowModel m;
+        m.localKeysAside = true;
         auto tester = attachModelTester(&m);
         m.resetRows(rowsOf("a,b,c"));
         ModelSignals seen(&m);
@@ -234,22 +251,36 @@ private slots:
     }
 
     // Random inserts, removals and new keys against a plain list of the keys: the index answers every
-    // shown key with its row and no removed one, through growth and removals inside runs of entries.
+    // shown key with its row and no removed one, through growth and removals inside runs of entries; with
+    // local keys, also while keys go from the index to the short list of rows and back.
+    void indexFollowsEveryChange_data()
+    {
+        QTest::addColumn<bool>("localKeys");
+        QTest::newRow("every key in the index") << false;
+        QTest::newRow("local keys aside") << true;
+    }
     void indexFollowsEveryChange()
     {
+        QFETCH(bool, localKeys);
         RowModel m;
+        m.localKeysAside = localKeys;
         QStringList expected;
         QStringList gone;
         QRandomGenerator random(7);
         int next = 0;
+        // A local key now and then (one in five).
+        auto newKey = [&] {
+            const bool local = localKeys && random.bounded(5) == 0;
+            return (local ? "~k" : "k") + QString::number(next++);
+        };
         for (int step = 0; step < 6000; ++step) {
             const int op = expected.isEmpty() ? 0 : int(random.bounded(4));
             if (op == 0) {
-                const QString key = "k" + QString::number(next++);
+                const QString key = newKey();
                 m.appendRow({key, {}, 0});
                 expected.append(key);
             } else if (op == 1) {
-                const QString key = "k" + QString::number(next++);
+                const QString key = newKey();
                 const int row = int(random.bounded(expected.size() + 1));
                 m.insertRow(row, {key, {}, 0});
                 expected.insert(row, key);
@@ -259,7 +290,7 @@ private slots:
                 gone.append(key);
             } else {
                 const int row = int(random.bounded(expected.size()));
-                const QString key = "k" + QString::number(next++);
+                const QString key = newKey();
                 QVERIFY(m.rekeyRow(expected[row], {key, {}, 0}));
                 gone.append(std::exchange(expected[row], key));
             }

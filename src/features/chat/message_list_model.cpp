@@ -15,14 +15,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace qvl {
 
 namespace {
-
-const QString kTempPrefix = QStringLiteral("temp_");
 
 // What a read receipt changes: one shared list, not one made per row.
 const QList<int> &statusRoles()
@@ -99,10 +98,7 @@ bool MessageListModel::appendNewest(ImMessage message)
 {
     if (message.id.isEmpty())
         return false;
-    if (!appendNewRow(std::move(message)))
-        return false;
-    track(at(rowCount() - 1));
-    return true;
+    return appendNew(std::move(message));
 }
 
 void MessageListModel::mergePage(QList<ImMessage> page)
@@ -232,7 +228,6 @@ void MessageListModel::mergePage(QList<ImMessage> page)
                                   : int(std::partition_point(rows().begin(), rows().end(),
                                                              [&](const ImMessage &r) { return newer(m, r); }) -
                                         rows().begin());
-        track(m);
     }
     if (at.front() == at.back()) {
         insertRows(at.front(), std::move(page));
@@ -255,29 +250,24 @@ void MessageListModel::mergePage(QList<ImMessage> page)
 bool MessageListModel::replaceMessage(const QString &id, ImMessage message)
 {
     const int row = rowOf(id);
-    if (row < 0 || message.id.isEmpty() || (message.id != id && contains(message.id)))
+    if (row < 0 || message.id.isEmpty())
         return false;
-    untrack(at(row));
-    track(message);
-    rekeyAt(row, std::move(message));
+    const bool awaited = awaitsReceipt(at(row));
+    const bool awaits = awaitsReceipt(message);
+    if (!rekeyAt(row, std::move(message)))
+        return false; // the new id is another row's
+    if (awaited && !awaits)
+        dropAwaiting(row);
+    else if (awaits && !awaited)
+        _awaiting.push_back(row);
     return true;
 }
 
-bool MessageListModel::removeMessage(const QString &id)
-{
-    const ImMessage *old = find(id);
-    if (!old)
-        return false;
-    untrack(*old);
-    return removeRow(id);
-}
+bool MessageListModel::removeMessage(const QString &id) { return removeRow(id); }
 
 QList<ImMessage> MessageListModel::pendingNewestFirst() const
 {
-    std::vector<int> at;
-    at.reserve(size_t(_pending.size()));
-    for (const QString &id : _pending)
-        at.push_back(rowOf(id));
+    std::vector<int> at = asideRows();
     std::sort(at.begin(), at.end(), std::greater<int>());
     QList<ImMessage> out;
     for (int row : at)
@@ -299,48 +289,55 @@ int MessageListModel::raiseToRead(qint64 userId)
             }
         return changed;
     }
-    const int changed = int(_ownBelowRead.size());
-    for (const QString &id : _ownBelowRead) {
-        const int row = rowOf(id);
+    const int changed = int(_awaiting.size());
+    for (const int row : _awaiting) {
         recordAt(row).status = 3;
         markChanged(row, statusRoles());
     }
-    _ownBelowRead.clear(); // keeps its room for the next ones
+    _awaiting.clear(); // keeps its room for the next ones
     return changed;
 }
 
-void MessageListModel::track(const ImMessage &m)
+bool MessageListModel::keptAside(const QString &id) const
 {
-    if (m.id.startsWith(kTempPrefix))
-        _pending.push_back(m.id);
-    if (m.status < 3 && _selfId > 0 && m.senderId == _selfId)
-        _ownBelowRead.push_back(m.id);
+    // Every lookup asks: the five code units compared at once.
+    return id.size() >= 5 && std::memcmp(id.constData(), u"temp_", 5 * sizeof(char16_t)) == 0;
 }
 
-void MessageListModel::untrack(const ImMessage &m)
+void MessageListModel::afterRowsInserted(int row, int count)
 {
-    if (!_pending.empty() && m.id.startsWith(kTempPrefix)) {
-        const auto it = std::find(_pending.begin(), _pending.end(), m.id);
-        if (it != _pending.end()) {
-            *it = std::move(_pending.back());
-            _pending.pop_back();
-        }
-    }
-    if (m.status < 3 && m.senderId == _selfId) {
-        const auto it = std::find(_ownBelowRead.begin(), _ownBelowRead.end(), m.id);
-        if (it != _ownBelowRead.end()) {
-            *it = std::move(_ownBelowRead.back());
-            _ownBelowRead.pop_back();
-        }
+    if (size_t(row + count) < rows().size())
+        for (int &r : _awaiting)
+            if (r >= row)
+                r += count;
+    for (int r = row; r < row + count; ++r)
+        if (awaitsReceipt(at(r)))
+            _awaiting.push_back(r);
+}
+
+void MessageListModel::afterRowRemoved(int row)
+{
+    dropAwaiting(row);
+    for (int &r : _awaiting)
+        if (r > row)
+            --r;
+}
+
+void MessageListModel::dropAwaiting(int row)
+{
+    const auto it = std::find(_awaiting.begin(), _awaiting.end(), row);
+    if (it != _awaiting.end()) {
+        *it = _awaiting.back();
+        _awaiting.pop_back();
     }
 }
 
 void MessageListModel::retrackAll()
 {
-    _pending.clear();
-    _ownBelowRead.clear();
-    for (const ImMessage &m : rows())
-        track(m);
+    _awaiting.clear();
+    for (int row = 0; row < rowCount(); ++row)
+        if (awaitsReceipt(at(row)))
+            _awaiting.push_back(row);
 }
 
 QVariant MessageListModel::roleData(const ImMessage &m, int role) const

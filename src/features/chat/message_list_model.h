@@ -107,21 +107,27 @@ public:
 
 protected:
     QString keyOf(const ImMessage &m) const override { return m.id; }
+    const QString *heldKey(const ImMessage &m) const override { return &m.id; }
+    // The "temp_" ids, a sent message's until the server acknowledges it: a few at a time, at the newest end.
+    bool keptAside(const QString &id) const override;
     QVariant roleData(const ImMessage &m, int role) const override;
     QHash<int, QByteArray> recordRoleNames() const override;
+    void afterRowsInserted(int row, int count) override;
+    void afterRowRemoved(int row) override;
 
 private:
-    void track(const ImMessage &m);
-    void untrack(const ImMessage &m);
+    // The viewer's own message below status 3, which a read receipt raises.
+    bool awaitsReceipt(const ImMessage &m) const { return m.status < 3 && _selfId > 0 && m.senderId == _selfId; }
+    void dropAwaiting(int row);
     void retrackAll();
 
     qint64 _selfId = 0;
     bool _isGroup = false;
     QString _selfAvatar;
     QString _partnerAvatar;
-    std::vector<QString> _pending; // "temp_" ids: the sent messages not yet acknowledged, a few at a time
-    // The viewer's own messages below status 3: those waiting for a read receipt, a handful at a time.
-    std::vector<QString> _ownBelowRead;
+    // The rows of the messages awaiting a receipt (in no order), a handful at a time; they follow every
+    // insertion and removal. The pending "temp_" rows are the list's rows kept aside.
+    std::vector<int> _awaiting;
 };
 
 } // namespace qvl

@@ -77,6 +77,10 @@ void ListModelBase::reindexPending()
 
 void ListModelBase::markChanged(int row, const QList<int> &roles)
 {
+    // A burst on one row (a message acknowledged, then read) finds the row's change last, already of
+    // every role and its flush queued: nothing to add.
+    if (!_changes.empty() && _changes.back().row == row && _changes.back().allRoles && _flushQueued)
+        return;
     const qsizetype at = pendingAt(row);
     if (at < 0) {
         _changes.push_back({row, roles.isEmpty(), roles});
@@ -148,13 +152,16 @@ void ListModelBase::flushChanges()
     // Taken out first: a receiver of dataChanged may change rows again, for the next flush.
     std::vector<PendingChange> changes;
     changes.swap(_changes);
-    _changeAt.clear();
-    std::sort(changes.begin(), changes.end(), [](const PendingChange &a, const PendingChange &b) { return a.row < b.row; });
+    if (!_changeAt.isEmpty())
+        _changeAt.clear();
+    if (changes.size() > 1)
+        std::sort(changes.begin(), changes.end(),
+                  [](const PendingChange &a, const PendingChange &b) { return a.row < b.row; });
     const int rows = rowCount();
     for (PendingChange &change : changes) {
         if (change.row >= rows)
             continue;
-        const QModelIndex at = index(change.row);
+        const QModelIndex at = createIndex(change.row, 0); // a row of this list: what index() gives
         if (change.allRoles) {
             emit dataChanged(at, at);
             continue;

@@ -20,6 +20,10 @@
 // row at once but its dataChanged waits for the next turn of the event loop, so a burst of updates to one
 // row (unread, pin, presence) redraws it once, with the union of the roles changed. A reset is signalled
 // only by resetRows().
+//
+// A list may keep some keys out of the index (keptAside): the few short-lived rows it has at a time, such
+// as local ids waiting for the server's. Their rows are held in a short list and searched one by one, so
+// such a row costs no probe of a long list's index when it comes, takes its lasting key or goes.
 #pragma once
 
 #include "shared/models/row_index.h"
@@ -136,7 +140,7 @@ public:
     }
     const Record &at(int row) const { return _rows[size_t(row)]; }
     // The row of the key, or -1.
-    int rowOf(const Key &key) const { return _index.find(key, keyAt()); }
+    int rowOf(const Key &key) const { return keptAside(key) ? asideRowOf(key) : _index.find(key, holding(key)); }
     bool contains(const Key &key) const { return rowOf(key) >= 0; }
     const Record *find(const Key &key) const
     {
@@ -151,11 +155,12 @@ public:
         clearPending();
         _rows.clear();
         _index.clear();
+        _aside.clear();
         _rows.reserve(size_t(records.size()));
         for (Record &r : records) {
             const int row = int(_rows.size());
             _rows.push_back(std::move(r));
-            if (const int known = _index.insert(keyOf(_rows.back()), row, keyAt()); known >= 0) {
+            if (const int known = withKeyOf(_rows.back(), [&](const Key &key) { return claim(key, row); }); known >= 0) {
                 _rows[size_t(known)] = std::move(_rows.back());
                 _rows.pop_back();
             }
@@ -224,17 +229,7 @@ public:
     }
     void appendRow(Record record) { insertRow(int(_rows.size()), std::move(record)); }
     // Adds the record at the end unless its key is a row already: then nothing changes and it is false.
-    bool appendNewRow(Record record)
-    {
-        const int row = int(_rows.size());
-        if (_index.insert(keyOf(record), row, keyAt()) >= 0)
-            return false;
-        beginInsertRows({}, row, row);
-        _rows.push_back(std::move(record));
-        endInsertRows();
-        emit countChanged();
-        return true;
-    }
+    bool appendNewRow(Record record) { return appendNew(std::move(record)); }
 
     // Replaces the record of the key; roles names what changed (empty: every role). False for an unknown
     // key, or when the record would change its key.
@@ -267,17 +262,7 @@ public:
     bool rekeyRow(const Key &key, Record record, const QList<int> &roles = {})
     {
         const int row = rowOf(key);
-        if (row < 0)
-            return false;
-        const Key fresh = keyOf(record);
-        if (fresh == key) {
-            replace(row, std::move(record), roles);
-            return true;
-        }
-        if (contains(fresh))
-            return false;
-        rekeyAt(row, std::move(record), roles);
-        return true;
+        return row >= 0 && rekeyAt(row, std::move(record), roles);
     }
 
     // Removes the row of the key; false when there is none.
@@ -287,12 +272,18 @@ public:
         if (row < 0)
             return false;
         beginRemoveRows({}, row, row);
-        _index.remove(key, keyAt());
-        _rows.erase(_rows.begin() + row);
-        if (row < int(_rows.size()))
+        if (keptAside(key))
+            dropAside(asidePlaceOf(row));
+        else
+            _index.remove(key, holding(key));
+        _rows.erase(_rows.begin() + row); // key may be the removed record's own: not used from here on
+        if (row < int(_rows.size())) {
             _index.shift(row + 1, -1);
+            shiftAside(row + 1, -1);
+        }
         dropPending(row);
         shiftPending(row + 1, -1);
+        afterRowRemoved(row);
         endRemoveRows();
         emit countChanged();
         return true;
@@ -300,45 +291,145 @@ public:
 
 protected:
     virtual Key keyOf(const Record &record) const = 0;
+    // The key as the record holds it, when it holds it as is: the index then reads it without a copy.
+    virtual const Key *heldKey(const Record &record) const
+    {
+        Q_UNUSED(record);
+        return nullptr;
+    }
     virtual QVariant roleData(const Record &record, int role) const = 0;
+    // Keys kept out of the index, in the short list of rows (see above); none by default.
+    virtual bool keptAside(const Key &key) const
+    {
+        Q_UNUSED(key);
+        return false;
+    }
+    // The rows of the keys kept aside, in no order.
+    const std::vector<int> &asideRows() const { return _aside; }
+    // A list that keeps rows of its own follows the rows here; both are called before the change is
+    // signalled. Rows [row, row + count) were inserted and the rows after them moved down by count:
+    virtual void afterRowsInserted(int row, int count)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(count);
+    }
+    // The row was removed and the rows after it moved up by one.
+    virtual void afterRowRemoved(int row) { Q_UNUSED(row); }
     // The record of a row, to change in place; the key must stay as it is, and the caller marks the row
     // changed (markChanged) with the roles it touched.
     Record &recordAt(int row) { return _rows[size_t(row)]; }
-    // Puts a record with another key in the row; the caller made sure that key is no other row's.
-    void rekeyAt(int row, Record record, const QList<int> &roles = {})
+    // Puts a record, which may have another key, in the row (a local id confirmed by the server's). False,
+    // changing nothing, when that key is another row's.
+    bool rekeyAt(int row, Record &&record, const QList<int> &roles = {})
     {
-        const Key old = keyOf(_rows[size_t(row)]);
-        const Key fresh = keyOf(record);
-        if (old == fresh) {
-            replace(row, std::move(record), roles);
-            return;
-        }
-        _index.remove(old, keyAt()); // while the row still holds the old key
+        const bool claimed = withKeyOf(record, [&](const Key &fresh) {
+            if (hasKey(_rows[size_t(row)], fresh))
+                return true;
+            // The new key is claimed first: the one probe that also says whether another row has it.
+            const qsizetype asideAt = asidePlaceOf(row); // the place stays valid when the claim adds one
+            if (claim(fresh, row) >= 0)
+                return false;
+            if (asideAt >= 0) {
+                dropAside(asideAt);
+            } else {
+                // While the row still holds the old key. Should the new key's entry share the old one's
+                // hash, the two entries are alike (that hash, this row): which of them goes is all one.
+                withKeyOf(_rows[size_t(row)], [&](const Key &old) { _index.remove(old, holding(old)); });
+            }
+            return true;
+        });
+        if (!claimed)
+            return false;
         replace(row, std::move(record), roles);
-        _index.insert(fresh, row, keyAt());
+        return true;
+    }
+    // appendNewRow() for a record the caller gives up.
+    bool appendNew(Record &&record)
+    {
+        const int row = int(_rows.size());
+        if (withKeyOf(record, [&](const Key &key) { return claim(key, row); }) >= 0)
+            return false;
+        beginInsertRows({}, row, row);
+        _rows.push_back(std::move(record));
+        afterRowsInserted(row, 1);
+        endInsertRows();
+        emit countChanged();
+        return true;
     }
 
 private:
-    void replace(int row, Record record, const QList<int> &roles)
+    // f(the record's key), with the key the record holds, else a copy.
+    template <class F> decltype(auto) withKeyOf(const Record &record, F &&f) const
+    {
+        if (const Key *held = heldKey(record))
+            return f(*held);
+        return f(keyOf(record));
+    }
+    bool hasKey(const Record &record, const Key &key) const
+    {
+        const Key *held = heldKey(record);
+        return held ? *held == key : keyOf(record) == key;
+    }
+    void replace(int row, Record &&record, const QList<int> &roles)
     {
         _rows[size_t(row)] = std::move(record);
         markChanged(row, roles);
     }
-    auto keyAt() const
+    // Whether a row holds the key (what the index asks).
+    auto holding(const Key &key) const
     {
-        return [this](int row) { return keyOf(_rows[size_t(row)]); };
+        return [this, &key](int row) { return hasKey(_rows[size_t(row)], key); };
+    }
+    // Gives the row the key, in the index or the short list; a key that is already a row's stays there
+    // and its row is returned, else -1.
+    int claim(const Key &key, int row)
+    {
+        if (!keptAside(key))
+            return _index.insert(key, row, holding(key));
+        if (const int known = asideRowOf(key); known >= 0)
+            return known;
+        _aside.push_back(row);
+        return -1;
+    }
+    int asideRowOf(const Key &key) const
+    {
+        for (auto it = _aside.crbegin(); it != _aside.crend(); ++it)
+            if (hasKey(_rows[size_t(*it)], key))
+                return *it;
+        return -1;
+    }
+    // Where the row is in the short list, or -1.
+    qsizetype asidePlaceOf(int row) const
+    {
+        const auto it = std::find(_aside.cbegin(), _aside.cend(), row);
+        return it == _aside.cend() ? -1 : qsizetype(it - _aside.cbegin());
+    }
+    void dropAside(qsizetype place)
+    {
+        _aside[size_t(place)] = _aside.back();
+        _aside.pop_back();
+    }
+    void shiftAside(int from, int by)
+    {
+        for (int &row : _aside)
+            if (row >= from)
+                row += by;
     }
     // n rows were inserted before `row`: the rows after them move, and the new ones join the index.
     void indexInserted(int row, int n)
     {
-        if (row + n < int(_rows.size()))
+        if (row + n < int(_rows.size())) {
             _index.shift(row, n);
+            shiftAside(row, n);
+        }
         for (int i = row; i < row + n; ++i)
-            _index.insert(keyOf(_rows[size_t(i)]), i, keyAt());
+            withKeyOf(_rows[size_t(i)], [&](const Key &key) { return claim(key, i); });
+        afterRowsInserted(row, n);
     }
 
     std::vector<Record> _rows;
     RowIndex<Key> _index;
+    std::vector<int> _aside; // the rows of the keys kept aside
 };
 
 } // namespace qvl

@@ -5,8 +5,9 @@
 // when they agree, so finding a row in a long history touches a cache line or two, not a key per probe.
 // A removal moves the entries after it back, so the table never fills with deleted marks.
 //
-// Every call that looks at keys gets keyAt(row), the key of a row, and needs the rows of the index to
-// hold the keys it was told; shift() brings the rows up to date after rows were inserted or removed.
+// Every call that looks at keys gets holds(row), whether a row holds the key looked for, and needs the rows
+// of the index to hold the keys it was told; shift() brings the rows up to date after rows were inserted
+// or removed.
 #pragma once
 
 #include <QHashFunctions>
@@ -24,7 +25,7 @@ public:
     int size() const { return _count; }
 
     // The row of the key, or -1.
-    template <class KeyAt> int find(const Key &key, const KeyAt &keyAt) const
+    template <class Holds> int find(const Key &key, const Holds &holds) const
     {
         if (_count == 0)
             return -1;
@@ -33,13 +34,13 @@ public:
             const Slot &s = _slots[i];
             if (s.row < 0)
                 return -1;
-            if (s.hash == h && keyAt(s.row) == key)
+            if (s.hash == h && holds(s.row))
                 return s.row;
         }
     }
 
     // Adds the key at the row; when the key is already there, leaves it and returns its row, else -1.
-    template <class KeyAt> int insert(const Key &key, int row, const KeyAt &keyAt)
+    template <class Holds> int insert(const Key &key, int row, const Holds &holds)
     {
         if (size_t(_count + 1) * 2 > _slots.size())
             grow(std::max<size_t>(16, _slots.size() * 2));
@@ -51,13 +52,13 @@ public:
                 ++_count;
                 return -1;
             }
-            if (s.hash == h && keyAt(s.row) == key)
+            if (s.hash == h && holds(s.row))
                 return s.row;
         }
     }
 
     // Takes the key out; false when it is not there.
-    template <class KeyAt> bool remove(const Key &key, const KeyAt &keyAt)
+    template <class Holds> bool remove(const Key &key, const Holds &holds)
     {
         if (_count == 0)
             return false;
@@ -67,7 +68,7 @@ public:
             const Slot &s = _slots[i];
             if (s.row < 0)
                 return false;
-            if (s.hash == h && keyAt(s.row) == key)
+            if (s.hash == h && holds(s.row))
                 break;
         }
         // Each entry after the hole that may live there moves back into it, until an empty slot.
