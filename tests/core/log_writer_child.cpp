@@ -4,6 +4,7 @@
 // std-exit  lines, then exit() from inside the event loop
 // hook      lines, then an error report through the toolkit's hook, then the process dies at once
 // closed    stderr closed: a line is built only when someone takes it (exit code 0: it was not built)
+// texts     one line of every kind of character (see textLines), whole and in pieces, then main returns
 // Between turns a marker "-- turn N" is written to stderr directly, past the log's buffer: the log's lines of
 // a turn must be out before it.
 #include "core/error_reporting.h"
@@ -40,6 +41,21 @@ void lines(const char *who, int from, int to)
 }
 } // namespace
 
+// Where a line is cut in two pieces: never inside a surrogate pair.
+qsizetype halfOf(const QString &l)
+{
+    const qsizetype half = l.size() / 2;
+    return half > 0 && l[half - 1].isHighSurrogate() ? half - 1 : half;
+}
+
+// Lines with every width of character: ASCII, two and three bytes, pairs, a lone surrogate of each half.
+QStringList textLines()
+{
+    return {QString::fromUtf8("[main] ascii only"), QString::fromUtf8("é ß ÿ Ā ǅ"), QString::fromUtf8("收到消息：你好 \u3000 \uFFFF"),
+            QString::fromUtf8("💚 心跳 😀👍🏽 𠀋"), QString::fromUtf8("lone ") + QChar(0xD83D) + QString::fromUtf8(" high"),
+            QString::fromUtf8("lone ") + QChar(0xDE00) + QString::fromUtf8(" low")};
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -73,6 +89,14 @@ int main(int argc, char **argv)
         ErrorReporting::toolkitHook()({QString::fromUtf8("TypeError: boom"), {}, {}});
         marker(1);
         std::_Exit(3); // dies without any clean-up
+    }
+    if (mode == "texts") {
+        for (const QString &l : textLines()) {
+            Log::line(l);
+            const qsizetype half = halfOf(l);
+            Log::line({QStringView(l).left(half), QStringView(l).mid(half)});
+        }
+        return 0;
     }
     if (mode == "closed") {
         ::close(STDERR_FILENO);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,13 @@ QStringList expected(const QString &who, int from, int to)
     for (int i = from; i < to; ++i)
         out << QString::fromUtf8("📡 [WS] <<< %1 %2").arg(who).arg(i);
     return out;
+}
+
+// Where the child cuts a line in two pieces: never inside a surrogate pair.
+qsizetype halfOf(const QString &l)
+{
+    const qsizetype half = l.size() / 2;
+    return half > 0 && l[half - 1].isHighSurrogate() ? half - 1 : half;
 }
 
 QStringList linesOf(const QStringList &all, const QString &who)
@@ -102,6 +110,28 @@ private slots:
         QFile log(dir.filePath(QStringLiteral("errors.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("TypeError: boom"));
+    }
+
+    // The writer encodes lines itself: the bytes on stderr are what Qt's UTF-8 encoder gives, for every
+    // width of character and for a lone surrogate of either half (the replacement character).
+    void linesAreTheirUtf8()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(QString::fromUtf8(QVL_LOG_WRITER_CHILD), {QStringLiteral("texts"), dir.path()});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList lines{QString::fromUtf8("[main] ascii only"), QString::fromUtf8("é ß ÿ Ā ǅ"),
+                                QString::fromUtf8("收到消息：你好 \u3000 \uFFFF"), QString::fromUtf8("💚 心跳 😀👍🏽 𠀋"),
+                                QString::fromUtf8("lone ") + QChar(0xD83D) + QString::fromUtf8(" high"),
+                                QString::fromUtf8("lone ") + QChar(0xDE00) + QString::fromUtf8(" low")};
+        const auto utf8 = [](QStringView s) { return QByteArray(QStringEncoder(QStringEncoder::Utf8).encode(s)); };
+        QByteArray expected;
+        for (const QString &l : lines) {
+            const qsizetype half = halfOf(l);
+            expected += utf8(l) + '\n' + utf8(QStringView(l).left(half)) + utf8(QStringView(l).mid(half)) + '\n';
+        }
+        QCOMPARE(p.readAllStandardError(), expected);
     }
 
     void noLineBuiltWithoutAConsole()

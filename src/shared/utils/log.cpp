@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include "shared/utils/utf8_decoder.h"
+
 #include <QCoreApplication>
 #include <QStringEncoder>
 #include <QStringList>
@@ -61,13 +63,26 @@ struct Writer {
         }
     }
 
+    // Encoded here from UTF-16 (a line per realtime frame comes this way); a lone surrogate takes the
+    // encoder's way, with its replacement character.
     void append(QStringView text)
     {
         const qsizetype at = buffer.size();
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        buffer.resize(at + encoder.requiredSpace(text.size()));
-        char *end = encoder.appendToBuffer(buffer.data() + at, text);
-        buffer.resize(end - buffer.constData());
+        const qsizetype n = text.size();
+        buffer.resize(at + n * 3 + 1); // three bytes a unit at most (a pair is four for two)
+        char *p = buffer.data() + at;
+        const char16_t *u = text.utf16();
+        for (qsizetype i = 0; i < n;) {
+            if (u[i] < 0x80) {
+                *p++ = char(u[i++]);
+            } else if (!utf8::encodeUnit(u, n, i, p)) {
+                QStringEncoder encoder(QStringEncoder::Utf8);
+                buffer.resize(at + encoder.requiredSpace(n));
+                p = encoder.appendToBuffer(buffer.data() + at, text);
+                break;
+            }
+        }
+        buffer.resize(p - buffer.constData());
     }
 };
 

@@ -1,5 +1,6 @@
 // UTF-8 to UTF-16, checked as strictly as the JSON library checks texts, for the readers that decode
-// UTF-8 themselves (the chat cache's payloads). The small parts are inline: they run per byte.
+// UTF-8 themselves (the chat cache's payloads), and UTF-16 to UTF-8 for the writers that encode it
+// themselves (the cache's payloads, the console log). The small parts are inline: they run per byte.
 #pragma once
 
 #include <QChar>
@@ -61,6 +62,36 @@ Q_ALWAYS_INLINE bool decodeSequence(const unsigned char *&p, const unsigned char
     } else {
         return false; // a continuation byte, or a lead byte no sequence has
     }
+    return true;
+}
+
+// The unit at u[i] that is not ASCII (with the next one, for a surrogate pair) as UTF-8 at p, which has room
+// for four bytes; i and p move past what was read and written. False for a lone surrogate, with nothing
+// written: the caller then takes Qt's longer way for the text, whose replacement it keeps.
+Q_ALWAYS_INLINE bool encodeUnit(const char16_t *u, qsizetype n, qsizetype &i, char *&p)
+{
+    const char32_t c = u[i];
+    if (c < 0x800) {
+        p[0] = char(0xC0 | (c >> 6));
+        p[1] = char(0x80 | (c & 0x3F));
+        p += 2;
+    } else if (c < 0xD800 || c > 0xDFFF) {
+        p[0] = char(0xE0 | (c >> 12));
+        p[1] = char(0x80 | ((c >> 6) & 0x3F));
+        p[2] = char(0x80 | (c & 0x3F));
+        p += 3;
+    } else if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+        const char32_t cp = 0x10000 + ((c - 0xD800) << 10) + (char32_t(u[i + 1]) - 0xDC00);
+        p[0] = char(0xF0 | (cp >> 18));
+        p[1] = char(0x80 | ((cp >> 12) & 0x3F));
+        p[2] = char(0x80 | ((cp >> 6) & 0x3F));
+        p[3] = char(0x80 | (cp & 0x3F));
+        p += 4;
+        ++i;
+    } else {
+        return false;
+    }
+    ++i;
     return true;
 }
 
