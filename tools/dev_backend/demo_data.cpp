@@ -86,6 +86,53 @@ std::string oneToOneId(std::int64_t a, std::int64_t b)
 
 } // namespace
 
+Json commentRecord(std::int64_t id, std::int64_t postId, std::int64_t authorId, const Json &author, const std::string &text,
+                   std::int64_t atMs, const char *timeAgo, int likeCount)
+{
+    Json c = Json::object();
+    c["id"] = id;
+    c["dynamicId"] = postId;
+    c["parentId"] = 0;
+    c["rootId"] = 0;
+    c["userId"] = authorId;
+    c["nickName"] = author["nickname"];
+    c["userAvatar"] = author["avatar"];
+    c["userStatus"] = 0;
+    c["content"] = text;
+    c["createTime"] = timeText(atMs).toStdString();
+    c["timeAgo"] = timeAgo;
+    c["likeCount"] = likeCount;
+    c["isLike"] = false;
+    c["replyToNickName"] = "";
+    c["replyToUserId"] = 0;
+    c["anonymous"] = false;
+    c["topWeight"] = 0;
+    c["isTop"] = false;
+    c["children"] = Json::array();
+    return c;
+}
+
+Json noticeRecord(std::int64_t id, int category, const std::string &code, std::int64_t from, const std::string &title,
+                  const std::string &content, const std::string &refId, bool read, std::int64_t atMs)
+{
+    Json n = Json::object();
+    n["id"] = id;
+    n["category"] = category;
+    n["userId"] = from;
+    n["targetUserId"] = kMeId;
+    n["isRead"] = read ? 1 : 0;
+    n["isDeleted"] = 0;
+    n["messageType"] = code;
+    n["title"] = title;
+    n["content"] = content;
+    n["refId"] = refId;
+    n["extraData"] = "";
+    n["readTime"] = read ? timeText(atMs + 3600 * 1000).toStdString() : "";
+    n["sendTime"] = timeText(atMs).toStdString();
+    n["createTime"] = n["sendTime"];
+    return n;
+}
+
 QString timeText(std::int64_t ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -342,26 +389,9 @@ Json createDemoData(std::int64_t now)
             const std::int64_t who = std::vector<std::int64_t>{10002, 10003, 10004, 10005, kMeId}[pick(5)];
             const Json &cu = users[std::to_string(who)];
             const std::int64_t cidn = id();
-            Json c = Json::object();
-            c["id"] = cidn;
-            c["dynamicId"] = pid;
-            c["parentId"] = 0;
-            c["rootId"] = 0;
-            c["userId"] = who;
-            c["nickName"] = cu["nickname"];
-            c["userAvatar"] = cu["avatar"];
-            c["userStatus"] = 0;
-            c["content"] = std::vector<const char *>{"太好看了！", "羡慕了", "下次带上我", "赞一个 👍", "哈哈哈"}[pick(5)];
-            c["createTime"] = timeText(t + 5 * minute).toStdString();
-            c["timeAgo"] = "1小时前";
-            c["likeCount"] = int(pick(10));
-            c["isLike"] = false;
-            c["replyToNickName"] = "";
-            c["replyToUserId"] = 0;
-            c["anonymous"] = false;
-            c["topWeight"] = 0;
-            c["isTop"] = false;
-            c["children"] = Json::array();
+            const std::string text = std::vector<const char *>{"太好看了！", "羡慕了", "下次带上我", "赞一个 👍", "哈哈哈"}[pick(5)];
+            const int likes = int(pick(10));
+            Json c = commentRecord(cidn, pid, who, cu, text, t + 5 * minute, "1小时前", likes);
             if (k == 0) {
                 Json r = c;
                 r["id"] = id();
@@ -399,22 +429,7 @@ Json createDemoData(std::int64_t now)
     Json notices = Json::array();
     auto notice = [&](int category, const char *type, std::int64_t from, const std::string &title,
                       const std::string &content, const std::string &ref, bool read, std::int64_t at) {
-        Json n = Json::object();
-        n["id"] = id();
-        n["category"] = category;
-        n["userId"] = from;
-        n["targetUserId"] = kMeId;
-        n["isRead"] = read ? 1 : 0;
-        n["isDeleted"] = 0;
-        n["messageType"] = type;
-        n["title"] = title;
-        n["content"] = content;
-        n["refId"] = ref;
-        n["extraData"] = "";
-        n["readTime"] = read ? timeText(at + hour).toStdString() : "";
-        n["sendTime"] = timeText(at).toStdString();
-        n["createTime"] = timeText(at).toStdString();
-        notices.push_back(n);
+        notices.push_back(noticeRecord(id(), category, type, from, title, content, ref, read, at));
     };
     notice(2, "FOLLOW", 10016, "新的关注", "何佳 关注了你", "10016", false, now - 2 * hour);
     notice(2, "FANS", 10010, "新的粉丝", "郑雪 成为了你的粉丝", "10010", false, now - 9 * hour);

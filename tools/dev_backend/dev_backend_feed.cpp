@@ -195,28 +195,7 @@ void DevBackend::addFeedRoutes()
 // A top-level comment of a user on a post, not yet stored.
 Json DevBackend::newComment(std::int64_t postId, std::int64_t author, const std::string &text)
 {
-    Json &u = user(author);
-    Json cm = Json::object();
-    cm["id"] = newId();
-    cm["dynamicId"] = postId;
-    cm["parentId"] = 0;
-    cm["rootId"] = 0;
-    cm["userId"] = author;
-    cm["nickName"] = u["nickname"];
-    cm["userAvatar"] = u["avatar"];
-    cm["userStatus"] = 0;
-    cm["content"] = text;
-    cm["createTime"] = timeText(nowMs()).toStdString();
-    cm["timeAgo"] = "刚刚";
-    cm["likeCount"] = 0;
-    cm["isLike"] = false;
-    cm["replyToNickName"] = "";
-    cm["replyToUserId"] = 0;
-    cm["anonymous"] = false;
-    cm["topWeight"] = 0;
-    cm["isTop"] = false;
-    cm["children"] = Json::array();
-    return cm;
+    return commentRecord(newId(), postId, author, user(author), text, nowMs(), "刚刚", 0);
 }
 
 // A moment after the user publishes, a demo friend comments on the new post; the user gets the notice of

@@ -289,21 +289,7 @@ void DevBackend::periodicPush()
 std::int64_t DevBackend::addNotice(int category, const std::string &code, std::int64_t from, const std::string &title,
                                    const std::string &content, const std::string &refId)
 {
-    Json n = Json::object();
-    n["id"] = newId();
-    n["category"] = category;
-    n["userId"] = from;
-    n["targetUserId"] = idOf(_d["me"]);
-    n["isRead"] = 0;
-    n["isDeleted"] = 0;
-    n["messageType"] = code;
-    n["title"] = title;
-    n["content"] = content;
-    n["refId"] = refId;
-    n["extraData"] = "";
-    n["readTime"] = "";
-    n["sendTime"] = timeText(nowMs()).toStdString();
-    n["createTime"] = n["sendTime"];
+    Json n = noticeRecord(newId(), category, code, from, title, content, refId, false, nowMs());
     _d["notices"].push_back(n);
     changed();
     pushNoticeCount(code);
