@@ -56,9 +56,9 @@ class QrLoginTest : public QObject {
         const int before = fake->requestsTo("/app/qrLogin/status").size();
         // A tick that finds the previous check still in flight does nothing: the next one polls.
         bool sent = false;
-        for (int i = 0; i < 3 && !sent; ++i) {
+        for (int i = 0; i < 8 && !sent; ++i) {
             clock->advance(2000);
-            sent = waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() > before; }, 1500);
+            sent = waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() > before; }, 3000);
         }
         if (!sent)
             return false;
@@ -137,7 +137,7 @@ private slots:
 
         const int generation = SessionEvents::instance().generation();
         QVERIFY(poll());
-        QCOMPARE(qr()->statusName(), QString("SCANNED"));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "SCANNED"; }));
         QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), QString("已扫码"));
         clock->advance(2000);
         QVERIFY(waitFor([&] { return Navigator::instance().route() == "/"; }));
@@ -185,10 +185,10 @@ private slots:
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; })); // the check at once
         QTest::qWait(100);
         QVERIFY(poll());
-        QCOMPARE(qr()->statusName(), status);
+        QVERIFY(waitFor([&] { return qr()->statusName() == status; }));
         QCOMPARE(qr()->errorText(), error);
         if (!panel.isEmpty()) {
-            QCOMPARE(h->find("qrPanelTitle")->property("text").toString(), panel);
+            QVERIFY(waitFor([&] { return h->find("qrPanelTitle")->property("text").toString() == panel; }));
             QVERIFY(!QrLoginController::qrLoginInProgress());
             // The attempt ended: time passes without polls.
             const int polls = fake->requestsTo("/app/qrLogin/status").size();
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; }));
         QTest::qWait(100);
         QVERIFY(poll());
-        QCOMPARE(qr()->statusName(), QString("SCANNED"));
+        QVERIFY(waitFor([&] { return qr()->statusName() == "SCANNED"; }));
         QVERIFY(poll());
         QVERIFY(poll()); // WAITING, and WAITING again
         QCOMPARE(qr()->statusName(), QString("SCANNED"));

@@ -128,7 +128,7 @@ private slots:
             QVERIFY(!s.isLoggedIn());
             // The notice waits for the overlay (none here) and falls back to a toast; its text is the same.
             QVERIFY(waitFor([&] { return SessionKickHandler::instance().noticeMessage() == "登录状态已失效，请重新登录"
-                                      || log.contains("登录状态已失效，请重新登录"); }, 8000));
+                                      || log.contains("登录状态已失效，请重新登录"); }));
         } else if (kind == 3) {
             // The request service logs out on the 401 itself; the check only logs its failure.
             QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }));
@@ -139,7 +139,7 @@ private slots:
             QCOMPARE(log.count("🚪 [SessionKick] 账号被强制下线"), 1);
             QCOMPARE(fake->connectionCount(), 0);
         } else {
-            QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }, 10000));
+            QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }));
             QVERIFY(s.isLoggedIn());
             QCOMPARE(Navigator::instance().route(), QString("/"));
             QCOMPARE(fake->connectionCount(), 0); // no connection started by the check

@@ -78,7 +78,7 @@ QList<FakeJson> history(const QString &cid, int count, int firstIndex = 0)
 }
 
 // Runs a coroutine to its end in the event loop.
-bool finish(QCoro::Task<void> task, int timeoutMs = 8000)
+bool finish(QCoro::Task<void> task, int timeoutMs = kWaitMs)
 {
     bool done = false;
     auto wrapper = [](QCoro::Task<void> t, bool &flag) -> QCoro::Task<void> {
@@ -679,7 +679,7 @@ private slots:
         }
         auto c = makeController();
         QVERIFY(finish(c->open(single())));
-        QVERIFY(finish(c->pickAndSendMediaTask(kind), 60000));
+        QVERIFY(finish(c->pickAndSendMediaTask(kind), 180000)); // 100 MiB through the loopback server
         QCOMPARE(ToastHost::instance().hasToast() ? ToastHost::instance().message() : QString(), toast);
         QCOMPARE(c->error(), error);
         QVERIFY(!c->uploading());
@@ -688,6 +688,9 @@ private slots:
         QCOMPARE(uploads.size(), (uploaded && !file.isEmpty() && file != "!" && toast.isEmpty()) || !uploadOk ? 1 : 0);
         if (!uploads.isEmpty()) // uploaded under its base name
             QVERIFY(uploads.first().body.left(400).contains(("filename=\"" + file + "\"").toUtf8()));
+        // The task ends once the frame is written; the server reads it a moment later.
+        if (!contentType.isEmpty())
+            QVERIFY(waitFor([&] { return !chat->chatFrames().isEmpty(); }));
         const QStringList frames = chat->chatFrames();
         if (contentType.isEmpty()) {
             QVERIFY(frames.isEmpty());

@@ -3,6 +3,7 @@
 // and the delete confirmation, the header that follows the live record, and the conversation view's input
 // keys with the life of a sent text (发送中… → 已送达 → 已读).
 #include "app/shell_tabs.h"
+#include "core/session_bootstrap.h"
 #include "fake_conversations.h"
 #include "module_harness.h"
 #include "shared/services/storage_service.h"
@@ -65,6 +66,7 @@ class ChatPageTest : public QObject {
     }
     void rightClick(QQuickItem *item)
     {
+        h->waitForLayout();
         const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(h->window.get(), Qt::RightButton, Qt::NoModifier, c.toPoint());
     }
@@ -90,9 +92,9 @@ private slots:
         QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
         StorageService::to().saveUserId(kSelf);
         QVERIFY(waitFor([] { return StorageService::to().userId() == kSelf; }));
-        // The sign-in's own user information is in before the tab is shown.
-        QVERIFY(waitFor([&] { return !fake->requestsTo("/app/user/getInfo").isEmpty(); }));
-        QTest::qWait(100);
+        // The session has begun (the user is known and the realtime connection signed in) before the tab is
+        // shown: its start resets the chat lists, which would drop a selection made before it.
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }));
     }
     void cleanup()
     {
@@ -107,7 +109,7 @@ private slots:
         im->listDelayMs = 800;
         QVERIFY(openChatTab({}));
         QVERIFY(waitFor([&] { return shown("conversationsLoading"); }));
-        QVERIFY(waitFor([&] { return hintOf("conversationsEmpty") == "暂无会话\n去通讯录找个朋友聊聊吧"; }, 4000));
+        QVERIFY(waitFor([&] { return hintOf("conversationsEmpty") == "暂无会话\n去通讯录找个朋友聊聊吧"; }));
         QVERIFY(!shown("conversationsLoading"));
         QCOMPARE(hintOf("detailIdle"), QString("选择左侧会话开始聊天"));
     }
@@ -175,10 +177,10 @@ private slots:
         h->click(h->find("tile_" + bob));
         QVERIFY(waitFor([&] { return text("headerName") == "Bob"; }));
         for (const bool confirm : {false, true}) {
-            QTest::qWait(300); // the earlier dialog's closing
+            QVERIFY(waitFor([&] { return h->popupClosed("deleteDialog"); })); // the earlier dialog's closing
             rightClick(h->find("tile_" + bob));
-            QVERIFY(waitFor([&] { return shown("menuDelete"); }));
-            QTest::qWait(300); // the menu's opening transition
+            QVERIFY(waitFor([&] { return h->popupOpened("conversationMenu"); })); // its opening transition
+            QVERIFY(shown("menuDelete"));
             QCOMPARE(text("menuPin"), QString("置顶会话"));
             QCOMPARE(text("menuMute"), QString("消息免打扰"));
             h->click(h->find("menuDelete"));
@@ -206,7 +208,7 @@ private slots:
         QVERIFY(waitFor([&] { return text("headerPresence") == "离线"; }));
         QVERIFY(shown("headerChevron"));
         QVERIFY(waitFor([&] { return !shown("listBanner"); })); // the realtime connection is authenticated
-        QVERIFY(fake->push(FakeConversations::presence(11, true)));
+        QVERIFY(im->pushPresence(11, true));
         QVERIFY2(waitFor([&] { return text("headerPresence") == "在线"; }),
                  qPrintable(QString::number(shown("onlineDot")) + " " + fake->frameTexts().join(" ")));
     }

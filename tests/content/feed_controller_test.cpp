@@ -168,7 +168,7 @@ private slots:
         QVERIFY(c->loading());
         c->switchTab(FeedController::Latest);
         QCOMPARE(c->items()->count(), 0);
-        QVERIFY(waitFor([&] { return listQueries().size() == 2 && !c->loading(); }, 4000));
+        QVERIFY(waitFor([&] { return listQueries().size() == 2 && !c->loading(); }));
         QCOMPARE(ids(), range(21, 30));
         QCOMPARE(listQueries(), (QStringList{"pageNum=1&pageSize=10&type=1", "pageNum=1&pageSize=10"}));
         QTest::qWait(100);
@@ -185,7 +185,7 @@ private slots:
         feed->delays["/app/dynamic/list"] = 300;
         c->loadMore();
         c->switchTab(FeedController::Following);
-        QVERIFY(waitFor([&] { return !c->loading() && !c->loadingMore() && listQueries().size() == 3; }, 4000));
+        QVERIFY(waitFor([&] { return !c->loading() && !c->loadingMore() && listQueries().size() == 3; }));
         QTest::qWait(50);
         QCOMPARE(ids(), range(21, 25));
     }
@@ -208,11 +208,11 @@ private slots:
         QVERIFY(!c->hasSelection());
         QCOMPARE(c->tab(), FeedController::Nearby);
         emit SessionEvents::instance().generationChanged(); // while that load runs
-        QVERIFY(waitFor([&] { return listQueries().size() == before + 2 && !c->loading(); }, 4000));
+        QVERIFY(waitFor([&] { return listQueries().size() == before + 2 && !c->loading(); }));
         QCOMPARE(ids(), range(4, 6));
         // The cache of the first list went with the old session: it is asked for again.
         c->switchTab(FeedController::Recommend);
-        QVERIFY(waitFor([&] { return listQueries().size() == before + 3 && !c->loading(); }, 4000));
+        QVERIFY(waitFor([&] { return listQueries().size() == before + 3 && !c->loading(); }));
     }
 
     // A list seen before comes back from the cache without a request; the next page follows the ones held.

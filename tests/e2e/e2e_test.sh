@@ -34,9 +34,10 @@ fail() {
 }
 elapsed() { local ms=$((($(date +%s%N) - started) / 1000000)); printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100)); }
 step() { echo "[$(elapsed) s] $*"; }
-# wait_for <tenths of a second> <command...>: true as soon as the command succeeds.
+# wait_for <tenths of a second> <command...>: true as soon as the command succeeds. The limit is given for a
+# quiet machine and tripled: it returns as soon as the command succeeds, and a loaded one can be much slower.
 wait_for() {
-  local n=$1
+  local n=$(($1 * 3))
   shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1

@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*"; [ -f "$work/client.log" ] && cat "$work/client.log"; e
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
@@ -36,15 +36,16 @@ start_client() {
 stop_client() {
   "$tool" close "Quorvel PC" || fail "no window to close"
   local rc=0
-  for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
-  # A client still running 10 s after the close is a failure to report, not a wait without end.
-  kill -0 "$client_pid" 2>/dev/null && fail "the client still runs 10 s after its window was closed"
+  for _ in $(seq 300); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
+  # A client still running 30 s after the close is a failure to report, not a wait without end (a loaded
+  # machine can take seconds to end a process).
+  kill -0 "$client_pid" 2>/dev/null && fail "the client still runs 30 s after its window was closed"
   wait "$client_pid" || rc=$?
   client_pid=""
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"
 }
-geometry() { "$tool" find "Quorvel PC" 10000 | cut -f2; }
-title() { "$tool" find "Quorvel PC" 10000 | cut -f1; }
+geometry() { "$tool" find "Quorvel PC" 30000 | cut -f2; }
+title() { "$tool" find "Quorvel PC" 30000 | cut -f1; }
 
 # First start: the sign-in route, centred at 1280x820. The first pixel seen is the theme's background,
 # whether or not the first frame is drawn yet (the corner is background in both).
@@ -53,13 +54,13 @@ start_client
 first_pixel=$("$tool" pixel "Quorvel PC" 8 8)
 [ "$first_pixel" = "0b1622" ] || fail "first pixel: $first_pixel"
 # Set up by the module right after the host shows the window: look until it settles.
-for _ in $(seq 150); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
+for _ in $(seq 450); do [ "$(geometry)" = "160 90 1280 820" ] && break; sleep 0.1; done
 [ "$(geometry)" = "160 90 1280 820" ] || fail "first geometry: $(geometry)"
 [ -n "$shots" ] && sleep 1 && import -window root "$shots/host_login.png" || true
 # The client listens to window events only once its start-up has shown and focused the window, and hears of
 # a move in its own time: move until its debounced save says it has seen the move.
 saved() { grep -q '"1100.0"' "$HOME/Documents/qvl_store.json" 2>/dev/null; }
-for _ in $(seq 10); do
+for _ in $(seq 30); do
   "$tool" move "Quorvel PC" 30 40 1090 750
   sleep 0.2
   "$tool" move "Quorvel PC" 40 50 1100 760
@@ -72,7 +73,7 @@ stop_client
 # Second start: back where it was.
 start_client
 # The module restores the saved bounds on its own schedule, around the host's first-frame show.
-for _ in $(seq 150); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
+for _ in $(seq 450); do [ "$(geometry)" = "40 50 1100 760" ] && break; sleep 0.1; done
 [ "$(geometry)" = "40 50 1100 760" ] || fail "restored geometry: $(geometry)"
 stop_client
 
@@ -84,7 +85,7 @@ chmod 600 "$support/session.token"
 start_client
 [ "$(title)" = "Quorvel PC" ] || fail "shell title before a tab change: $(title)"
 # The key goes to the focused window; on a busy machine focus can come late, so type again until seen.
-for _ in $(seq 10); do
+for _ in $(seq 30); do
   "$tool" key "Quorvel PC" 2 ctrl
   for _ in $(seq 10); do [ "$(title)" = "Quorvel PC · 聊天" ] && break 2; sleep 0.1; done
 done

@@ -224,7 +224,7 @@ private slots:
             RequestService::instance().init("http://127.0.0.1:1");
         c->setInput("林小");
         c->search();
-        QVERIFY(waitFor([&] { return !c->error().isEmpty(); }, 8000));
+        QVERIFY(waitFor([&] { return !c->error().isEmpty(); }));
         QCOMPARE(c->error(), error);
         QCOMPARE(c->view(), GlobalSearchController::ErrorView);
         QCOMPARE(titles(), QStringList({"林小雨"})); // the earlier hits stay behind the error

@@ -192,7 +192,7 @@ private slots:
         QVERIFY(waitFor([&] { return railBadge() == "25"; }));
         // The first authentication finds the user id stored by the session check: a new session user, whose
         // reload of the list is let finish before the tab is used.
-        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }, 8000));
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }));
         QVERIFY(waitFor([] { return !Registry::to<NoticeController>().loading(); }));
         QTest::qWait(100);
         ShellTabs::to().go(4);

@@ -177,7 +177,7 @@ private slots:
         c->setRemarkDraft(draft);
         QSignalSpy saved(c, &ProfileController::remarkSaved);
         c->submitRemark();
-        QVERIFY(saved.wait());
+        QVERIFY(saved.wait(kWaitMs));
         QCOMPARE(saved.first().first().toBool(), true);
         const FakeJson body = f->fake->requestsTo("/im/remark").last().json();
         QCOMPARE(QString::fromStdString(body.dump()), QString("{\"targetUserId\":5,\"remark\":\"%1\"}").arg(sent));
@@ -192,7 +192,7 @@ private slots:
         c->setRemarkDraft("新备注");
         QSignalSpy saved(c, &ProfileController::remarkSaved);
         c->submitRemark();
-        QVERIFY(saved.wait());
+        QVERIFY(saved.wait(kWaitMs));
         QCOMPARE(saved.first().first().toBool(), false);
         QCOMPARE(f->toasts.last(), QString("备注保存失败"));
     }

@@ -99,6 +99,16 @@ FakeJson FakeConversations::presence(qint64 userId, bool online)
     return FakeJson{{"type", "FRIEND_PRESENCE"}, {"senderId", userId}, {"data", FakeJson{{"userId", userId}, {"online", online}}}};
 }
 
+bool FakeConversations::pushPresence(qint64 userId, bool online)
+{
+    for (FakeJson &c : conversations) {
+        const FakeJson participants = c.value("participants", FakeJson::array());
+        if (c.value("type", 0) == 1 && participants.is_array() && participants.size() == 2 && participants[1] == userId)
+            c["targetIsOnline"] = online;
+    }
+    return _fake.push(presence(userId, online));
+}
+
 FakeJson *FakeConversations::find(const QString &conversationId)
 {
     for (FakeJson &c : conversations)

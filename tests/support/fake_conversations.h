@@ -32,6 +32,9 @@ public:
                                  const std::optional<QString> &dataConversationId = std::nullopt);
     static FakeJson presence(qint64 userId, bool online);
 
+    // Pushes a presence change and keeps it, as the server does: later list answers show it too.
+    bool pushPresence(qint64 userId, bool online);
+
     // The list the backend answers (replaces the earlier one and routes each conversation's calls).
     void setConversations(const QList<FakeJson> &conversations);
     QList<FakeJson> conversations;

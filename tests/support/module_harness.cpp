@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace qvl::test {
 
@@ -71,6 +72,30 @@ QQuickItem *ModuleHarness::find(const QString &objectName) const
                   : nullptr;
 }
 
+QObject *ModuleHarness::findPopup(const QString &objectName) const
+{
+    // A popup is no item: it is a child object of the item that declares it, which sits below the root view
+    // in the object tree (a loader owns what it loads) but not always below the window's content item.
+    QQuickItem *top = root();
+    if (!top)
+        return nullptr;
+    if (QObject *popup = top->findChild<QObject *>(objectName, Qt::FindChildrenRecursively))
+        return popup;
+    return window->contentItem()->findChild<QObject *>(objectName, Qt::FindChildrenRecursively);
+}
+
+bool ModuleHarness::popupOpened(const QString &objectName) const
+{
+    QObject *popup = findPopup(objectName);
+    return popup && popup->property("opened").toBool();
+}
+
+bool ModuleHarness::popupClosed(const QString &objectName) const
+{
+    QObject *popup = findPopup(objectName);
+    return !popup || !popup->property("visible").toBool();
+}
+
 void ModuleHarness::key(int k, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
     QKeyEvent press(QEvent::KeyPress, k, modifiers, QString(), autoRepeat);
@@ -79,8 +104,15 @@ void ModuleHarness::key(int k, Qt::KeyboardModifiers modifiers, bool autoRepeat)
     QCoreApplication::sendEvent(window.get(), &release);
 }
 
+void ModuleHarness::waitForLayout()
+{
+    // Positions are set in the polish before the next frame: a click aimed before it can miss.
+    QQuickTest::qWaitForPolish(window.get(), kWaitMs);
+}
+
 void ModuleHarness::click(QQuickItem *item)
 {
+    waitForLayout();
     const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, c.toPoint());
 }

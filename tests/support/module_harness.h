@@ -26,9 +26,18 @@ public:
     QQuickItem *find(const QString &objectName) const;
     // The item of that name in the visual tree below item (item included).
     static QQuickItem *findIn(QQuickItem *item, const QString &objectName);
+    // A popup (dialog, menu) by its objectName; nullptr when none exists.
+    QObject *findPopup(const QString &objectName) const;
+    // True once the popup is open and its opening transition has ended.
+    bool popupOpened(const QString &objectName) const;
+    // True once the popup is closed and its closing transition has ended (also when it does not exist).
+    bool popupClosed(const QString &objectName) const;
     // Key press and release on the window's focused item.
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
+    // A left click in the middle of the item, once the window's layout is done.
     void click(QQuickItem *item);
+    // Waits until no item of the window waits for its layout (polish).
+    void waitForLayout();
 
     // The backend addresses the start-up points the services at (empty: the build's).
     QString baseUrl;

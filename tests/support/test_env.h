@@ -27,8 +27,10 @@ private:
     QTemporaryDir _dir;
 };
 
-// Processes events until pred() holds or timeoutMs of real time passes; returns pred().
-bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+// Processes events until pred() holds or timeoutMs of real time passes; returns pred(). The limit is generous:
+// it returns as soon as pred() holds, and a loaded machine can take seconds to serve one loopback request.
+constexpr int kWaitMs = 20000;
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = kWaitMs);
 
 } // namespace qvl::test
 

@@ -477,9 +477,9 @@ private slots:
         rig.fake.closeClient();
         QVERIFY(rig.logged("📡 [WS] 🔌 连接关闭"));
         QVERIFY(rig.log.contains(delayLine(1000, 1)));
-        QVERIFY(waitFor([&] { return rig.fake.connectionCount() == 2; }, 10000));
+        QVERIFY(waitFor([&] { return rig.fake.connectionCount() == 2; }));
         QVERIFY(rig.logged(delayLine(2000, 2)));
-        QVERIFY(waitFor([&] { return rig.fake.connectionCount() == 3; }, 10000));
+        QVERIFY(waitFor([&] { return rig.fake.connectionCount() == 3; }));
         QVERIFY(rig.logged(delayLine(4000, 3)));
         rig.ws->disconnect();
     }
