@@ -42,6 +42,9 @@ wait_for() {
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# more_than <n> <command...>: true when the number the command prints is above n. Give it to wait_for as a
+# command, so that the number is read again on every try.
+more_than() { local n=$1; shift; [ "$("$@")" -gt "$n" ]; }
 shot() { import -window root "$out/$1" 2>/dev/null || echo "(no screenshot $1)"; }
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -157,7 +160,7 @@ lists_before=$(comment_lists)
 "$tool" type "Quorvel PC" "nice shot from e2e"
 "$tool" key "Quorvel PC" Return
 wait_for 100 grep -qF 'POST /app/dynamic/addComment → 200' "$work/backend.log" || fail "the comment was not sent"
-wait_for 100 test "$(comment_lists)" -gt "$lists_before" || fail "the comments were not reloaded"
+wait_for 100 more_than "$lists_before" comment_lists || fail "the comments were not reloaded"
 sleep 1
 shot e2e_feed_commented.png
 step "comment sent"
@@ -176,7 +179,7 @@ pick_image() { # <picture> <the add tile's x> <the picture's colour>
 topic_lists() { grep -c "GET /app/dynamic/topics.* → 200" "$work/backend.log" || true; }
 topics_before=$(topic_lists)
 "$tool" click "Quorvel PC" 500 22 # 发布 above the list
-wait_for 100 test "$(topic_lists)" -gt "$topics_before" || fail "the publish dialog did not open (no topic list)"
+wait_for 100 more_than "$topics_before" topic_lists || fail "the publish dialog did not open (no topic list)"
 sleep 0.5
 "$tool" type "Quorvel PC" "two pictures from e2e"
 pick_image a.png 378 e05a47 # the add tile, then the first picture where it was
@@ -234,7 +237,7 @@ shot e2e_friend_requests.png
 friends_before=$(count_of "GET /im/friends → 200")
 "$tool" click "Quorvel PC" 773 257 # 同意 on the first received request
 wait_for 100 grep -q "realtime #[0-9]* FRIEND_RESPONSE" "$work/backend.log" || fail "no FRIEND_RESPONSE reached the backend"
-wait_for 100 test "$(count_of "GET /im/friends → 200")" -gt "$friends_before" || fail "the friends were not reloaded"
+wait_for 100 more_than "$friends_before" count_of "GET /im/friends → 200" || fail "the friends were not reloaded"
 step "friend request accepted"
 "$tool" key "Quorvel PC" Escape
 sleep 0.5
@@ -262,11 +265,12 @@ sleep 0.5
 shot e2e_chat_tab.png
 # A text into the open conversation: sent over the realtime connection, acknowledged, then read by the
 # partner a moment later (the row goes 发送中… → 已送达 → 已读 on screen; e2e_chat_sent.png shows it).
-chats_before=$(grep -c "realtime #[0-9]* CHAT$" "$work/backend.log" || true)
+chat_frames() { grep -c "realtime #[0-9]* CHAT$" "$work/backend.log" || true; }
+chats_before=$(chat_frames)
 "$tool" click "Quorvel PC" 760 791 # the message input
 "$tool" type "Quorvel PC" "hello from e2e"
 "$tool" key "Quorvel PC" Return
-wait_for 100 test "$(grep -c "realtime #[0-9]* CHAT$" "$work/backend.log" || true)" -gt "$chats_before" || fail "the text was not sent"
+wait_for 100 more_than "$chats_before" chat_frames || fail "the text was not sent"
 sleep 2.5 # the backend's read receipt follows 1.2 s after its acknowledgement
 shot e2e_chat_sent.png
 step "a text sent in the open conversation"

@@ -60,6 +60,15 @@ static Window find_window(Display *d, const char *prefix, char *title, size_t si
     return found;
 }
 
+// A window can go between the listing of the root's children and the look at one of them (a client that
+// starts or ends): that request then fails, which is no reason to end the tool, as Xlib's default does.
+static int ignore_x_error(Display *d, XErrorEvent *e)
+{
+    (void)d;
+    (void)e;
+    return 0;
+}
+
 static long now_ms(void)
 {
     struct timespec ts;
@@ -74,6 +83,7 @@ int main(int argc, char **argv)
     Display *d = XOpenDisplay(NULL);
     if (!d)
         return 3;
+    XSetErrorHandler(ignore_x_error);
     const char *cmd = argv[1], *prefix = argv[2];
     long timeout = (strcmp(cmd, "find") == 0 && argc > 3) ? atol(argv[3]) : 5000;
     char title[1024] = "";
