@@ -115,6 +115,9 @@ QNetworkReply *BoundedNetworkAccessManager::createRequest(Operation op, const QN
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setMaximumRedirectsAllowed(QmlNetworkAccess::kMaxRedirects);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, r, outgoingData);
+    // The transfer stops reading once this much waits unread: a server faster than this thread (one on the
+    // same machine) cannot fill the memory before the check below sees the limit passed.
+    reply->setReadBufferSize(QmlNetworkAccess::kMaxAnswerBytes + 256 * 1024);
 
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
         const QUrl to = reply->url().resolved(target);
@@ -128,7 +131,7 @@ QNetworkReply *BoundedNetworkAccessManager::createRequest(Operation op, const QN
         bool known = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > QmlNetworkAccess::kMaxAnswerBytes)
-            giveUp(reply, QString::fromUtf8("响应超过 20 MiB"), false);
+            giveUp(reply, QString::fromUtf8("声明的长度超过 20 MiB"), false);
     });
     // Undeclared (chunked, or up to the connection's end): counted as it arrives. The image loader reads the
     // body only when it is complete, so what waits unread is what arrived.

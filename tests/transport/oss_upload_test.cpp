@@ -178,7 +178,7 @@ private slots:
         FakeReply moved = FakeReply::raw("", "", status);
         moved.headers.append({"Location", ((otherOrigin ? rig.fake.baseUrl() : rig.fake.storageUrl()) + "/elsewhere").toUtf8()});
         rig.fake.route("PUT", "/b/a.png", moved);
-        for (const QByteArray method : {QByteArray("PUT"), QByteArray("POST"), QByteArray("GET")})
+        for (const char *method : {"PUT", "POST", "GET"})
             rig.fake.route(method, "/elsewhere", FakeReply::raw("", "", 200));
         const Result r = run(path);
         QCOMPARE(r.httpStatus, status);

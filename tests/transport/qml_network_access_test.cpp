@@ -98,9 +98,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.clientHungUp(), 30000);
         // What went out is the limit and what the sockets' buffers held, far from the 256 MiB on offer.
         QVERIFY2(server.bodyBytesWritten() < 48 * kMiB, qPrintable(QString::number(server.bodyBytesWritten())));
-        if (StreamingServer::Framing(framing) == StreamingServer::Framing::declared)
-            QVERIFY2(server.bodyBytesWritten() < 20 * kMiB, qPrintable(QString::number(server.bodyBytesWritten())));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("⚠️ [Image] 响应超过 20 MiB，已中止: " + server.url()), 10000);
+        // A declared length is refused on the headers, before the body is counted.
+        const bool declared = StreamingServer::Framing(framing) == StreamingServer::Framing::declared;
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QString(declared ? "⚠️ [Image] 声明的长度超过 20 MiB，已中止: "
+                                                               : "⚠️ [Image] 响应超过 20 MiB，已中止: ") +
+                                              server.url()),
+                                 10000);
     }
 
     // An answer within the limit loads, with a declared length or without one.
