@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -40,6 +41,11 @@ QCoro::Task<void> ErrorReporting::install(QQmlEngine *engine, const QString &sup
         logPath().reset();
     else
         logPath() = QDir::toNativeSeparators(dir + QString::fromUtf8("/errors.log"));
+#ifndef Q_OS_WIN
+    // A log that an older version left readable to all is tightened now, not only at the next entry.
+    if (logPath() && QFileInfo(*logPath()).isFile())
+        QFile::setPermissions(*logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     previousHook() = toolkitHook();
     toolkitHook() = [](const ErrorReport &r) {
         if (previousHook()) {

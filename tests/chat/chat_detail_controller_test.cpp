@@ -648,6 +648,8 @@ private slots:
         QTest::newRow("a video of exactly 100 MiB") << "VIDEO" << "v.mp4" << qint64(104857600) << true << "" << "" << "VIDEO";
         QTest::newRow("a sound above 100 MiB") << "VOICE" << "s.mp3" << qint64(104857601) << true << "文件不能超过 100MB" << "" << "";
         QTest::newRow("a sound") << "VOICE" << "s.m4a" << qint64(10) << true << "" << "" << "VOICE";
+        QTest::newRow("an empty image") << "IMAGE" << "e.png" << qint64(0) << true << "文件为空，无法发送" << "" << "";
+        QTest::newRow("odd characters in the name") << "IMAGE" << "周末 (50%) #1 & 'a'.png" << qint64(10) << true << "" << "" << "IMAGE";
         QTest::newRow("a text file as an image") << "IMAGE" << "notes.txt" << qint64(10) << true << "只支持发送图片文件" << "" << "";
         QTest::newRow("an image as a video") << "VIDEO" << "a.jpg" << qint64(10) << true << "只支持发送视频文件" << "" << "";
         QTest::newRow("an unknown kind") << "FILE" << "a.pdf" << qint64(10) << true << "" << "不支持的媒体类型：FILE" << "";

@@ -4,6 +4,7 @@
 #include "backend_fake.h"
 #include "module_harness.h"
 #include "shared/services/toast.h"
+#include "streaming_server.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -254,6 +255,21 @@ private slots:
         const QString broken = backend.baseUrl() + "/img/broken.png";
         QQuickItem *bad = make("ImageMessageRow.qml", bubble(false, {{"mediaUrl", broken}, {"imageSource", broken}}));
         QVERIFY(waitFor([&] { return shown(bad, "imageFailed"); }));
+    }
+
+    // A picture whose answer never ends is given up near 20 MiB, and the row shows its failure.
+    void anEndlessImageShowsTheFailure()
+    {
+        StreamingServer server(StreamingServer::Framing::untilClose);
+        QVERIFY(server.start());
+        const QString url = server.url("/endless.png");
+        QQuickItem *row = make("ImageMessageRow.qml", bubble(false, {{"mediaUrl", url}, {"imageSource", url}}));
+        QVERIFY(row);
+        QVERIFY(waitFor([&] { return shown(row, "imageFailed"); }, 60000));
+        QVERIFY(waitFor([&] { return server.clientHungUp(); }, 30000));
+        QVERIFY2(server.bodyBytesWritten() < 48 * 1024 * 1024, qPrintable(QString::number(server.bodyBytesWritten())));
+        QVERIFY(!shown(row, "picture"));
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../image_failed.png");
     }
 
     // A voice message plays nothing here; a video opens only http and https addresses.

@@ -5,6 +5,7 @@
 #include "core/app_env.h"
 #include "core/asset_image_provider.h"
 #include "core/navigator.h"
+#include "core/qml_network_access.h"
 #include "shared/services/registry.h"
 #include "startup.h"
 #include "core/update_service.h"
@@ -13,6 +14,7 @@
 #include "shared/utils/log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QGuiApplication>
 #include <QTest>
@@ -53,6 +55,32 @@ private slots:
         QCOMPARE(h.messenger.window.minimum, QSizeF(1024, 680));
         QCOMPARE(h.messenger.window.background, 0xFF0B1622u);
         QVERIFY(h.messenger.window.visible);
+    }
+
+    // The token file and the error log that an older version left readable to all are the user's alone
+    // once the module has started; QML's own requests go through the bounded manager.
+    void privateFilesAreTightenedAtStart()
+    {
+        TestEnv env;
+        const QString token = env.supportDir() + "/session.token";
+        const QString errors = env.supportDir() + "/errors.log";
+        for (const QString &path : {token, errors}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(path == token ? "tok-old" : "===== old entry =====\n");
+            f.close();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::ReadUser | QFileDevice::WriteUser));
+        }
+        ModuleHarness h(env);
+        QVERIFY(h.start());
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        for (const QString &path : {token, errors}) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+        }
+        QCOMPARE(StorageService::to().token(), std::optional<QString>("tok-old"));
+        QCOMPARE(h.engine->networkAccessManagerFactory(), static_cast<QQmlNetworkAccessManagerFactory *>(QmlNetworkAccess::instance()));
     }
 
     void theEnvironmentFollowsTheBuildSetting_data()

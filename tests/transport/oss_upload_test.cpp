@@ -1,9 +1,12 @@
 // Protects the object-storage upload: the presign call, content types, the streamed PUT without the
 // session, and every failure text.
+#include "shared/api/dynamic_api.h"
 #include "shared/services/oss_upload_service.h"
 #include "transport_rig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -35,6 +38,22 @@ Result run(const QString &path)
     Result r;
     QCoro::waitFor(upload(r, path));
     return r;
+}
+
+// The answer of publishing a post with these pictures.
+Json publish(const QStringList &images)
+{
+    return QCoro::waitFor(DynamicApi::publishDynamic("周末", 1, images, 0, std::nullopt, QString()));
+}
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
 }
 
 QString makeFile(const TestEnv &env, const QString &name, const QByteArray &bytes = "0123456789")
@@ -135,6 +154,141 @@ private slots:
         // A 401 from the storage host never logs the user out.
         QCOMPARE(Navigator::instance().route(), QString("/"));
         QVERIFY(StorageService::to().isLoggedIn());
+    }
+
+    // A redirect of the PUT is not followed, to another host or to the same one: the file's bytes go to the
+    // presigned address once and never on, and the upload fails with the storage host's answer.
+    void aRedirectedPutIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("otherOrigin");
+        QTest::newRow("307 to another origin") << 307 << true;
+        QTest::newRow("308 to another origin") << 308 << true;
+        QTest::newRow("302 to another origin") << 302 << true;
+        QTest::newRow("301 to another origin") << 301 << true;
+        QTest::newRow("307 on the storage host") << 307 << false;
+    }
+    void aRedirectedPutIsNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, otherOrigin);
+        TransportRig rig;
+        const QString path = makeFile(rig.env, "a.png", QByteArray(70000, 'x'));
+        rig.fake.route("POST", "/app/oss/presign", FakeReply::json(presign(rig.fake.storageUrl() + "/b/a.png?X-Sig=s3cr3t")));
+        FakeReply moved = FakeReply::raw("", "", status);
+        moved.headers.append({"Location", ((otherOrigin ? rig.fake.baseUrl() : rig.fake.storageUrl()) + "/elsewhere").toUtf8()});
+        rig.fake.route("PUT", "/b/a.png", moved);
+        for (const char *method : {"PUT", "POST", "GET"})
+            rig.fake.route(method, "/elsewhere", FakeReply::raw("", "", 200));
+        const Result r = run(path);
+        QCOMPARE(r.httpStatus, status);
+        QVERIFY2(r.error.startsWith("HTTP " + QString::number(status)), qPrintable(r.error));
+        QVERIFY(r.url.isEmpty());
+        QCOMPARE(rig.fake.requestsTo("/elsewhere").size(), 0);
+        QCOMPARE(rig.fake.requests.size(), 2);
+        QVERIFY(!rig.log.lines().join("\n").contains("s3cr3t"));
+    }
+
+    // A storage host that refuses the connection or the file fails the upload with the client's failure,
+    // and the post that waited on it is not sent.
+    void aRefusingStorageHostPostsNothing_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error"); // "" for the transport's own text
+        QTest::newRow("connection refused") << false << 0 << "";
+        QTest::newRow("403 with a body") << true << 403 << "HTTP 403 Forbidden";
+        QTest::newRow("507") << true << 507 << "HTTP 507 Insufficient Storage";
+    }
+    void aRefusingStorageHostPostsNothing()
+    {
+        QFETCH(bool, listening);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        TransportRig rig;
+        const QString first = makeFile(rig.env, "1.png");
+        const QString second = makeFile(rig.env, "2.png");
+        const QString put = listening ? rig.fake.storageUrl() + "/b/x.png"
+                                      : "http://127.0.0.1:" + QString::number(closedPort()) + "/b/x.png";
+        rig.fake.route("POST", "/app/oss/presign", FakeReply::json(presign(put)));
+        rig.fake.route("PUT", "/b/x.png", FakeReply::raw("<Error><Code>AccessDenied</Code></Error>", "application/xml", status));
+        rig.fake.route("POST", "/app/dynamic/add", FakeReply::ok());
+
+        const Result r = run(first);
+        QVERIFY(r.url.isEmpty());
+        QCOMPARE(r.httpStatus, status);
+        if (error.isEmpty())
+            QVERIFY(!r.error.isEmpty());
+        else
+            QCOMPARE(r.error, error);
+
+        const Json answer = publish({first, second});
+        QCOMPARE(answer.value("code", 0), 500);
+        QCOMPARE(QString::fromStdString(answer.value("msg", "")), "发布失败: " + r.error);
+        QCOMPARE(rig.fake.requestsTo("/app/oss/presign").size(), 2); // the second picture was never asked for
+        QCOMPARE(rig.fake.requestsTo("/app/dynamic/add").size(), 0);
+    }
+
+    // Every picture of a post is checked before the first goes up: one that cannot be a picture of a post
+    // fails the whole post with its reason and nothing is sent anywhere.
+    void picturesAreCheckedBeforeAnyUpload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("bytes"); // -1: no such file
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << "empty.png" << qint64(0) << "图片文件为空: empty.png";
+        QTest::newRow("100 MB picture") << "big.jpg" << qint64(100) * 1024 * 1024 << "图片不能超过 20MB";
+        QTest::newRow("one byte above 20 MiB") << "big.png" << qint64(20971521) << "图片不能超过 20MB";
+        QTest::newRow("not a picture") << "notes.txt" << qint64(10) << "不是图片文件: notes.txt";
+        QTest::newRow("no extension") << "picture" << qint64(10) << "不是图片文件: picture";
+        QTest::newRow("missing") << "gone.png" << qint64(-1) << "文件不存在: <path>";
+    }
+    void picturesAreCheckedBeforeAnyUpload()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, reason);
+        TransportRig rig;
+        const QString good = makeFile(rig.env, "good.png");
+        const QString path = rig.env.home() + "/" + name;
+        if (bytes >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(bytes));
+        }
+        reason.replace("<path>", path);
+        QCOMPARE(OssUploadService::imageRefusal(path), reason);
+        rig.fake.route("POST", "/app/oss/presign", FakeReply::json(presign(rig.fake.storageUrl() + "/b/x.png")));
+        rig.fake.route("PUT", "/b/x.png", FakeReply::raw("", "", 200));
+        const Json answer = publish({good, path});
+        QCOMPARE(answer.value("code", 0), 500);
+        QCOMPARE(QString::fromStdString(answer.value("msg", "")), "发布失败: " + reason);
+        QCOMPARE(rig.fake.requests.size(), 0);
+    }
+
+    // A path with blanks, Chinese, "#", "%", quotes and "&" is read as it stands and named exactly.
+    void oddCharactersInThePath()
+    {
+        TransportRig rig;
+        const QString dir = rig.env.home() + "/我的 图片 #1";
+        QVERIFY(QDir().mkpath(dir));
+        const QString name = "周末 (50%) \"海\" & 'a'#?.PNG";
+        const QString path = dir + "/" + name;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'p'));
+        f.close();
+        QCOMPARE(OssUploadService::imageRefusal(path), QString());
+        rig.fake.route("POST", "/app/oss/presign", FakeReply::json(presign(rig.fake.storageUrl() + "/b/x.png")));
+        rig.fake.route("PUT", "/b/x.png", FakeReply::raw("", "", 200));
+        rig.fake.route("POST", "/app/dynamic/add", FakeReply::ok());
+        const Json answer = publish({path});
+        QCOMPARE(answer.value("code", 0), 200);
+        QCOMPARE(rig.fake.requestsTo("/app/oss/presign").first().json()["fileName"].get<std::string>(), name.toStdString());
+        const RecordedRequest &put = rig.fake.requests.at(1);
+        QCOMPARE(put.header("Content-Type"), QByteArray("image/png"));
+        QCOMPARE(put.body, QByteArray(5000, 'p'));
+        QCOMPARE(rig.fake.requestsTo("/app/dynamic/add").size(), 1);
     }
 
     void presignFailures_data()

@@ -295,6 +295,25 @@ private slots:
         QVERIFY(!rig.log.contains("<<< " + QString(100, 'x')));
     }
 
+    // A frame's type is the server's text: a huge one is published whole but logged cut.
+    void aHugeTypeIsLoggedCut()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        const QString type = "T" + QString(300000, 'y');
+        QStringList published;
+        connect(rig.ws, &NettyWebSocketService::messages, this, [&](const WsMessage &m) { published << m.type; });
+        rig.fake.push("{\"type\":\"" + type + "\"}");
+        QVERIFY(waitFor([&] { return published.contains(type); }));
+        QVERIFY(rig.logged("📡 [WS] <<< T"));
+        QString line;
+        for (const QString &l : rig.log.lines())
+            if (l.contains("<<< T"))
+                line = l;
+        QVERIFY2(line.size() < 3000, qPrintable(QString::number(line.size())));
+        QVERIFY(line.endsWith("<<< " + type.left(1000) + "... [truncated " + QString::number(type.size() - 1000) + " chars]"));
+    }
+
     void authenticationTimeoutReconnectsOnce()
     {
         TransportRig rig;

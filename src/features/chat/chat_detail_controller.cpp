@@ -739,6 +739,11 @@ QCoro::Task<void> ChatDetailController::pickAndSendMediaTask(QString kind)
         Toast::error(kindText(kind, "只支持发送图片文件", "只支持发送视频文件", "只支持发送音频文件"));
         co_return;
     }
+    // An empty file would be stored and sent as a message that shows nothing.
+    if (QFileInfo(path).size() <= 0) {
+        Toast::error(QStringLiteral("文件为空，无法发送"));
+        co_return;
+    }
     if (const QString refusal = MediaSend::sizeRefusal(kind, QFileInfo(path).size()); !refusal.isEmpty()) {
         Toast::error(refusal);
         co_return;

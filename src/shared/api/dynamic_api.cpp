@@ -109,6 +109,11 @@ QCoro::Task<Json> DynamicApi::publishDynamic(QString content, int contentType, Q
     QString error;
     const auto stopped = [&cancelled] { return cancelled && cancelled(); };
     try {
+        // Every picture is checked before the first goes up: a post is never left with half its pictures
+        // stored and no post.
+        for (const QString &image : std::as_const(images))
+            if (const QString refusal = OssUploadService::imageRefusal(image); !refusal.isEmpty())
+                throw OssUploadError(refusal);
         QStringList urls;
         for (const QString &image : std::as_const(images)) {
             if (stopped())

@@ -482,7 +482,7 @@ void NettyWebSocketService::rawWrite(const WsMessage &message)
     try {
         _socket->sendTextMessage(message.toJson());
         if (message.type != QLatin1String("HEARTBEAT"))
-            wsLog(QStringLiteral(">>> ") + message.type);
+            wsLog(QStringLiteral(">>> ") + RequestService::cut(message.type, kLoggedFrameChars));
     } catch (const std::exception &e) {
         wsLog(QStringLiteral("发送失败: ") + QString::fromUtf8(e.what()));
     }
@@ -516,8 +516,8 @@ void NettyWebSocketService::handleFrame(const QString &text)
     case WsFrameAction::forceLogoutKind: {
         const bool qr = SessionState::instance().signInInProgress();
         const bool onLogin = SessionState::instance().signInPageShown();
-        const QString code = a.reasonCode.value_or(QStringLiteral("(空)"));
-        const QString notice = a.noticeText.value_or(QStringLiteral("(空)"));
+        const QString code = RequestService::cut(a.reasonCode.value_or(QStringLiteral("(空)")), kLoggedFrameChars);
+        const QString notice = RequestService::cut(a.noticeText.value_or(QStringLiteral("(空)")), kLoggedFrameChars);
         if (SessionKickHandler::shouldIgnoreKick(onLogin, qr, m.type)) {
             wsLog(QStringLiteral("忽略 FORCE_LOGOUT：扫码登录进行中=") + (qr ? QStringLiteral("true") : QStringLiteral("false")) +
                   QStringLiteral(" 当前已在登录页=") + (onLogin ? QStringLiteral("true") : QStringLiteral("false")) +
@@ -534,7 +534,11 @@ void NettyWebSocketService::handleFrame(const QString &text)
     case WsFrameAction::publishKind:
         break;
     }
-    wsLog(u"<<< ", m.type);
+    // The type is the server's text like any other field: a long one is cut in the log.
+    if (m.type.size() > kLoggedFrameChars)
+        wsLog(QStringLiteral("<<< ") + RequestService::cut(m.type, kLoggedFrameChars));
+    else
+        wsLog(u"<<< ", m.type);
     publish(std::move(m));
 }
 

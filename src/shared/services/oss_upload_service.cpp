@@ -95,6 +95,25 @@ QString OssUploadService::fileNameOf(const QString &filePath)
     return filePath.mid(cut + 1);
 }
 
+QString OssUploadService::imageRefusal(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (!info.exists() || !info.isFile())
+        return QString::fromUtf8("文件不存在: ") + filePath;
+    const QString name = fileNameOf(filePath);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    static const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+                                      QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("heic")};
+    if (!pictures.contains(ext))
+        return QString::fromUtf8("不是图片文件: ") + name;
+    if (info.size() == 0)
+        return QString::fromUtf8("图片文件为空: ") + name;
+    if (info.size() > kImageLimitBytes)
+        return QString::fromUtf8("图片不能超过 20MB");
+    return QString();
+}
+
 QString OssUploadService::contentTypeFor(const QString &fileName)
 {
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));

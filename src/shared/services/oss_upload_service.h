@@ -21,6 +21,11 @@ public:
 
     // The part of the path after its last "/" or "\".
     static QString fileNameOf(const QString &filePath);
+    // Why a picture of a post cannot be uploaded, or "": missing, empty, not a picture by its extension, or
+    // above the picture limit. Checked for every picture before the first is uploaded.
+    static QString imageRefusal(const QString &filePath);
+    static constexpr qint64 kImageLimitBytes = 20 * 1024 * 1024;
+
     // By the extension, compared in lower case; "application/octet-stream" for anything else.
     static QString contentTypeFor(const QString &fileName);
 };

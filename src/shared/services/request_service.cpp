@@ -284,7 +284,9 @@ QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
     req.setTransferTimeout(r.timeoutMs);
     // The bearer header would go along with a redirect: send() follows those of such a request itself,
     // and only within the REST origin.
-    if (toBase)
+    // A file is sent once, to the address it was meant for: a redirect elsewhere would send its bytes again
+    // to a host that nobody signed, so a request with a file body follows none.
+    if (toBase || !r.bodyFile.isEmpty() || r.form)
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QList<QPair<QByteArray, QByteArray>> headers;
 

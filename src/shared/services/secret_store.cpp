@@ -50,6 +50,10 @@ std::optional<QString> SecretStore::read() const
     QFile f(_path);
     if (_path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
+#ifndef Q_OS_WIN
+    // A file that an older version left readable to all is the user's alone from now on.
+    ::fchmod(f.handle(), 0600);
+#endif
     const auto plain = unprotect(f.readAll());
     if (!plain)
         return std::nullopt;
