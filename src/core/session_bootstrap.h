@@ -50,7 +50,7 @@ signals:
     void generationChanged();
 
 private:
-    explicit SessionEvents(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SessionEvents(QObject *parent = nullptr);
     void onState(int state);
 
     int _generation = 0;
