@@ -179,18 +179,17 @@ QCoro::Task<void> SessionBootstrap::logout()
     SessionEvents::instance().setLastUserId(0);
 }
 
-SessionEvents::SessionEvents(QObject *parent) : QObject(parent)
-{
-    // A forced logout (a kick, HTTP 401, a stored session the backend refuses) ends the session as a
-    // logout does: whoever authenticates next, the same user included, starts a new generation, so the
-    // per-user lists load again instead of staying empty beside their badges.
-    QObject::connect(&SessionState::instance(), &SessionState::signInPageRequested, this, [this] { _lastUserId = 0; },
-                     Qt::DirectConnection);
-}
-
 SessionEvents &SessionEvents::instance()
 {
-    static SessionEvents *e = new SessionEvents;
+    static SessionEvents *e = [] {
+        auto *events = new SessionEvents;
+        // A forced logout (a kick, HTTP 401, a stored session the backend refuses) ends the session as a
+        // logout does: whoever authenticates next, the same user included, starts a new generation, so the
+        // per-user lists load again instead of staying empty beside their badges.
+        QObject::connect(&SessionState::instance(), &SessionState::signInPageRequested, events,
+                         [events] { events->_lastUserId = 0; }, Qt::DirectConnection);
+        return events;
+    }();
     return *e;
 }
 

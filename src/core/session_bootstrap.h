@@ -50,7 +50,7 @@ signals:
     void generationChanged();
 
 private:
-    explicit SessionEvents(QObject *parent = nullptr);
+    explicit SessionEvents(QObject *parent = nullptr) : QObject(parent) {}
     void onState(int state);
 
     int _generation = 0;

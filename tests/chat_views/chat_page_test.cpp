@@ -33,10 +33,22 @@ class ChatPageTest : public QObject {
                 FakeConversations::single(kSelf, 13, "Carol"), FakeConversations::single(kSelf, 14, "Dave"),
                 FakeConversations::group("g1", "周末爬山群")};
     }
-    // Starts signed in with these conversations on the backend and shows the chat tab.
+    // Starts signed in with these conversations on the backend and shows the chat tab. The conversation
+    // list comes with the shell, so the backend holds them (and the list's answers as set) from the start.
     bool openChatTab(const QList<FakeJson> &conversations)
     {
         im->setConversations(conversations);
+        h = std::make_unique<ModuleHarness>(*env);
+        h->baseUrl = fake->baseUrl();
+        h->wsUrl = fake->wsUrl();
+        if (!h->start() || !h->showAndWaitForFrame() || !waitFor([&] { return h->find("appShell") != nullptr; }))
+            return false;
+        StorageService::to().saveUserId(kSelf);
+        // The sign-in's own user information is in before the tab is shown.
+        if (!waitFor([] { return StorageService::to().userId() == kSelf; }) ||
+            !waitFor([&] { return !fake->requestsTo("/app/user/getInfo").isEmpty(); }))
+            return false;
+        QTest::qWait(100);
         ShellTabs::to().go(1);
         return waitFor([&] { return h->find("chatPage") != nullptr; });
     }
@@ -82,17 +94,6 @@ private slots:
         QVERIFY(token.open(QIODevice::WriteOnly));
         token.write("token-1");
         token.close();
-        h = std::make_unique<ModuleHarness>(*env);
-        h->baseUrl = fake->baseUrl();
-        h->wsUrl = fake->wsUrl();
-        QVERIFY(h->start());
-        QVERIFY(h->showAndWaitForFrame());
-        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
-        StorageService::to().saveUserId(kSelf);
-        QVERIFY(waitFor([] { return StorageService::to().userId() == kSelf; }));
-        // The sign-in's own user information is in before the tab is shown.
-        QVERIFY(waitFor([&] { return !fake->requestsTo("/app/user/getInfo").isEmpty(); }));
-        QTest::qWait(100);
     }
     void cleanup()
     {
@@ -104,10 +105,10 @@ private slots:
 
     void listStates()
     {
-        im->listDelayMs = 800;
+        im->listDelayMs = 1500; // the shell's first loads are still on their way when the tab shows
         QVERIFY(openChatTab({}));
         QVERIFY(waitFor([&] { return shown("conversationsLoading"); }));
-        QVERIFY(waitFor([&] { return hintOf("conversationsEmpty") == "暂无会话\n去通讯录找个朋友聊聊吧"; }, 4000));
+        QVERIFY(waitFor([&] { return hintOf("conversationsEmpty") == "暂无会话\n去通讯录找个朋友聊聊吧"; }, 8000));
         QVERIFY(!shown("conversationsLoading"));
         QCOMPARE(hintOf("detailIdle"), QString("选择左侧会话开始聊天"));
     }
