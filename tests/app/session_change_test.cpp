@@ -116,7 +116,10 @@ class SessionChangeTest : public QObject {
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();
-        return h->start() && h->showAndWaitForFrame() && waitFor([&] { return h->find("appShell") != nullptr; });
+        if (!h->start() || !h->showAndWaitForFrame())
+            return false;
+        // A refused session may leave the shell before a look finds it: the sign-in page then shows.
+        return waitFor([&] { return h->find("appShell") != nullptr || (storedUserId && onSignInPage()); });
     }
     bool authenticated() const
     {
@@ -338,7 +341,9 @@ private slots:
 
         const User &next = anotherUser ? kBella : kAlan;
         serve(next);
+        const int generation = SessionEvents::instance().generation();
         QVERIFY(signIn(next));
+        QVERIFY(waitFor([&] { return SessionEvents::instance().generation() > generation; }));
         QCOMPARE(ShellTabs::to().index(), 3); // the tab last shown
         checkEveryTabShows(next);
     }
@@ -376,11 +381,14 @@ private slots:
             QCOMPARE(BadgeService::to().count(BadgeService::Kind::NoticeUnread), 0);
             serve(kAlan); // the conversations answer again
         }
+        const int generation = SessionEvents::instance().generation();
         QVERIFY(waitFor([] { return SessionKickHandler::instance().noticeVisible(); }));
         h->click(h->find("kickNoticeButton"));
         QVERIFY(waitFor([] { return !SessionKickHandler::instance().noticeVisible(); }));
 
         QVERIFY(signIn(kAlan));
+        // The same user again is a new session: everything that follows the generation loads anew.
+        QVERIFY(waitFor([&] { return SessionEvents::instance().generation() > generation; }));
         QVERIFY(tabShows(4, "noticePage"));
         QVERIFY(waitFor([&] { return badgeOf("nav_通知") == "2"; }));
         QVERIFY(waitFor([&] { return shown("notice_1") && shown("notice_2"); }));

@@ -167,8 +167,10 @@ private slots:
         QCoro::waitFor(mine->switchTab(MineController::Tab(tab)));
         QVERIFY(waitFor([&] { return !mine->loading() && !mine->empty(); }));
         shop->postsDelayMs = 400;
-        mine->reload(); // the former user's list
+        const int asked = sent("/app/dynamic/myList");
+        mine->reload(); // the former user's list, answered late
         QVERIFY(mine->loading());
+        QVERIFY(waitFor([&] { return sent("/app/dynamic/myList") == asked + 1; }));
         shop->postsDelayMs = 0;
         shop->posts.clear();
         shop->addPosts(tab + 1, 2, 900, true);
