@@ -116,7 +116,7 @@ step "shell shown (window \"$title\"), store, token and chat cache written"
 
 # ---- The demo user has unread chats: the chat entry of the rail shows its red badge from the start, before
 # the chat tab is ever opened (a point of the badge right of its number, in the 1280x820 window).
-chat_badge_shown() { [ "$("$tool" pixel "Quorvel PC" 62 136)" = "ff4d4f" ]; }
+chat_badge_shown() { [ "$("$tool" pixel "Quorvel PC" 61 128)" = "ff4d4f" ]; }
 wait_for 100 chat_badge_shown || fail "no unread badge on the chat entry before the chat tab was opened"
 step "chat badge shown before the chat tab was opened"
 
