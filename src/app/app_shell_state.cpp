@@ -1,6 +1,7 @@
 #include "app_shell_state.h"
 
 #include "core/desktop_shortcuts.h"
+#include "features/chat/chat_controllers.h"
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
 
@@ -21,6 +22,9 @@ QCoro::Task<void> setTitleLogged(QString title)
 
 AppShellState::AppShellState(QObject *parent) : QObject(parent), _tabs(this)
 {
+    // The conversation list comes with the shell, as the notices do: the chat entry's badge counts from
+    // the first frame, not from the first visit of the chat tab. It belongs to the shell's route.
+    ChatControllers::create(nullptr, nullptr)->list();
     connect(&_tabs, &ShellTabModel::currentChanged, this, &AppShellState::onIndexChanged);
 }
 

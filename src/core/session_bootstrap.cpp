@@ -6,6 +6,7 @@
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/request_service.h"
 #include "shared/services/session_kick_handler.h"
+#include "shared/services/session_state.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/log.h"
 
@@ -180,7 +181,15 @@ QCoro::Task<void> SessionBootstrap::logout()
 
 SessionEvents &SessionEvents::instance()
 {
-    static SessionEvents *e = new SessionEvents;
+    static SessionEvents *e = [] {
+        auto *events = new SessionEvents;
+        // A forced logout (a kick, HTTP 401, a stored session the backend refuses) ends the session as a
+        // logout does: whoever authenticates next, the same user included, starts a new generation, so the
+        // per-user lists load again instead of staying empty beside their badges.
+        QObject::connect(&SessionState::instance(), &SessionState::signInPageRequested, events,
+                         [events] { events->_lastUserId = 0; }, Qt::DirectConnection);
+        return events;
+    }();
     return *e;
 }
 

@@ -83,12 +83,13 @@ private slots:
         QVERIFY(authenticateAs(7));
         QCOMPARE(e.generation(), 1); // logout, then the same user again
         SessionKickHandler::instance().onKicked(QString("下线"), KickReason::forced);
+        QCOMPARE(e.lastUserId(), 0);
         QVERIFY(authenticateAs(7));
-        QCOMPARE(e.generation(), 1); // forced logout, then the same user
+        QCOMPARE(e.generation(), 2); // forced logout, then the same user: a new session as after a logout
         QVERIFY(authenticateAs(8));
-        QCOMPARE(e.generation(), 2); // another user
+        QCOMPARE(e.generation(), 3); // another user
         QVERIFY(authenticateAs(std::nullopt));
-        QCOMPARE(e.generation(), 2); // no stored id: nothing to compare
+        QCOMPARE(e.generation(), 3); // no stored id: nothing to compare
     }
 
     void aStoredSessionIsCheckedAfterStartup_data()

@@ -34,10 +34,22 @@ class ChatPageTest : public QObject {
                 FakeConversations::single(kSelf, 13, "Carol"), FakeConversations::single(kSelf, 14, "Dave"),
                 FakeConversations::group("g1", "周末爬山群")};
     }
-    // Starts signed in with these conversations on the backend and shows the chat tab.
+    // Starts signed in with these conversations on the backend and shows the chat tab. The conversation
+    // list comes with the shell, so the backend holds them (and the list's answers as set) from the start.
     bool openChatTab(const QList<FakeJson> &conversations)
     {
         im->setConversations(conversations);
+        h = std::make_unique<ModuleHarness>(*env);
+        h->baseUrl = fake->baseUrl();
+        h->wsUrl = fake->wsUrl();
+        if (!h->start() || !h->showAndWaitForFrame() || !waitFor([&] { return h->find("appShell") != nullptr; }))
+            return false;
+        StorageService::to().saveUserId(kSelf);
+        // The session has begun (the user is known and the realtime connection signed in) before the tab is
+        // shown: its start resets the chat lists, which would drop a selection made before it.
+        if (!waitFor([] { return StorageService::to().userId() == kSelf; }) ||
+            !waitFor([] { return SessionEvents::instance().generation() == 1; }))
+            return false;
         ShellTabs::to().go(1);
         return waitFor([&] { return h->find("chatPage") != nullptr; });
     }
@@ -84,17 +96,6 @@ private slots:
         QVERIFY(token.open(QIODevice::WriteOnly));
         token.write("token-1");
         token.close();
-        h = std::make_unique<ModuleHarness>(*env);
-        h->baseUrl = fake->baseUrl();
-        h->wsUrl = fake->wsUrl();
-        QVERIFY(h->start());
-        QVERIFY(h->showAndWaitForFrame());
-        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
-        StorageService::to().saveUserId(kSelf);
-        QVERIFY(waitFor([] { return StorageService::to().userId() == kSelf; }));
-        // The session has begun (the user is known and the realtime connection signed in) before the tab is
-        // shown: its start resets the chat lists, which would drop a selection made before it.
-        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }));
     }
     void cleanup()
     {
@@ -106,7 +107,7 @@ private slots:
 
     void listStates()
     {
-        im->listDelayMs = 800;
+        im->listDelayMs = 5000; // the shell's first load is still on its way when the tab shows, even on a busy machine
         QVERIFY(openChatTab({}));
         QVERIFY(waitFor([&] { return shown("conversationsLoading"); }));
         QVERIFY(waitFor([&] { return hintOf("conversationsEmpty") == "暂无会话\n去通讯录找个朋友聊聊吧"; }));

@@ -3,6 +3,7 @@
 // the profile from the store and the backend, and the editors' checks (birthday as a table).
 #include "backend_fake.h"
 #include "core/navigator.h"
+#include "core/session_bootstrap.h"
 #include "fake_shop.h"
 #include "features/mine/mine_controller.h"
 #include "model_tester.h"
@@ -148,6 +149,49 @@ private slots:
         QVERIFY(waitFor([&] { return !mine->loading() && mine->itemModel()->count() == 3; }));
         QCOMPARE(mine->itemModel()->at(0).id, 200);
         QCOMPARE(mine->tab(), int(MineController::Liked));
+    }
+
+    // Another user authenticates while a first page of the former session is on its way: that answer is
+    // dropped when it comes, and the new user's own list and profile show, whichever list is on screen.
+    void aSessionChangeWhileAFirstPageLoadsShowsTheNewUsersList_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("own posts") << int(MineController::Dynamic);
+        QTest::newRow("collected") << int(MineController::Collect);
+        QTest::newRow("liked") << int(MineController::Liked);
+    }
+    void aSessionChangeWhileAFirstPageLoadsShowsTheNewUsersList()
+    {
+        QFETCH(int, tab);
+        open();
+        QCoro::waitFor(mine->switchTab(MineController::Tab(tab)));
+        QVERIFY(waitFor([&] { return !mine->loading() && !mine->empty(); }));
+        shop->postsDelayMs = 400;
+        const int asked = sent("/app/dynamic/myList");
+        mine->reload(); // the former user's list, answered late
+        QVERIFY(mine->loading());
+        QVERIFY(waitFor([&] { return sent("/app/dynamic/myList") == asked + 1; }));
+        shop->postsDelayMs = 0;
+        shop->posts.clear();
+        shop->addPosts(tab + 1, 2, 900, true);
+        shop->profile = FakeJson{{"userId", 8}, {"nickname", "新用户"}, {"avatar", ""}, {"sex", "1"}, {"birthday", ""}, {"slogan", ""}};
+        QCoro::waitFor(StorageService::to().saveUserId(8));
+        QList<qint64> shown; // every post shown from the change on
+        const QMetaObject::Connection watch = connect(mine, &MineController::itemsChanged, this, [&] {
+            for (const DynamicItem &post : mine->items())
+                shown << post.id;
+        });
+        emit SessionEvents::instance().generationChanged();
+        QVERIFY2(waitFor([&] { return !mine->loading() && mine->itemModel()->count() == 2; }, 4000),
+                 qPrintable(QString::number(mine->itemModel()->count())));
+        QCOMPARE(mine->itemModel()->at(0).id, 900);
+        QCOMPARE(mine->tab(), tab);
+        for (qint64 id : std::as_const(shown))
+            QVERIFY2(id >= 900, qPrintable(QString::number(id)));
+        QVERIFY(mine->error().isEmpty());
+        QVERIFY(waitFor([&] { return mine->displayName() == "新用户"; }));
+        QCOMPARE(mine->userId(), 8);
+        disconnect(watch);
     }
 
     void deleteIsOfferedOnOwnPostsOnly()

@@ -118,6 +118,12 @@ title=$("$tool" find "Quorvel PC" 5000 2>/dev/null | cut -f1) || true
 shot e2e_shell.png
 step "shell shown (window \"$title\"), store, token and chat cache written"
 
+# ---- The demo user has unread chats: the chat entry of the rail shows its red badge from the start, before
+# the chat tab is ever opened (a point of the badge right of its number, in the 1280x820 window).
+chat_badge_shown() { [ "$("$tool" pixel "Quorvel PC" 61 128)" = "ff4d4f" ]; }
+wait_for 100 chat_badge_shown || fail "no unread badge on the chat entry before the chat tab was opened"
+step "chat badge shown before the chat tab was opened"
+
 # ---- Ctrl+F: the global search finds the demo users, and a user hit opens that user's profile card above
 # the dialog. Points are of the 1280x820 window.
 "$tool" key "Quorvel PC" f ctrl

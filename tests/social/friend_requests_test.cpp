@@ -179,6 +179,20 @@ private slots:
         QVERIFY(c->empty());
         QCOMPARE(c->error(), QString());
     }
+
+    // Sign-out removes the shell's route and the controller with it: its count goes too, so "新的朋友"
+    // starts the next session at 0 instead of the last one's number.
+    void theCountGoesWithTheRoute()
+    {
+        f->social->received = FakeJson::parse("[{\"id\":5,\"senderId\":9,\"status\":\"pending\"},"
+                                              "{\"id\":6,\"senderId\":10,\"status\":\"pending\"}]");
+        QPointer<FriendRequestsController> c = Registry::findOrPut<FriendRequestsController>();
+        QCoro::waitFor(c->load());
+        QCOMPARE(BadgeService::to().count(BadgeService::Kind::FriendRequests), 2);
+        Navigator::instance().replaceAll("/login");
+        QVERIFY(waitFor([&] { return !c; }));
+        QCOMPARE(BadgeService::to().count(BadgeService::Kind::FriendRequests), 0);
+    }
 };
 
 QVL_TEST_MAIN(FriendRequestsTest)

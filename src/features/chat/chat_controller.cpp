@@ -47,6 +47,9 @@ ChatController::~ChatController()
     disconnect(_wsSub);
     disconnect(_stateSub);
     _debounce.stop();
+    // The unread total was this session's: the rail shows none until the next conversation list counts.
+    if (auto *badges = Registry::find<BadgeService>())
+        badges->setCount(BadgeService::Kind::ChatUnread, 0);
 }
 
 // ---- State

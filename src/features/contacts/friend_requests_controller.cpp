@@ -91,7 +91,14 @@ FriendRequestsController::FriendRequestsController(QObject *parent) : QObject(pa
                             &FriendRequestsController::resetForNewSession);
 }
 
-FriendRequestsController::~FriendRequestsController() { disconnect(_sessionWatch); }
+FriendRequestsController::~FriendRequestsController()
+{
+    disconnect(_sessionWatch);
+    // Dropped with the shell's route at sign-out: the count was this session's, and nothing else writes it
+    // until the next session's dialog loads its own lists.
+    if (auto *badges = Registry::find<BadgeService>())
+        badges->setCount(BadgeService::Kind::FriendRequests, 0);
+}
 
 QList<FriendRequest> FriendRequestsController::parse(const Json &items, FriendRequestDirection direction)
 {

@@ -65,6 +65,8 @@ void MineController::onClose()
 
 void MineController::onGeneration()
 {
+    // Answers to the former session's requests still on their way are dropped when they arrive.
+    ++_generation;
     _cache.clear();
     setItems({});
     refreshProfile();
@@ -123,9 +125,10 @@ QCoro::Task<void> MineController::loadProfileFromServer()
     if (_userId <= 0)
         co_return;
     QPointer<MineController> self(this);
+    const int generation = _generation;
     try {
         const std::optional<UserProfileInfo> profile = co_await UserService::getUserProfile(QString::number(_userId));
-        if (!self || !profile)
+        if (!self || !profile || generation != _generation)
             co_return;
         if (const QString nick = profile->nickname.trimmed(); !nick.isEmpty()) {
             _nickname = nick;
@@ -159,12 +162,15 @@ QCoro::Task<void> MineController::load()
     setFlag(_loading, true, &MineController::loadingChanged);
     setError(QString());
     const Tab tab = _tab;
+    const int generation = _generation;
     _page = 1;
     try {
         const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(1, MineDisplay::tabRequestType(tab));
         if (!self)
             co_return;
-        if (answer.code != 200) {
+        if (generation != _generation) {
+            // The former session's list: never shown under the new user.
+        } else if (answer.code != 200) {
             if (tab == _tab)
                 setError(answer.msg && !answer.msg->isEmpty()
                              ? *answer.msg
@@ -178,11 +184,14 @@ QCoro::Task<void> MineController::load()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        setError(QStringLiteral("加载失败：") + errorText(e));
-        Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
+        if (generation == _generation) {
+            setError(QStringLiteral("加载失败：") + errorText(e));
+            Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
+        }
     }
     setFlag(_loading, false, &MineController::loadingChanged);
-    const bool followUp = _reloadAfterLoad && tab != _tab;
+    // Another list, or a new session, asked for its first page meanwhile: load it now.
+    const bool followUp = _reloadAfterLoad && (tab != _tab || generation != _generation);
     _reloadAfterLoad = false;
     if (followUp)
         co_await load();
@@ -195,11 +204,12 @@ QCoro::Task<void> MineController::loadMore()
     QPointer<MineController> self(this);
     setFlag(_loadingMore, true, &MineController::loadingMoreChanged);
     const Tab tab = _tab;
+    const int generation = _generation;
     try {
         const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(_page, MineDisplay::tabRequestType(tab));
         if (!self)
             co_return;
-        if (tab == _tab && answer.code == 200) {
+        if (tab == _tab && generation == _generation && answer.code == 200) {
             QList<DynamicItem> fresh;
             for (const DynamicItem &row : answer.rows)
                 if (!_items.contains(row.id))

@@ -198,6 +198,8 @@ private:
     QString _birthday;
     QString _slogan;
     QMetaObject::Connection _sessionWorker;
+    // Grows with each session change; an answer that started in another generation is dropped.
+    int _generation = 0;
     // The tab whose first page is loading; a switch meanwhile loads the new tab when it ends.
     bool _reloadAfterLoad = false;
 };
