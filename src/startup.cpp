@@ -6,6 +6,7 @@
 #include "core/error_reporting.h"
 #include "core/first_frame.h"
 #include "core/navigator.h"
+#include "core/network_images.h"
 #include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
@@ -18,6 +19,7 @@
 #include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/window_control.h"
+#include "shared/utils/app_paths.h"
 #include "shared/utils/log.h"
 
 #include <QFont>
@@ -119,6 +121,7 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
 {
     if (!engine->imageProvider(QString::fromUtf8(AssetImageProvider::kId)))
         engine->addImageProvider(QString::fromUtf8(AssetImageProvider::kId), new AssetImageProvider);
+    NetworkImages::install(engine, AppPaths::supportDir() + QStringLiteral("/image_cache"));
     FirstFrame::setPending(window);
     Navigator::instance().start(firstRoute());
     QQmlComponent component(engine, QUrl(QString::fromUtf8(kRootViewUrl)));

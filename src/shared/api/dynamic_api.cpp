@@ -184,15 +184,27 @@ QCoro::Task<bool> DynamicApi::uncollectDynamic(qint64 id) { return toggle("uncol
 
 QCoro::Task<DynamicCommentListResponse> DynamicApi::getComments(qint64 dynamicId)
 {
-    return ApiCall::guard(prefix("getComments"), DynamicCommentListResponse(), [dynamicId]() -> QCoro::Task<DynamicCommentListResponse> {
+    DynamicCommentListResponse answer;
+    try {
         const QString path = QString::fromUtf8("/app/dynamic/commentList");
         Query query;
         query.append(qMakePair(QString::fromUtf8("dynamicId"), QString::number(dynamicId)));
         const Json body = co_await ApiCall::get(path, query);
-        if (!body.is_object())
-            co_return DynamicCommentListResponse();
-        co_return DynamicCommentListResponse::fromJson(body);
-    });
+        const std::optional<qint64> code = ApiCall::code(body);
+        if (!body.is_object()) {
+            answer.error = QString::fromUtf8("返回数据格式异常");
+        } else if (code && *code != 200) {
+            const QString msg = JsonReader(body).text("msg").trimmed();
+            answer.error = msg.isEmpty() ? QString::fromUtf8("加载失败（") + QString::number(*code) + QString::fromUtf8("）") : msg;
+        } else {
+            answer = DynamicCommentListResponse::fromJson(body);
+        }
+    } catch (const std::exception &e) {
+        answer = DynamicCommentListResponse();
+        answer.error = ApiCall::errorText(e);
+        Log::line(prefix("getComments") + answer.error);
+    }
+    co_return answer;
 }
 
 QCoro::Task<bool> DynamicApi::addComment(QString content, qint64 dynamicId, std::optional<qint64> parentId, std::optional<qint64> rootId)
