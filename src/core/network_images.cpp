@@ -4,6 +4,7 @@
 #include "shared/services/registry.h"
 
 #include <QDir>
+#include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
@@ -30,7 +31,8 @@ protected:
         if (op != GetOperation)
             return QNetworkAccessManager::createRequest(op, request, data);
         QNetworkRequest kept(request);
-        kept.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+        if (cache() && cache()->metaData(request.url()).isValid())
+            kept.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
         return QNetworkAccessManager::createRequest(op, kept, data);
     }
 };

@@ -112,10 +112,10 @@ Item {
                 // Rows that grow (an image loading) keep the newest in view while following.
                 onContentHeightChanged: if (following) toEnd.restart()
                 onContentYChanged: {
-                    // Only the user moves the list while no move to the newest is pending (a flick, a drag, the
-                    // wheel or the scroll bar; the wheel and the bar do not set moving): the list follows the
-                    // newest exactly while it is at the end, and coming within 80 of the oldest end (the top)
-                    // loads the next older page.
+                    // While a move to the newest is pending the list is not where the user left it. Otherwise
+                    // the user moved it (a flick, a drag, the wheel or the scroll bar; only the first two set
+                    // moving): it follows the newest exactly while at the end, and within 80 of the oldest end
+                    // (the top) the next older page loads.
                     if (toEnd.running)
                         return
                     following = atYEnd
