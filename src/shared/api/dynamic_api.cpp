@@ -190,15 +190,11 @@ QCoro::Task<DynamicCommentListResponse> DynamicApi::getComments(qint64 dynamicId
         Query query;
         query.append(qMakePair(QString::fromUtf8("dynamicId"), QString::number(dynamicId)));
         const Json body = co_await ApiCall::get(path, query);
-        const std::optional<qint64> code = ApiCall::code(body);
-        if (!body.is_object()) {
+        // The rows are read whatever the code says; only an answer that cannot be read is a failure.
+        if (!body.is_object())
             answer.error = QString::fromUtf8("返回数据格式异常");
-        } else if (code && *code != 200) {
-            const QString msg = JsonReader(body).text("msg").trimmed();
-            answer.error = msg.isEmpty() ? QString::fromUtf8("加载失败（") + QString::number(*code) + QString::fromUtf8("）") : msg;
-        } else {
+        else
             answer = DynamicCommentListResponse::fromJson(body);
-        }
     } catch (const std::exception &e) {
         answer = DynamicCommentListResponse();
         answer.error = ApiCall::errorText(e);
