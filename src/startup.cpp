@@ -19,6 +19,7 @@
 #include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/window_control.h"
+#include "shared/utils/app_paths.h"
 #include "shared/utils/log.h"
 
 #include <QFont>
@@ -158,7 +159,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 1. The UI binding: the engine has created the application and the window.
     trace() << QString::fromUtf8("binding");
     // Before anything of QML can reach the network: its own requests pass the image rules.
-    QmlNetworkAccess::install(o.engine);
+    QmlNetworkAccess::install(o.engine, AppPaths::supportDir() + QStringLiteral("/image_cache"));
     preload(o.engine, QString::fromUtf8(kRootViewUrl));
     prepareTextFont();
 

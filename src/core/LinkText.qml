@@ -13,6 +13,9 @@ Item {
     // Off: a right click is left to the view around the text (a message bubble has a menu of its own).
     property bool menuEnabled: true
     readonly property bool hasLinks: _spans !== ""
+    // A click on the text that is neither on a link nor part of a selection made by dragging or a double
+    // click: the view around the text takes it as a click on itself (a post card opens its post).
+    signal tapped()
     property string _spans: ""
 
     // The spans are built when the text changes; a change of the link colour alone does not rebuild them.
@@ -54,6 +57,16 @@ Item {
             if (event.matches(StandardKey.Copy)) {
                 view.copySelection()
                 event.accepted = true
+            }
+        }
+        // Passive: the text still gets the press, so dragging selects; a drag beyond the threshold is no tap.
+        TapHandler {
+            id: textTap
+            acceptedButtons: Qt.LeftButton
+            onTapped: (eventPoint) => {
+                if (textTap.tapCount === 1 && edit.selectedText === ""
+                        && edit.linkAt(eventPoint.position.x, eventPoint.position.y) === "")
+                    view.tapped()
             }
         }
         TapHandler {

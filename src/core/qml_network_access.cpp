@@ -3,7 +3,9 @@
 #include "shared/services/request_service.h"
 #include "shared/utils/log.h"
 
+#include <QAbstractNetworkCache>
 #include <QCoreApplication>
+#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQmlEngine>
@@ -67,7 +69,17 @@ protected:
 
 } // namespace
 
-QNetworkAccessManager *QmlNetworkAccess::create(QObject *parent) { return new BoundedNetworkAccessManager(parent); }
+QNetworkAccessManager *QmlNetworkAccess::create(QObject *parent)
+{
+    auto *access = new BoundedNetworkAccessManager(parent);
+    if (!_cacheDir.isEmpty()) {
+        auto *cache = new QNetworkDiskCache(access);
+        cache->setCacheDirectory(_cacheDir + QLatin1Char('/') + QString::number(_nextCache.fetch_add(1)));
+        cache->setMaximumCacheSize(kCacheBytes);
+        access->setCache(cache);
+    }
+    return access;
+}
 
 QmlNetworkAccess *QmlNetworkAccess::instance()
 {
@@ -75,8 +87,9 @@ QmlNetworkAccess *QmlNetworkAccess::instance()
     return &factory;
 }
 
-void QmlNetworkAccess::install(QQmlEngine *engine)
+void QmlNetworkAccess::install(QQmlEngine *engine, const QString &cacheDir)
 {
+    instance()->_cacheDir = cacheDir;
     if (engine && engine->networkAccessManagerFactory() != instance())
         engine->setNetworkAccessManagerFactory(instance());
 }
@@ -114,6 +127,8 @@ QNetworkReply *BoundedNetworkAccessManager::createRequest(Operation op, const QN
     r.setRawHeader("Proxy-Authorization", QByteArray());
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setMaximumRedirectsAllowed(QmlNetworkAccess::kMaxRedirects);
+    if (op == GetOperation && cache() && cache()->metaData(request.url()).isValid())
+        r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, r, outgoingData);
     // The transfer stops reading once this much waits unread: a server faster than this thread (one on the
     // same machine) cannot fill the memory before the check below sees the limit passed.

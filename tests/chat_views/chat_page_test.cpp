@@ -6,6 +6,7 @@
 #include "core/session_bootstrap.h"
 #include "fake_conversations.h"
 #include "module_harness.h"
+#include "scroll_input.h"
 #include "shared/services/storage_service.h"
 
 #include <QFile>
@@ -275,6 +276,46 @@ private slots:
         fake->push(FakeJson{{"type", "READ_RECEIPT"}, {"conversationId", alice.toStdString()}, {"senderId", 11},
                             {"receiverId", kSelf}, {"data", FakeJson{{"conversationId", alice.toStdString()}}}});
         QVERIFY(waitFor([&] { return text("timeLine").endsWith("  · 已读"); }));
+    }
+
+    // A drag of the scroll bar to the oldest end of the open conversation loads the next older
+    // page, and the list stays where the user took it; opening it asks for the newest page only.
+    void wheelAndScrollBarLoadOlderPages_data()
+    {
+        QTest::addColumn<bool>("byBar");
+        QTest::newRow("scroll bar") << true;
+    }
+    void wheelAndScrollBarLoadOlderPages()
+    {
+        QFETCH(bool, byBar);
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        QList<FakeJson> history;
+        for (int i = 0; i < 50; ++i)
+            history << FakeConversations::message(QString("m%1").arg(i), alice, i % 2 ? kSelf : 11, QString("第 %1 条消息").arg(i),
+                                                  "TEXT", 1714550000000 - i * 60000);
+        im->setMessages(alice, history);
+        QVERIFY(openChatTab(five()));
+        QVERIFY(waitFor([&] { return h->find("tile_" + alice) != nullptr; }));
+        h->click(h->find("tile_" + alice));
+        QQuickItem *list = nullptr;
+        QVERIFY(waitFor([&] {
+            list = h->find("messageList");
+            return list && list->isVisible() && list->property("count").toInt() == 20;
+        }));
+        const auto pages = [&] { return fake->requestsTo("/im/messages/" + alice).size(); };
+        QTest::qWait(300);
+        const int opened = pages();
+        QVERIFY(waitFor([&] { return list->property("atYEnd").toBool(); }));
+        if (byBar) {
+            QQuickItem *bar = scrollBarOf(list);
+            QVERIFY(bar);
+            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return pages() > opened; }, false));
+        } else {
+            QVERIFY(wheelUntil(h->window.get(), list, [&] { return pages() > opened; }, false));
+        }
+        QVERIFY(waitFor([&] { return list->property("count").toInt() >= 40; }));
+        QTest::qWait(200);
+        QVERIFY(!list->property("atYEnd").toBool());
     }
 };
 

@@ -7,13 +7,17 @@
 #include "features/feed/publish_controller.h"
 #include "feed_backend.h"
 #include "module_harness.h"
+#include "scroll_input.h"
 #include "shared/services/registry.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTcpServer>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -71,12 +75,12 @@ class FeedPageTest : public QObject {
         return bytes;
     }
 
-private slots:
-    void init()
+    // The backend with the three posts, their images and comments.
+    bool startBackend()
     {
-        env = std::make_unique<TestEnv>();
         fake = std::make_unique<BackendFake>();
-        QVERIFY(fake->start());
+        if (!fake->start())
+            return false;
         feed = std::make_unique<FeedBackend>(*fake);
         const QString base = fake->baseUrl();
         for (const char *name : {"a", "b", "c"})
@@ -102,7 +106,14 @@ private slots:
         top["children"].push_back(reply);
         feed->comments[3] = FakeJson::array({top});
         feed->topics = FakeJson::array({{{"id", 1}, {"name", "周末去哪儿"}}, {{"id", 2}, {"name", "摄影分享"}}});
+        return true;
+    }
 
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(startBackend());
         QDir().mkpath(env->supportDir());
         QFile token(env->supportDir() + "/session.token");
         QVERIFY(token.open(QIODevice::WriteOnly));
@@ -302,6 +313,165 @@ private slots:
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/list").size() == lists + 1; }));
         QVERIFY(waitFor([&] { return card(5000) != nullptr; }));
         QCOMPARE(Registry::find<PublishController>()->text(), QString());
+    }
+
+    // A click on a card's text opens the post, as a click on the card does; dragging over the text selects
+    // it and opens nothing.
+    void aClickOnTheTextOpensThePost()
+    {
+        QQuickItem *content = in(card(2), "linkTextEdit");
+        QVERIFY(content);
+        const qreal y = content->height() / 2;
+        QTest::mousePress(h->window.get(), Qt::LeftButton, Qt::NoModifier, content->mapToScene(QPointF(2, y)).toPoint());
+        for (int x = 10; x <= 70; x += 10) {
+            QTest::mouseMove(h->window.get(), content->mapToScene(QPointF(x, y)).toPoint());
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(h->window.get(), Qt::LeftButton, Qt::NoModifier, content->mapToScene(QPointF(70, y)).toPoint());
+        QVERIFY(waitFor([&] { return !content->property("selectedText").toString().isEmpty(); }));
+        QTest::qWait(200);
+        QVERIFY(!Registry::find<FeedController>()->hasSelection());
+        QVERIFY(shown(h->find("detailHint")));
+
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, content->mapToScene(QPointF(20, y)).toPoint());
+        QVERIFY(waitFor([&] { return text("detailTitle") == "路人 的动态"; }));
+        QVERIFY(card(2)->property("selected").toBool());
+    }
+
+    // While the post is being published the dialog stays: ×, "取消" and Esc do nothing until the answer,
+    // which closes it; one post is created.
+    void thePublishDialogHoldsWhilePublishing()
+    {
+        feed->delays["/app/dynamic/add"] = 1500;
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("publishText")); }));
+        h->find("publishText")->forceActiveFocus();
+        type("slow post");
+        QQuickItem *submit = h->find("publishSubmit");
+        QVERIFY(waitFor([&] { return submit->isEnabled(); }));
+        h->click(submit);
+        auto *publish = Registry::find<PublishController>();
+        QVERIFY(waitFor([&] { return publish->publishing(); }));
+        QVERIFY(!h->find("publishClose")->isEnabled());
+        QVERIFY(!h->find("publishCancel")->isEnabled());
+        h->click(h->find("publishClose"));
+        h->click(h->find("publishCancel"));
+        QTest::keyClick(h->window.get(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(publish->publishing());
+        QVERIFY(shown(h->find("publishText")));
+        QVERIFY(waitFor([&] { return !shown(h->find("publishText")); }));
+        QCOMPARE(fake->requestsTo("/app/dynamic/add").size(), 1);
+        QVERIFY(waitFor([&] { return card(5000) != nullptr; }));
+        // Closed again after the answer: the buttons are back for the next draft.
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("publishText")); }));
+        QVERIFY(h->find("publishClose")->isEnabled());
+        QTest::keyClick(h->window.get(), Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !shown(h->find("publishText")); }));
+    }
+
+    // With the backend down (its gateway answering 502), the opened post says that its comments failed,
+    // with a retry, never "no comments"; its pictures shown a moment before still show. Back again, the
+    // retry loads the comments.
+    void aFailedLoadIsNoEmptyList()
+    {
+        const auto ready = [&](QQuickItem *under) {
+            const QList<QQuickItem *> pictures = all("cellPicture", under);
+            return pictures.size() == 3 && std::all_of(pictures.begin(), pictures.end(), [](QQuickItem *p) {
+                       return p->property("status").toInt() == 1; // Image.Ready
+                   });
+        };
+        QVERIFY(waitFor([&] { return ready(card(3)); }));
+        const FakeReply down = FakeReply::raw("Bad Gateway", "text/plain", 502);
+        for (const char *path : {"/app/dynamic/detail", "/app/dynamic/commentList", "/img/a.png", "/img/b.png", "/img/c.png"})
+            fake->route("GET", path, down);
+
+        QQuickItem *opened = card(3);
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, opened->mapToScene(QPointF(opened->width() - 140, 30)).toPoint());
+        QVERIFY(waitFor([&] { return text("detailTitle") == "用户8 的动态"; }));
+        QCOMPARE(text("detailCommentCount"), QString("2 条评论"));
+        QVERIFY(waitFor([&] { return shown(h->find("commentsFailed")); }));
+        QVERIFY2(text("commentsErrorText").startsWith("加载评论失败："), qPrintable(text("commentsErrorText")));
+        QVERIFY(!shown(h->find("noComments")));
+        QVERIFY(shown(h->find("commentsRetry")));
+        QVERIFY(waitFor([&] { return ready(h->find("feedDetail")); }));
+        QVERIFY(all("emptyBoxText", h->find("feedDetail")).isEmpty());
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../feed_comments_failed.png");
+
+        auto back = std::make_unique<FeedBackend>(*fake);
+        back->posts = feed->posts;
+        back->comments = feed->comments;
+        feed = std::move(back);
+        // The retry lies below the window's fold, under the detail's pictures: pressed from the keyboard's side.
+        QMetaObject::invokeMethod(h->find("commentsRetry"), "clicked");
+        QVERIFY(waitFor([&] { return all("commentRow").size() == 2; }));
+        QVERIFY(!shown(h->find("commentsFailed")));
+        QVERIFY(!shown(h->find("noComments")));
+    }
+
+    // A picture that failed because its server could not be reached loads again once the network is back.
+    void aFailedPictureLoadsWhenTheNetworkIsBack()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        feed->posts[1]["contentUrl"] = QString("http://127.0.0.1:%1/img/late.png").arg(port).toStdString();
+        h->click(h->find("feedRefresh"));
+        QQuickItem *picture = nullptr;
+        QVERIFY(waitFor([&] {
+            picture = in(card(2), "singlePicture");
+            return picture && picture->property("status").toInt() == 3; // Image.Error
+        }));
+        QVERIFY(waitFor([&] {
+            const QList<QQuickItem *> failed = all("emptyBoxText", card(2));
+            return failed.size() == 1 && failed.first()->property("text").toString() == "图片加载失败";
+        }));
+
+        BackendFake pictures;
+        QVERIFY(pictures.start(port));
+        pictures.route("GET", "/img/late.png", FakeReply::raw(png(Qt::darkYellow), "image/png"));
+        h->messenger.setConnectivity("none");
+        h->messenger.setConnectivity("wifi");
+        QVERIFY(waitFor([&] { return in(card(2), "singlePicture")->property("status").toInt() == 1; }));
+        QVERIFY(all("emptyBoxText", card(2)).isEmpty());
+        QCOMPARE(pictures.requestsTo("/img/late.png").size(), 1);
+    }
+
+    // The wheel, or a drag of the scroll bar, to the end of the feed loads the next page.
+    void wheelAndScrollBarLoadTheNextPage_data()
+    {
+        QTest::addColumn<bool>("byBar");
+        QTest::newRow("wheel") << false;
+        QTest::newRow("scroll bar") << true;
+    }
+    void wheelAndScrollBarLoadTheNextPage()
+    {
+        QFETCH(bool, byBar);
+        feed->posts.clear();
+        for (int i = 1; i <= 25; ++i)
+            feed->posts << FeedBackend::post(100 + i, QString("第 %1 条动态").arg(i));
+        h->click(h->find("feedRefresh"));
+        QQuickItem *list = h->find("feedList");
+        QVERIFY(waitFor([&] { return card(101) && list->property("count").toInt() == 10; }));
+        QTest::qWait(100);
+        const auto secondPages = [&] {
+            int n = 0;
+            for (const RecordedRequest &r : fake->requestsTo("/app/dynamic/list"))
+                n += QUrlQuery(r.query).queryItemValue("pageNum") == "2";
+            return n;
+        };
+        QCOMPARE(secondPages(), 0);
+        if (byBar) {
+            QQuickItem *bar = scrollBarOf(list);
+            QVERIFY(bar);
+            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return secondPages() > 0; }));
+        } else {
+            QVERIFY(wheelUntil(h->window.get(), list, [&] { return secondPages() > 0; }));
+        }
+        QVERIFY(waitFor([&] { return list->property("count").toInt() >= 20; }));
+        QCOMPARE(secondPages(), 1);
     }
 };
 

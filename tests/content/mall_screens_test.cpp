@@ -7,6 +7,7 @@
 #include "features/mall/mall_controller.h"
 #include "features/mine/mine_controller.h"
 #include "module_harness.h"
+#include "scroll_input.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -221,6 +223,53 @@ private slots:
         QCOMPARE(textOf("payCloseButton"), QString("完成"));
         h->click(h->find("payCloseButton"));
         QVERIFY(waitFor([&] { return visible("orderPayDialog") == nullptr; }));
+    }
+
+    // A drag of the scroll bar to the end of the own posts loads their next page.
+    void ownPostsPageByWheelAndScrollBar_data()
+    {
+        QTest::addColumn<bool>("byBar");
+        QTest::newRow("scroll bar") << true;
+    }
+    void ownPostsPageByWheelAndScrollBar()
+    {
+        QFETCH(bool, byBar);
+        shop->addPosts(1, 23, 300, true);
+        openMineTab();
+        QQuickItem *list = h->find("minePosts");
+        QVERIFY(waitFor([&] { return list->isVisible() && list->property("count").toInt() == 10; }));
+        QTest::qWait(100);
+        const auto secondPages = [&] {
+            int n = 0;
+            for (const RecordedRequest &r : fake->requestsTo("/app/dynamic/myList"))
+                n += QUrlQuery(r.query).queryItemValue("pageNum") == "2";
+            return n;
+        };
+        QCOMPARE(secondPages(), 0);
+        if (byBar) {
+            QQuickItem *bar = scrollBarOf(list);
+            QVERIFY(bar);
+            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return secondPages() > 0; }));
+        } else {
+            QVERIFY(wheelUntil(h->window.get(), list, [&] { return secondPages() > 0; }));
+        }
+        QVERIFY(waitFor([&] { return list->property("count").toInt() >= 20; }));
+        QCOMPARE(secondPages(), 1);
+    }
+
+    // A refused first page of products is no empty category: the failure and "重试", which asks again.
+    void aRefusedProductPageOffersRetry()
+    {
+        fake->route("GET", "/app/product/productList", FakeReply::json(FakeJson{{"code", 500}, {"msg", "服务繁忙"}}));
+        openMineTab();
+        h->click(h->find("menuMall"));
+        QVERIFY(waitFor([&] { return visible("mallPage") != nullptr; }));
+        QVERIFY(waitFor([&] { return visible("gridRetry") != nullptr; }));
+        QCOMPARE(textOf("gridEmpty"), QString("商品加载失败：服务繁忙"));
+        const int asked = fake->requestsTo("/app/product/productList").size();
+        h->click(h->find("gridRetry"));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/product/productList").size() == asked + 1; }));
+        QVERIFY(waitFor([&] { return visible("gridRetry") != nullptr; }));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/navigator.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/publish_controller.h"
+#include "features/mine/mine_controller.h"
 #include "fake_messenger.h"
 #include "feed_backend.h"
 #include "model_tester.h"
@@ -273,6 +274,40 @@ private slots:
         QVERIFY(!p->canPublish());
         QVERIFY(!QCoro::waitFor(p->publish()));
         QCOMPARE(p->error(), QString("正文最多 2000 字（当前 3000）"));
+    }
+
+    // A published post is in "我的动态" without a refresh: at once when that list is shown, else when it is
+    // shown next.
+    void theOwnListFollowsAPublish_data()
+    {
+        QTest::addColumn<bool>("ownListShown");
+        QTest::newRow("own list shown") << true;
+        QTest::newRow("another list shown") << false;
+    }
+    void theOwnListFollowsAPublish()
+    {
+        QFETCH(bool, ownListShown);
+        fake->route("GET", "/app/dynamic/myList", [this](const RecordedRequest &) {
+            FakeJson rows = FakeJson::array();
+            for (const FakeJson &post : feed->posts)
+                if (post.value("isSelf", false))
+                    rows.push_back(post);
+            return FakeReply::json(FakeJson{{"code", 200}, {"msg", "ok"}, {"total", rows.size()}, {"rows", rows}});
+        });
+        auto *mine = Registry::put(new MineController);
+        mine->onInit();
+        QVERIFY(waitFor([&] { return !mine->loading() && mine->hasCache(MineController::Dynamic); }));
+        QCOMPARE(mine->itemModel()->count(), 0);
+        if (!ownListShown) {
+            mine->showTab(MineController::Collect);
+            QVERIFY(waitFor([&] { return !mine->loading() && mine->tab() == MineController::Collect; }));
+        }
+        p->setText("新的一条");
+        QVERIFY(QCoro::waitFor(p->publish()));
+        if (!ownListShown)
+            mine->showTab(MineController::Dynamic);
+        QVERIFY(waitFor([&] { return !mine->loading() && mine->itemModel()->count() == 1; }));
+        QCOMPARE(mine->items().first().id, qint64(5000));
     }
 };
 

@@ -157,7 +157,7 @@ wait_for 100 grep -qF 'GET /app/dynamic/likeDynamic?dynamicId=2001 → 200' "$wo
 wait_for 50 pixel_is 123 618 ff4d6a || fail "the like's heart did not turn red"
 shot e2e_feed_liked.png
 step "post liked"
-"$tool" click "Quorvel PC" 450 589 # the first card, right of its place line: opens the post in the detail pane
+"$tool" click "Quorvel PC" 180 117 # the first card's text (its one line under the name): opens the post in the detail pane
 wait_for 100 grep -qF 'GET /app/dynamic/commentList?dynamicId=2001 → 200' "$work/backend.log" || fail "the post's detail loaded no comments"
 sleep 0.5
 comment_lists() { grep -cF 'GET /app/dynamic/commentList?dynamicId=2001 → 200' "$work/backend.log" || true; }

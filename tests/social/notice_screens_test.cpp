@@ -8,6 +8,7 @@
 #include "features/notice/notice_controller.h"
 #include "features/profile/profile_cards.h"
 #include "module_harness.h"
+#include "scroll_input.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/registry.h"
 #include "social_backend.h"
@@ -254,6 +255,41 @@ private slots:
         // A push for another category only moves its badge.
         social->pushUnread("COMMENT", 3);
         QVERIFY(waitFor([&] { return tabBadge("评论") == "3" && railBadge() == "4"; }));
+    }
+
+    // A drag of the scroll bar to the end of a category's list loads its next page.
+    void wheelAndScrollBarLoadTheNextPage_data()
+    {
+        QTest::addColumn<bool>("byBar");
+        QTest::newRow("scroll bar") << true;
+    }
+    void wheelAndScrollBarLoadTheNextPage()
+    {
+        QFETCH(bool, byBar);
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }, 8000));
+        QVERIFY(waitFor([] { return !Registry::to<NoticeController>().loading(); }));
+        ShellTabs::to().go(4);
+        QVERIFY(waitFor([&] { return shown("noticePage") && shown("noticeTab_点赞"); }));
+        h->click(h->find("noticeTab_点赞"));
+        QQuickItem *list = h->find("noticeList");
+        QVERIFY(waitFor([&] { return shown("noticeList") && list->property("count").toInt() == 20; }));
+        QTest::qWait(100);
+        const auto secondPages = [&] {
+            int n = 0;
+            for (const RecordedRequest &r : fake->requestsTo("/app/announcement/noticeList"))
+                n += r.query.contains("pageNum=2&pageSize=20&type=7") ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(secondPages(), 0);
+        if (byBar) {
+            QQuickItem *bar = scrollBarOf(list);
+            QVERIFY(bar);
+            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return secondPages() > 0; }));
+        } else {
+            QVERIFY(wheelUntil(h->window.get(), list, [&] { return secondPages() > 0; }));
+        }
+        QVERIFY(waitFor([&] { return list->property("count").toInt() == 23; }));
+        QCOMPARE(secondPages(), 1);
     }
 };
 

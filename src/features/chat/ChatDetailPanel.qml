@@ -101,13 +101,25 @@ Item {
                 model: panel.controller.messages
                 // The model keeps the oldest message first: newest at the bottom, opened at the end.
                 property bool following: true
+                // Another conversation opens at its newest message, whatever the last one was scrolled to.
+                readonly property string conversationId: panel.controller.conversationId
+                onConversationIdChanged: {
+                    following = true
+                    toEnd.restart()
+                }
                 onCountChanged: if (following) toEnd.restart()
                 onMovementEnded: following = atYEnd
                 // Rows that grow (an image loading) keep the newest in view while following.
                 onContentHeightChanged: if (following) toEnd.restart()
                 onContentYChanged: {
-                    // The oldest end is the top: come within 80 of it and the next older page loads.
-                    if (moving && contentY - originY < 80 && panel.controller.hasMore)
+                    // While a move to the newest is pending the list is not where the user left it. Otherwise
+                    // the user moved it (a flick, a drag, the wheel or the scroll bar; only the first two set
+                    // moving): it follows the newest exactly while at the end, and within 80 of the oldest end
+                    // (the top) the next older page loads.
+                    if (toEnd.running)
+                        return
+                    following = atYEnd
+                    if (contentHeight > height && contentY - originY < 80 && panel.controller.hasMore)
                         panel.controller.loadMore()
                 }
                 ScrollBar.vertical: ScrollBar {}

@@ -142,6 +142,8 @@ Rectangle {
             text: card.post.content
             maxLines: card.expanded ? 0 : 5
             font.pixelSize: 14
+            // The text is part of the card: a click on it opens the post; dragging still selects.
+            onTapped: card.openRequested()
         }
 
         FeedMediaView {

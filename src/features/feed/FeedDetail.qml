@@ -150,10 +150,31 @@ Item {
                 }
                 Text {
                     objectName: "noComments"
-                    visible: !detail.feed.commentsLoading && !detail.feed.hasComments
+                    visible: !detail.feed.commentsLoading && !detail.feed.hasComments && detail.feed.commentsError === ""
                     text: "还没有评论，来说两句"
                     font.pixelSize: 13
                     color: Theme.textSecondary
+                }
+                // A failed load is no empty list: what failed, and a retry.
+                RowLayout {
+                    objectName: "commentsFailed"
+                    Layout.fillWidth: true
+                    visible: !detail.feed.commentsLoading && !detail.feed.hasComments && detail.feed.commentsError !== ""
+                    spacing: 10
+                    Text {
+                        objectName: "commentsErrorText"
+                        Layout.fillWidth: true
+                        text: detail.feed.commentsError
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: Theme.errorText
+                    }
+                    Button {
+                        objectName: "commentsRetry"
+                        text: "重试"
+                        onClicked: detail.feed.refreshComments()
+                    }
                 }
             }
             delegate: FeedCommentRow {

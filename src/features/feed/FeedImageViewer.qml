@@ -36,14 +36,14 @@ Popup {
             id: zoom
             width: parent.width
             height: parent.height
-            Image {
+            NetworkImage {
                 id: image
                 objectName: "viewerImage"
                 anchors.fill: parent
                 anchors.margins: 40
                 asynchronous: true
                 fillMode: Image.PreserveAspectFit
-                source: viewer.pager.current
+                address: viewer.pager.current
                 sourceSize.width: Math.max(1, Math.ceil(width * 2))
                 sourceSize.height: Math.max(1, Math.ceil(height * 2))
             }

@@ -67,12 +67,13 @@ Item {
         height: boxHeight
         radius: 8
         color: Theme.feedImageDark
-        Image {
+        NetworkImage {
             id: singleImage
+            objectName: "singlePicture"
             anchors.fill: parent
             asynchronous: true
             fillMode: Image.PreserveAspectFit
-            source: single.visible ? media.post.firstImage : ""
+            address: single.visible ? media.post.firstImage : ""
             sourceSize.width: Math.max(1, Math.ceil(media.width))
             sourceSize.height: Math.ceil(media.maxHeight)
         }
@@ -104,14 +105,15 @@ Item {
             width: cell.width
             height: cell.height
             clip: true
-            Image {
+            NetworkImage {
                 id: cellImage
+                objectName: "cellPicture"
                 anchors.fill: parent
                 asynchronous: true
                 fillMode: Image.PreserveAspectCrop
                 sourceSize.width: Math.max(1, Math.ceil(cellItem.width))
                 sourceSize.height: Math.max(1, Math.ceil(cellItem.height))
-                source: cellItem.used ? media.post.images[cellItem.index] : ""
+                address: cellItem.used ? media.post.images[cellItem.index] : ""
             }
             LoadingBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Loading }
             EmptyBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Error }
@@ -132,12 +134,12 @@ Item {
         radius: 8
         clip: true
         color: Theme.feedImageDark
-        Image {
+        NetworkImage {
             id: cover
             anchors.fill: parent
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
-            source: parent.visible ? media.post.cover : ""
+            address: parent.visible ? media.post.cover : ""
             sourceSize.width: Math.max(1, Math.ceil(media.width))
             sourceSize.height: FeedMedia.videoHeight
         }

@@ -4,14 +4,15 @@ import QtQuick.Layouts
 import Quorvel
 
 // The publish dialog: the text, up to nine images, a topic found by searching and the anonymous switch.
-// A click outside does not close it; closing it while a post is being published stops that publish and
-// keeps the draft. finished(true) follows a successful publish, finished(false) any other close.
+// A click outside does not close it, and while a post is being published nothing does (×, "取消" and Esc
+// wait): the post may be created meanwhile, and its answer must not be dropped. finished(true) follows a
+// successful publish, finished(false) any other close.
 Popup {
     id: dialog
     objectName: "publishPanel"
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape
     parent: Overlay.overlay
     width: 640
     height: 620
@@ -20,6 +21,7 @@ Popup {
     padding: 0
 
     property PublishController controller: null
+    readonly property bool busy: controller ? controller.publishing : false
     property bool _published: false
     signal finished(bool published)
 
@@ -32,11 +34,7 @@ Popup {
         controller.search("")
     }
 
-    onClosed: {
-        if (controller && controller.publishing)
-            controller.cancelPublish()
-        finished(_published)
-    }
+    onClosed: finished(_published)
 
     Connections {
         target: dialog.controller
@@ -73,11 +71,13 @@ Popup {
             ToolButton {
                 id: closeButton
                 objectName: "publishClose"
+                enabled: !dialog.busy
                 contentItem: Text {
                     text: Theme.glyph(Theme.iconClose)
                     font.family: Theme.iconFont
                     font.pixelSize: 20
                     color: Theme.textSecondary
+                    opacity: closeButton.enabled ? 1 : 0.4
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -367,6 +367,7 @@ Popup {
                     objectName: "publishCancel"
                     text: "取消"
                     implicitHeight: 40
+                    enabled: !dialog.busy
                     onClicked: dialog.close()
                 }
                 PrimaryButton {
@@ -374,7 +375,7 @@ Popup {
                     text: "发布"
                     implicitHeight: 40
                     implicitWidth: 96
-                    busy: dialog.controller ? dialog.controller.publishing : false
+                    busy: dialog.busy
                     enabled: dialog.controller ? dialog.controller.canPublish : false
                     onClicked: dialog.controller.submit()
                 }

@@ -292,16 +292,32 @@ QCoro::Task<void> FeedController::loadComments()
     QPointer<FeedController> self(this);
     const qint64 id = _selected->id;
     setCommentsLoading(true);
+    setCommentsError(QString());
+    QString failure;
     try {
         const DynamicCommentListResponse answer = co_await DynamicApi::getComments(id);
         if (!self)
             co_return;
-        if (_selected && _selected->id == id)
+        if (!_selected || _selected->id != id) {
+            // Another post's answer: its own load follows.
+        } else if (answer.error.isEmpty()) {
             _comments->resetRows(FeedDisplay::flattenComments(answer.rows));
+            _commentsOf = id;
+        } else {
+            failure = answer.error;
+        }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        Log::line(kTag + QStringLiteral("loadComments: ") + QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
+        Log::line(kTag + QStringLiteral("loadComments: ") + failure);
+    }
+    if (!failure.isEmpty() && _selected && _selected->id == id) {
+        // A failure is not an empty list: this post's rows shown before stay, another post's go, and
+        // without rows the pane says what failed, with a retry.
+        if (_commentsOf != id)
+            _comments->resetRows({});
+        setCommentsError(QStringLiteral("加载评论失败：") + failure);
     }
     setCommentsLoading(false);
 }
@@ -414,6 +430,9 @@ void FeedController::setSelected(std::optional<DynamicItem> post)
 {
     if (!post && !_selected)
         return;
+    // Another post's failure says nothing about this one.
+    if (!post || !_selected || post->id != _selected->id)
+        setCommentsError(QString());
     _selected = std::move(post);
     emit selectedChanged();
 }
@@ -467,6 +486,14 @@ void FeedController::setSending(bool on)
         return;
     _sending = on;
     emit sendingChanged();
+}
+
+void FeedController::setCommentsError(const QString &text)
+{
+    if (text == _commentsError)
+        return;
+    _commentsError = text;
+    emit commentsErrorChanged();
 }
 
 void FeedController::setCommentsLoading(bool on)

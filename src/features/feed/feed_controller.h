@@ -35,6 +35,8 @@ class FeedController : public QObject {
     Q_PROPERTY(qvl::FeedPostView selected READ selectedView NOTIFY selectedChanged)
     Q_PROPERTY(qvl::FeedCommentListModel *comments READ comments CONSTANT)
     Q_PROPERTY(bool commentsLoading READ commentsLoading NOTIFY commentsLoadingChanged)
+    // Why the selected post's comments could not be loaded; empty when they were (or are loading).
+    Q_PROPERTY(QString commentsError READ commentsError NOTIFY commentsErrorChanged)
     Q_PROPERTY(QString commentInput READ commentInput WRITE setCommentInput NOTIFY commentInputChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
     Q_PROPERTY(bool hasReplyTo READ hasReplyTo NOTIFY replyToChanged)
@@ -68,6 +70,7 @@ public:
     FeedPostView selectedView() const { return _selected ? FeedPostView::of(*_selected) : FeedPostView(); }
     FeedCommentListModel *comments() const { return _comments; }
     bool commentsLoading() const { return _commentsLoading; }
+    QString commentsError() const { return _commentsError; }
     QString commentInput() const { return _commentInput; }
     void setCommentInput(const QString &text);
     bool sending() const { return _sending; }
@@ -113,6 +116,7 @@ signals:
     void postsChanged();
     void commentsChanged();
     void commentsLoadingChanged();
+    void commentsErrorChanged();
     void commentInputChanged();
     void sendingChanged();
     void replyToChanged();
@@ -130,6 +134,7 @@ private:
     void setError(const QString &text);
     void setSending(bool on);
     void setCommentsLoading(bool on);
+    void setCommentsError(const QString &text);
     void syncListFlags();
     void storeCache();
 
@@ -144,6 +149,8 @@ private:
     QSet<qint64> _pendingLike;
     QSet<qint64> _pendingCollect;
     bool _commentsLoading = false;
+    QString _commentsError;
+    qint64 _commentsOf = 0; // the post whose comments were loaded last
     QString _commentInput;
     bool _sending = false;
     std::optional<DynamicComment> _replyTo;

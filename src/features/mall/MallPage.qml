@@ -174,6 +174,7 @@ Rectangle {
                     running: visible
                 }
                 Text {
+                    id: gridEmpty
                     objectName: "gridEmpty"
                     anchors.centerIn: parent
                     width: parent.width - 40
@@ -183,6 +184,16 @@ Rectangle {
                     text: page.controller.error !== "" ? page.controller.error : "该分类下暂无商品"
                     color: Theme.textSecondary
                     font.pixelSize: 14
+                }
+                // A failed page is no empty category: the failure above, and a retry.
+                Button {
+                    objectName: "gridRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.top: gridEmpty.bottom
+                    anchors.topMargin: 12
+                    visible: !page.controller.loading && page.controller.productCount === 0 && page.controller.error !== ""
+                    text: "重试"
+                    onClicked: page.controller.reloadProducts()
                 }
 
                 GridView {

@@ -107,6 +107,12 @@ QCoro::Task<void> MallController::loadFirstPage()
     // A newer first page was asked for meanwhile: this answer is not shown.
     if (!self || seq != _firstPageSeq)
         co_return;
+    if (answer && answer->code && *answer->code != 200) {
+        // A refused page is no empty category.
+        const QString msg = answer->msg.value_or(QString()).trimmed();
+        failure = msg.isEmpty() ? QStringLiteral("加载失败（") + QString::number(*answer->code) + QStringLiteral("）") : msg;
+        answer.reset();
+    }
     if (answer) {
         _products = answer->rows;
         _productModel.replaceProducts(_products);

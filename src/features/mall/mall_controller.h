@@ -110,6 +110,8 @@ public:
     Q_INVOKABLE void selectCategoryById(qint64 id) { selectCategory(id); }
     Q_INVOKABLE void searchFor(const QString &text) { search(text); }
     Q_INVOKABLE void requestMore() { loadMore(); }
+    // The grid's "重试" after a failed first page.
+    Q_INVOKABLE void reloadProducts() { loadFirstPage(); }
     Q_INVOKABLE void pickRow(int row);
     Q_INVOKABLE void chooseSpecById(qint64 specId);
     Q_INVOKABLE void chooseAddress(int index);

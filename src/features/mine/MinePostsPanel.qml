@@ -105,8 +105,10 @@ Item {
                 spacing: 12
                 reuseItems: true
                 model: panel.controller.items
+                ScrollBar.vertical: ScrollBar {}
+                // Within 200 of the end, however the list got there (wheel, drag, scroll bar), the next page.
                 onContentYChanged: {
-                    if (contentHeight > 0 && contentY + height > contentHeight - 200)
+                    if (contentHeight > height && contentY - originY + height > contentHeight - 200)
                         panel.controller.requestMore()
                 }
                 delegate: FeedCard {

@@ -253,6 +253,13 @@ QCoro::Task<void> MineController::switchTab(Tab tab)
     co_await load();
 }
 
+void MineController::ownPostPublished()
+{
+    _cache.remove(Dynamic);
+    if (_tab == Dynamic)
+        load();
+}
+
 void MineController::showTab(int tab)
 {
     if (tab < Dynamic || tab > Liked)

@@ -92,6 +92,9 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> loadMore();
     QCoro::Task<void> switchTab(Tab tab);
+    // A post of the user's was published: the own list is fetched again, now when it is shown, else when
+    // it is next shown.
+    void ownPostPublished();
     QCoro::Task<void> deleteDynamic(DynamicItem post);
     QCoro::Task<void> logout();
     QCoro::Task<void> toggleLike(DynamicItem post);

@@ -189,15 +189,23 @@ QCoro::Task<bool> DynamicApi::uncollectDynamic(qint64 id) { return toggle("uncol
 
 QCoro::Task<DynamicCommentListResponse> DynamicApi::getComments(qint64 dynamicId)
 {
-    return ApiCall::guard(prefix("getComments"), DynamicCommentListResponse(), [dynamicId]() -> QCoro::Task<DynamicCommentListResponse> {
+    DynamicCommentListResponse answer;
+    try {
         const QString path = QString::fromUtf8("/app/dynamic/commentList");
         Query query;
         query.append(qMakePair(QString::fromUtf8("dynamicId"), QString::number(dynamicId)));
         const Json body = co_await ApiCall::get(path, query);
+        // The rows are read whatever the code says; only an answer that cannot be read is a failure.
         if (!body.is_object())
-            co_return DynamicCommentListResponse();
-        co_return DynamicCommentListResponse::fromJson(body);
-    });
+            answer.error = QString::fromUtf8("返回数据格式异常");
+        else
+            answer = DynamicCommentListResponse::fromJson(body);
+    } catch (const std::exception &e) {
+        answer = DynamicCommentListResponse();
+        answer.error = ApiCall::errorText(e);
+        Log::line(prefix("getComments") + answer.error);
+    }
+    co_return answer;
 }
 
 QCoro::Task<bool> DynamicApi::addComment(QString content, qint64 dynamicId, std::optional<qint64> parentId, std::optional<qint64> rootId)

@@ -105,6 +105,9 @@ struct DynamicListResponse {
 
 struct DynamicCommentListResponse {
     QList<DynamicComment> rows;
+    // Why the comments could not be read (the request failed or the backend refused); empty when they were
+    // read, so that a failure never passes for a post without comments.
+    QString error;
 
     static DynamicCommentListResponse fromJson(const Json &json);
 };

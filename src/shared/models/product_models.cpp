@@ -233,8 +233,8 @@ ProductListResponse ProductListResponse::fromJson(const Json &json)
     p.total = r.strictInt("total", 0);
     for (const Json *row : r.strictObjectArray("rows"))
         p.rows.append(Product::fromJson(*row));
-    (void)r.strictTextOpt("msg");
-    (void)r.strictIntOpt("code");
+    p.msg = r.strictTextOpt("msg");
+    p.code = r.strictIntOpt("code");
     return p;
 }
 

@@ -105,6 +105,9 @@ struct ProductDetail {
 struct ProductListResponse {
     qint64 total = 0;
     QList<Product> rows;
+    // The envelope's code and msg when present: a refused page is told apart from an empty one.
+    std::optional<qint64> code;
+    std::optional<QString> msg;
     static ProductListResponse fromJson(const Json &json);
 };
 
