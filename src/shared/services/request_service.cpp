@@ -425,11 +425,12 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
         // Nothing else aborts a reply here: the transfer time-out ran out.
         message = NetworkErrorText::ofTimeout(sent.timeoutMs);
         detail = reply->errorString();
-    } else if (res.status != 0) {
+    } else if (res.status != 0 && (res.status < 200 || res.status > 299)) {
         message = NetworkErrorText::ofStatus(res.status);
         detail = QStringLiteral("HTTP ") + QString::number(res.status) + QLatin1Char(' ') +
                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     } else {
+        // No answer, or an accepted status whose transfer broke off.
         message = NetworkErrorText::ofNetworkError(err);
         detail = reply->errorString();
     }
