@@ -1,8 +1,10 @@
 #include "link_text_support.h"
 
 #include "linkify.h" // features/chat/linkify.h, built with the bottom layer
+#include "shared/services/network_error_text.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/toast.h"
+#include "shared/utils/log.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,8 +54,10 @@ QCoro::Task<void> LinkTextSupport::openLink(QString link)
     }
     try {
         const QUrl url(link.trimmed(), QUrl::StrictMode);
-        if (!url.isValid())
-            throw std::runtime_error(url.errorString().toStdString());
+        if (!url.isValid()) {
+            Log::line(QStringLiteral("⚠️ [Link] 地址无法解析: ") + url.errorString());
+            throw std::runtime_error(NetworkErrorText::invalidAddress().toStdString());
+        }
         co_await openExternalUrl(url);
     } catch (const std::exception &e) {
         Toast::error(QString::fromUtf8("打开链接失败：") + QString::fromUtf8(e.what()));

@@ -177,6 +177,69 @@ private slots:
         QCOMPARE(mall->error(), QString());
     }
 
+    // Each load's failure as the page shows it: the products' and the variants' in `error` with their prefix
+    // and the request service's Chinese text, the categories' and the addresses' without an error text.
+    void failuresShowTheirTexts_data()
+    {
+        QTest::addColumn<QString>("path");  // the call that fails
+        QTest::addColumn<int>("status");    // its HTTP status; 0: no backend at all
+        QTest::addColumn<QString>("error"); // the controller's error text after the load
+        const QString products = "/app/product/productList", detail = "/app/product/detail";
+        QTest::newRow("products, HTTP 500") << products << 500 << "商品加载失败：服务器错误（500）";
+        QTest::newRow("products, HTTP 503") << products << 503 << "商品加载失败：服务暂不可用（503）";
+        QTest::newRow("products, HTTP 404") << products << 404 << "商品加载失败：请求的地址不存在（404）";
+        QTest::newRow("products, backend gone") << products << 0 << "商品加载失败：连接被拒绝";
+        QTest::newRow("variants, HTTP 500") << detail << 500 << "规格加载失败：服务器错误（500）";
+        QTest::newRow("variants, backend gone") << detail << 0 << "规格加载失败：连接被拒绝";
+        QTest::newRow("categories, HTTP 500") << "/app/product/category" << 500 << "";
+        QTest::newRow("addresses, HTTP 500") << "/app/address/list" << 500 << "";
+    }
+    void failuresShowTheirTexts()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        if (status)
+            fake->route("GET", path, FakeReply::json(FakeJson{{"code", status}, {"msg", "Internal Server Error"}}, status));
+        open();
+        if (!status)
+            RequestService::instance().init("http://127.0.0.1:1"); // nothing listens there
+        if (path.endsWith("productList") && !status)
+            QCoro::waitFor(mall->search("商品 3"));
+        if (path.endsWith("detail"))
+            QCoro::waitFor(mall->pick(mall->products().first()));
+        QCOMPARE(mall->error(), error);
+        QVERIFY(!mall->loading() && !mall->specsLoading());
+        if (path.endsWith("productList")) {
+            // The grid keeps what it showed: nothing after a failed first load, the page before a failed search.
+            QCOMPARE(mall->productModel()->count(), status ? 0 : 20);
+            QVERIFY(mall->hasMore());
+        }
+        if (path.endsWith("detail")) {
+            // No variants: ordering is refused before anything is sent.
+            QCOMPARE(mall->specModel()->count(), 0);
+            QVERIFY(!QCoro::waitFor(mall->createOrder()));
+            QCOMPARE(mall->error(), QString("该商品没有可售规格（skuList 为空），暂时无法下单"));
+        }
+        if (path.endsWith("category")) {
+            QCOMPARE(mall->categoryModel()->count(), 1); // only 全部
+            QCOMPARE(mall->categoryModel()->data(mall->categoryModel()->index(0), MallCategoryListModel::LabelRole).toString(),
+                     QString("全部"));
+            QCOMPARE(mall->productModel()->count(), 20);
+        }
+        if (path.endsWith("address/list")) {
+            QCOMPARE(mall->addressModel()->count(), 0);
+            QVERIFY(!mall->selectedAddress());
+            openFirstProduct();
+            QVERIFY(!QCoro::waitFor(mall->createOrder()));
+            QCOMPARE(mall->error(), QString("请先添加收货地址（在手机端「我的 → 收货地址」里添加）"));
+        }
+        QCOMPARE(sent("/app/points/createOrder"), 0);
+        // Never the network stack's English.
+        QVERIFY2(!mall->error().contains("Internal") && !mall->error().contains("HTTP") && !mall->error().contains("refused"),
+                 qPrintable(mall->error()));
+    }
+
     void ordersAreCheckedBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("setup");

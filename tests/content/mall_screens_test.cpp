@@ -1,6 +1,7 @@
 // Protects the mine tab and the mall screens in the real module, offscreen, over the backend fake: the
-// profile card and its editors, delete offered on own posts only, the mall opening over the shell, the
-// category sidebar, the product sheet, and the payment dialog (Escape is its close action).
+// profile card and its editors, delete offered on own posts only, a failed list with "重试" and the reload
+// after a card's like or collect, the mall opening over the shell, the category sidebar, the product
+// sheet, the mall's failure texts, and the payment dialog (Escape is its close action).
 #include "app/shell_tabs.h"
 #include "backend_fake.h"
 #include "fake_shop.h"
@@ -123,6 +124,46 @@ private slots:
             QVERIFY(!d->isVisible());
     }
 
+    // The posts panel's failed first page: the error with "重试", which loads the list again; then a like
+    // and a collect from a card each send their call and bring the first page again.
+    void aFailedListRetriesAndACardsLikeReloads()
+    {
+        shop->failPosts = true;
+        openMineTab();
+        QVERIFY(waitFor([&] { return visible("mineError") != nullptr; }));
+        QCOMPARE(ModuleHarness::findIn(h->find("mineError"), "hintText")->property("text").toString(), QString("请求失败"));
+        QQuickItem *retry = ModuleHarness::findIn(h->find("mineError"), "hintButton");
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->property("text").toString(), QString("重试"));
+        QVERIFY(visible("mineEmpty") == nullptr);
+        QVERIFY(visible("minePosts") == nullptr);
+        shop->failPosts = false;
+        const int before = int(fake->requestsTo("/app/dynamic/myList").size());
+        h->click(retry);
+        QVERIFY(waitFor([&] { return visible("minePosts") != nullptr && h->find("feedCard") != nullptr; }));
+        QCOMPARE(int(fake->requestsTo("/app/dynamic/myList").size()), before + 1);
+        QVERIFY(visible("mineError") == nullptr);
+
+        for (const QString &action : {QString("likeAction"), QString("collectAction")}) {
+            const int lists = int(fake->requestsTo("/app/dynamic/myList").size());
+            QQuickItem *card = nullptr;
+            QVERIFY(waitFor([&] { return (card = h->find("feedCard")) && card->isVisible(); }));
+            h->click(ModuleHarness::findIn(card, action));
+            const QString path = action == "likeAction" ? "/app/dynamic/likeDynamic" : "/app/dynamic/collectDynamic";
+            QVERIFY(waitFor([&] { return fake->requestsTo(path).size() == 1; }));
+            QVERIFY(waitFor([&] { return int(fake->requestsTo("/app/dynamic/myList").size()) == lists + 1; }));
+            QCOMPARE(QUrlQuery(fake->requestsTo("/app/dynamic/myList").last().query).queryItemValue("pageNum"), QString("1"));
+            // The reloaded list shows the backend's flag on the post of the card.
+            const qint64 id = QUrlQuery(fake->requestsTo(path).first().query).queryItemValue("dynamicId").toLongLong();
+            QVERIFY(waitFor([&] {
+                for (const DynamicItem &item : Registry::find<MineController>()->items())
+                    if (item.id == id)
+                        return action == "likeAction" ? item.isLike : item.isCollect;
+                return false;
+            }));
+        }
+    }
+
     void anImpossibleBirthdayKeepsTheEditorOpen_data()
     {
         QTest::addColumn<QString>("input");
@@ -177,6 +218,58 @@ private slots:
         QVERIFY(waitFor([&] { return visible("mallPage") == nullptr; }));
         QVERIFY(waitFor([&] { return mall.isNull(); }));
         QVERIFY(visible("minePage") != nullptr);
+    }
+
+    // A failed load as the mall draws it: the grid's and the sheet's texts, an empty sidebar apart from
+    // "全部", and the sheet's missing-address line.
+    void failuresAsTheMallShowsThem_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown"); // the item that says what happened
+        QTest::addColumn<QString>("text");
+        QTest::newRow("products") << "/app/product/productList" << "gridEmpty" << "商品加载失败：服务器错误（500）";
+        QTest::newRow("variants") << "/app/product/detail" << "sheetError" << "规格加载失败：服务器错误（500）";
+        QTest::newRow("categories") << "/app/product/category" << "category_全部" << "";
+        QTest::newRow("addresses") << "/app/address/list" << "noAddress" << "还没有收货地址 —— 请先在手机端「我的 → 收货地址」添加";
+    }
+    void failuresAsTheMallShowsThem()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        fake->route("GET", path, FakeReply::json(FakeJson{{"code", 500}, {"msg", "Internal Server Error"}}, 500));
+        openMineTab();
+        h->click(h->find("menuMall"));
+        QVERIFY(waitFor([&] { return visible("mallPage") != nullptr; }));
+        MallController *mall = nullptr;
+        QVERIFY(waitFor([&] {
+            mall = Registry::find<MallController>();
+            return mall && !mall->loading() && !mall->categoriesLoading() && !mall->addressesLoading();
+        }));
+        if (path.endsWith("productList")) {
+            QVERIFY(waitFor([&] { return visible("gridEmpty") != nullptr; }));
+            QVERIFY(visible("productGrid") == nullptr);
+        } else {
+            QVERIFY(waitFor([&] { return visible("productCard") != nullptr; }));
+            QVERIFY(visible("gridEmpty") == nullptr);
+        }
+        if (path.endsWith("detail") || path.endsWith("address/list")) {
+            h->click(h->find("productCard"));
+            QVERIFY(waitFor([&] { return visible("detailSheet") != nullptr && !mall->specsLoading(); }));
+        }
+        QVERIFY(waitFor([&] { return visible(shown) != nullptr; }));
+        if (!text.isEmpty())
+            QCOMPARE(textOf(shown), text);
+        if (path.endsWith("detail"))
+            QVERIFY(visible("specChips") == nullptr);
+        if (path.endsWith("address/list"))
+            QVERIFY(visible("addressBox") == nullptr);
+        if (path.endsWith("category")) {
+            // The sidebar holds "全部" alone, and nothing says the categories failed.
+            QVERIFY(h->find("category_运动户外装备...") == nullptr);
+            QVERIFY(h->find("category_未知分类") == nullptr);
+            QCOMPARE(mall->error(), QString());
+        }
     }
 
     void theSheetCreatesAnOrderAndEscapeClosesThePayment()

@@ -1,6 +1,7 @@
 // Protects the mine tab's controller over the backend fake on 127.0.0.1: paging of the own lists, the
 // cache per list, a switch while a first page loads, duplicate further pages, delete only on own posts,
-// the profile from the store and the backend, and the editors' checks (birthday as a table).
+// the profile from the store and the backend, the first page again after a like or a collect, a failed
+// first page until its retry, and the editors' checks (birthday as a table).
 #include "backend_fake.h"
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QUrlQuery>
+#include <algorithm>
 #include <memory>
 
 #include <QCoro/QCoroTask>
@@ -206,6 +208,81 @@ private slots:
         QCOMPARE(sent("/app/dynamic/deleteDynamic"), 1);
         QCOMPARE(mine->itemModel()->count(), 10);
         QVERIFY(!mine->itemModel()->data(mine->itemModel()->index(0), MinePostListModel::IsSelfRole).toBool());
+    }
+
+    // A like or a collect is not shown ahead of the backend: the call goes out, then the list's first page
+    // is loaded again, whatever the answer, dropping the further pages already shown.
+    void aLikeOrCollectReloadsTheFirstPage_data()
+    {
+        QTest::addColumn<QString>("action");  // like / collect
+        QTest::addColumn<bool>("before");     // the post's flag before
+        QTest::addColumn<QString>("refused"); // the backend's refusal, empty when it accepts
+        QTest::addColumn<QString>("path");
+        QTest::newRow("like") << "like" << false << "" << "/app/dynamic/likeDynamic";
+        QTest::newRow("unlike") << "like" << true << "" << "/app/dynamic/cancelLikeDynamic";
+        QTest::newRow("collect") << "collect" << false << "" << "/app/dynamic/collectDynamic";
+        QTest::newRow("uncollect") << "collect" << true << "" << "/app/dynamic/uncollectedDynamic";
+        QTest::newRow("refused like") << "like" << false << "操作太频繁" << "/app/dynamic/likeDynamic";
+        QTest::newRow("refused uncollect") << "collect" << true << "操作太频繁" << "/app/dynamic/uncollectedDynamic";
+    }
+    void aLikeOrCollectReloadsTheFirstPage()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, before);
+        QFETCH(QString, refused);
+        QFETCH(QString, path);
+        const char *key = action == "like" ? "isLike" : "isCollect";
+        // Post 3 on the first page, post 13 on the second.
+        for (FakeJson &p : shop->posts[1])
+            p[key] = before;
+        shop->refuseFlags = refused;
+        open();
+        QCoro::waitFor(mine->loadMore());
+        QCOMPARE(mine->itemModel()->count(), 20);
+        const int lists = sent("/app/dynamic/myList");
+        action == "like" ? mine->likePost(13) : mine->collectPost(13);
+        QVERIFY(waitFor([&] { return sent("/app/dynamic/myList") == lists + 1 && !mine->loading(); }));
+        QCOMPARE(sent(path), 1);
+        QCOMPARE(fake->requestsTo(path).first().query, QString("dynamicId=13"));
+        // The first page only, as the backend has it now.
+        QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("1"));
+        QCOMPARE(lastQuery("/app/dynamic/myList", "type"), QString("1"));
+        QCOMPARE(mine->itemModel()->count(), 10);
+        QVERIFY(mine->hasMore());
+        QCOMPARE(mine->page(), 2);
+        QCOMPARE(mine->error(), QString());
+        if (!refused.isEmpty())
+            QCOMPARE(toast(), refused);
+        const bool now = refused.isEmpty() ? !before : before;
+        for (const FakeJson &p : shop->posts[1])
+            if (p["id"] == 13)
+                QCOMPARE(p[key].get<bool>(), now);
+        // Further pages carry on from the reloaded first page.
+        QCoro::waitFor(mine->loadMore());
+        QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("2"));
+        QCOMPARE(mine->itemModel()->count(), 20);
+        const QList<DynamicItem> shown = mine->items();
+        const auto post = std::find_if(shown.begin(), shown.end(), [](const DynamicItem &item) { return item.id == 13; });
+        QVERIFY(post != shown.end());
+        QCOMPARE(action == "like" ? post->isLike : post->isCollect, now);
+    }
+
+    // A failed first page shows its text only while the list is empty; "重试" (load) brings the list.
+    void aFailedFirstPageKeepsItsTextUntilARetry()
+    {
+        shop->failPosts = true;
+        open();
+        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(mine->itemModel()->count(), 0);
+        shop->failPosts = false;
+        QCoro::waitFor(mine->load());
+        QCOMPARE(mine->error(), QString());
+        QCOMPARE(mine->itemModel()->count(), 10);
+        // A failure with posts on screen keeps them.
+        shop->failPosts = true;
+        QCoro::waitFor(mine->load());
+        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(mine->itemModel()->count(), 10);
     }
 
     void birthdayInput_data()

@@ -126,6 +126,9 @@ private slots:
     void dataFileRoundTrip();
     void noticesOfEveryKindAndTheSearch();
     void aPublishedPostGetsACommentNotice();
+    void noticesGoToTheUserAndNameWhoActed();
+    void everySearchHitLeadsSomewhere_data();
+    void everySearchHitLeadsSomewhere();
 };
 
 void DevBackendTest::answersKeepTheClientsTypes_data()
@@ -461,12 +464,128 @@ void DevBackendTest::aPublishedPostGetsACommentNotice()
     const Answer list = call("GET", b.baseUrl() + QString("/app/dynamic/commentList?dynamicId=%1").arg(postId), token);
     QCOMPARE(list.body["total"].get<qint64>(), 1);
     const qint64 author = list.body["rows"][0]["userId"].get<qint64>();
-    QCOMPARE(notice["userId"].get<qint64>(), author);
+    QCOMPARE(notice["targetUserId"].get<qint64>(), author);
+    QCOMPARE(notice["userId"].get<qint64>(), kMeId);
     QSet<qint64> friends;
     const Answer friendList = call("GET", b.baseUrl() + "/im/friends", token);
     for (const Json &f : friendList.body["data"])
         friends << f["userId"].get<qint64>();
     QVERIFY(friends.contains(author));
+}
+
+// userId is the addressee (the signed-in user), targetUserId the user who followed, liked or commented: in
+// the demo data, in a notice pushed from the console, and in a data file written the other way round.
+void DevBackendTest::noticesGoToTheUserAndNameWhoActed()
+{
+    QTemporaryDir dir;
+    DevBackendOptions o = quickOptions();
+    o.dataFile = dir.filePath("demo.json");
+    const auto allNotices = [](DevBackend &b, const QString &token) {
+        QList<Json> out;
+        for (int type : {2, 3, 7, 4, 6}) {
+            const Answer page = call("GET", b.baseUrl() + QString("/app/announcement/noticeList?pageNum=1&pageSize=50&type=%1").arg(type), token);
+            for (const Json &n : page.body["data"]["records"])
+                out << n;
+        }
+        return out;
+    };
+    const auto checkAll = [](const QList<Json> &notices) {
+        QVERIFY(!notices.isEmpty());
+        for (const Json &n : notices) {
+            const std::string what = n["messageType"].get<std::string>() + " " + n["content"].get<std::string>();
+            QVERIFY2(n["userId"].get<qint64>() == kMeId, what.c_str());
+            if (n["messageType"] == "ORDER")
+                continue;
+            QVERIFY2(n["targetUserId"].get<qint64>() != kMeId && n["targetUserId"].get<qint64>() > kMeId, what.c_str());
+            if (n["messageType"] == "FOLLOW" || n["messageType"] == "FANS")
+                QCOMPARE(n["refId"].get<std::string>(), std::to_string(n["targetUserId"].get<qint64>()));
+        }
+    };
+    {
+        DevBackend b(o);
+        QVERIFY(b.start());
+        const QString token = signIn(b);
+        QCOMPARE(call("GET", b.baseUrl() + "/app/user/getInfo", token).body["data"]["userId"].get<qint64>(), kMeId);
+        checkAll(allNotices(b, token));
+        QCOMPARE(b.command("notice LIKE"), QStringLiteral("pushed"));
+        const Json like = call("GET", b.baseUrl() + "/app/announcement/noticeList?pageNum=1&pageSize=50&type=7", token)
+                              .body["data"]["records"][0];
+        QCOMPARE(like["content"].get<std::string>(), "这是一条 LIKE 通知");
+        QCOMPARE(like["targetUserId"].get<qint64>(), 10002);
+        QCOMPARE(like["userId"].get<qint64>(), kMeId);
+        QVERIFY(b.save());
+    }
+    // A file of an earlier build: every notice turned round (sender in userId, the user in targetUserId).
+    QFile file(o.dataFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    Json stored = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    for (Json &n : stored["notices"])
+        std::swap(n["userId"], n["targetUserId"]);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(stored.dump()));
+    file.close();
+    DevBackend b(o);
+    QVERIFY(b.start());
+    checkAll(allNotices(b, signIn(b)));
+}
+
+void DevBackendTest::everySearchHitLeadsSomewhere_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("mustHave"); // a kind of hit the answer holds
+    // Every topic of the demo data; no post's text holds a topic's whole name.
+    for (const char *topic : {"周末去哪儿", "今日穿搭", "美食探店", "运动打卡", "读书笔记", "摄影分享"})
+        QTest::newRow(topic) << topic << "TOPIC";
+    QTest::newRow("part of a topic's name") << "周末" << "TOPIC";
+    QTest::newRow("a user") << "林" << "USER";
+    QTest::newRow("a post's text") << "火锅" << "DYNAMIC";
+    QTest::newRow("a letter of names and texts") << "q" << "USER";
+}
+
+// As the client opens hits: a user hit opens that user's profile, a post hit the post, and a topic hit
+// searches posts for the topic's name, which finds the posts of that topic.
+void DevBackendTest::everySearchHitLeadsSomewhere()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, mustHave);
+    DevBackend b(quickOptions());
+    QVERIFY(b.start());
+    const QString token = signIn(b);
+    const auto search = [&](const char *scope, const QString &text) {
+        const Json body = {{"searchType", scope}, {"searchContent", text.toStdString()}};
+        const Answer a = call("POST", b.baseUrl() + "/app/dynamic/search", token, QByteArray::fromStdString(body.dump()));
+        return a.body["data"];
+    };
+    const Json hits = search("ALL", query);
+    QSet<QString> kinds;
+    for (const Json &hit : hits)
+        kinds << QString::fromStdString(hit["searchType"].get<std::string>());
+    QVERIFY2(kinds.contains(mustHave), qPrintable(QStringList(kinds.values()).join(' ')));
+    for (const Json &hit : hits) {
+        const std::string type = hit["searchType"].get<std::string>();
+        const std::string name = hit["name"].get<std::string>();
+        const qint64 ref = hit["refId"].get<qint64>();
+        if (type == "USER") {
+            const Answer profile = call("GET", b.baseUrl() + QString("/app/user/getUserInfo?userId=%1").arg(ref), token);
+            QCOMPARE(profile.body["data"]["userId"].get<qint64>(), ref);
+        } else if (type == "DYNAMIC") {
+            QCOMPARE(hit["data"]["id"].get<qint64>(), ref);
+            const Answer post = call("GET", b.baseUrl() + QString("/app/dynamic/detail?id=%1").arg(ref), token);
+            QCOMPARE(post.body["code"].get<int>(), 200);
+        } else {
+            QCOMPARE(type, std::string("TOPIC"));
+            const Json posts = search("DYNAMIC", QString::fromStdString(name));
+            QVERIFY2(!posts.empty(), name.c_str());
+            for (const Json &p : posts) {
+                bool tagged = QString::fromStdString(p["name"].get<std::string>()).contains(QString::fromStdString(name));
+                for (const Json &t : p["data"]["topics"])
+                    tagged = tagged || (t["id"].get<qint64>() == ref && t["name"].get<std::string>() == name);
+                QVERIFY2(tagged, p["name"].get<std::string>().c_str());
+            }
+        }
+    }
 }
 
 QVL_TEST_MAIN(DevBackendTest)

@@ -23,14 +23,15 @@ using namespace qvl;
 using namespace qvl::test;
 
 namespace {
-UserNotice notice(const QString &type, const QString &refId, qint64 userId, qint64 targetUserId = 0)
+// A notice to the signed-in user 99 about another user.
+UserNotice notice(const QString &type, const QString &refId, qint64 about)
 {
     UserNotice n;
     n.id = 1;
     n.messageType = type;
     n.refId = refId;
-    n.userId = userId;
-    n.targetUserId = targetUserId;
+    n.userId = 99; // the addressee: never the one opened
+    n.targetUserId = about;
     return n;
 }
 } // namespace
@@ -80,7 +81,7 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("refId");
-        QTest::addColumn<qint64>("userId");
+        QTest::addColumn<qint64>("about"); // the user the notice is about
         QTest::addColumn<QString>("opened");
         QTest::newRow("follow: the reference") << "FOLLOW" << "10016" << qint64(7) << "profile 10016";
         QTest::newRow("fans, reference with blanks") << "fans" << " 10010 " << qint64(7) << "profile 10010";
@@ -88,7 +89,7 @@ private slots:
         QTest::newRow("follow, no reference") << "FOLLOW" << "" << qint64(10011) << "profile 10011";
         QTest::newRow("follow, reference 0") << "FOLLOW" << "0" << qint64(10011) << "none 该通知缺少用户信息";
         QTest::newRow("follow, nobody") << "FOLLOW" << "" << qint64(0) << "none 该通知缺少用户信息";
-        QTest::newRow("like: the notice's user") << "LIKE" << "2003" << qint64(10003) << "profile 10003";
+        QTest::newRow("like: who liked") << "LIKE" << "2003" << qint64(10003) << "profile 10003";
         QTest::newRow("like with blanks around") << " like " << "" << qint64(10003) << "profile 10003";
         QTest::newRow("like without user") << "LIKE" << "2003" << qint64(0) << "none 该通知缺少用户信息";
         QTest::newRow("comment") << "COMMENT" << "123" << qint64(5) << "dynamic 123";
@@ -102,7 +103,7 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QString, refId);
-        QFETCH(qint64, userId);
+        QFETCH(qint64, about);
         QFETCH(QString, opened);
         QStringList seen;
         auto recorder = [&seen](const char *name) {
@@ -114,7 +115,7 @@ private slots:
         NoticeDispatcher::table() = {{NoticeTarget::none, recorder("none")},
                                      {NoticeTarget::profile, recorder("profile")},
                                      {NoticeTarget::dynamic, recorder("dynamic")}};
-        run(notice(type, refId, userId, 99));
+        run(notice(type, refId, about));
         QCOMPARE(seen, QStringList({opened}));
     }
 

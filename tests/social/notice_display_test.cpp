@@ -26,12 +26,13 @@ UserNotice notice(const QString &type, const QString &title = QString(), const Q
     return n;
 }
 
-UserNotice target(const QString &type, const QString &refId, qint64 userId)
+// A notice to the signed-in user 999 about another user; the addressee is never the target.
+UserNotice target(const QString &type, const QString &refId, qint64 about)
 {
     UserNotice n = notice(type);
     n.refId = refId;
-    n.userId = userId;
-    n.targetUserId = 999;
+    n.userId = 999;
+    n.targetUserId = about;
     return n;
 }
 

@@ -103,6 +103,8 @@ FakeShop::FakeShop(BackendFake &fake) : _fake(fake)
     fake.route("POST", "/app/user/updateBirthday", edit("birthday"));
     fake.route("POST", "/app/user/perfectInfo", edit("sex"));
     fake.route("GET", "/app/dynamic/myList", [this](const RecordedRequest &r) {
+        if (failPosts)
+            return later(FakeReply::json(FakeJson{{"code", 500}, {"msg", "Internal Server Error"}}, 500), postsDelayMs);
         const int type = int(queryInt(r, "type", 1));
         const qint64 pageNum = std::max<qint64>(1, queryInt(r, "pageNum", 1));
         const FakeJson all = posts.value(type, FakeJson::array());
@@ -111,6 +113,22 @@ FakeShop::FakeShop(BackendFake &fake) : _fake(fake)
             rows.push_back(all[size_t(i)]);
         return later(FakeReply::json(rowsAnswer(rows, qint64(all.size()))), postsDelayMs);
     });
+    const auto flag = [this](const char *key, bool value) {
+        return [this, key, value](const RecordedRequest &r) {
+            if (!refuseFlags.isEmpty())
+                return FakeReply::json(FakeJson{{"code", 500}, {"msg", refuseFlags.toStdString()}});
+            const qint64 id = queryInt(r, "dynamicId");
+            for (FakeJson &list : posts)
+                for (FakeJson &p : list)
+                    if (p.value("id", qint64(0)) == id)
+                        p[key] = value;
+            return FakeReply::ok();
+        };
+    };
+    fake.route("GET", "/app/dynamic/likeDynamic", flag("isLike", true));
+    fake.route("GET", "/app/dynamic/cancelLikeDynamic", flag("isLike", false));
+    fake.route("GET", "/app/dynamic/collectDynamic", flag("isCollect", true));
+    fake.route("GET", "/app/dynamic/uncollectedDynamic", flag("isCollect", false));
     fake.route("DELETE", "/app/dynamic/deleteDynamic", [this](const RecordedRequest &r) {
         const qint64 id = queryInt(r, "id");
         for (FakeJson &list : posts) {

@@ -1,6 +1,7 @@
 // A small shop and the signed-in user's own area on the backend fake: categories, products in pages of
 // 20, product details with their variants, addresses, orders whose status a test sets (or that become
-// paid after a number of status reads), cancelling, and the profile, edit and own-post paths.
+// paid after a number of status reads), cancelling, and the profile, edit and own-post paths with likes
+// and collects.
 #pragma once
 
 #include "backend_fake.h"
@@ -47,6 +48,11 @@ public:
     QHash<int, FakeJson> posts;
     int postsDelayMs = 0;
     bool editsSucceed = true;
+    // Like, unlike, collect and uncollect set the post's flag in every list; refused while set
+    // (code 500 with this message).
+    QString refuseFlags;
+    // The own lists answer HTTP 500 while set.
+    bool failPosts = false;
     void addPosts(int type, int n, qint64 firstId, bool isSelf);
 
 private:

@@ -53,13 +53,13 @@ SocialBackend::SocialBackend(BackendFake &fake) : _fake(fake)
     });
 }
 
-qint64 SocialBackend::addNotice(int category, const QString &messageType, bool read, const QString &refId, qint64 userId,
+qint64 SocialBackend::addNotice(int category, const QString &messageType, bool read, const QString &refId, qint64 about,
                                 const QString &title, const QString &content)
 {
     const qint64 id = _nextId++;
     FakeJson n = {{"id", id},
-                  {"userId", userId},
-                  {"targetUserId", 0},
+                  {"userId", addressee},
+                  {"targetUserId", about},
                   {"messageType", messageType.toStdString()},
                   {"title", title.toStdString()},
                   {"content", (content.isEmpty() ? QStringLiteral("通知 %1").arg(id) : content).toStdString()},

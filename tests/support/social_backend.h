@@ -17,9 +17,11 @@ public:
     explicit SocialBackend(BackendFake &fake);
 
     // ---- Notices, newest first within a category ("type" of the list request: 2, 3, 7, 4, 6).
-    // Adds a notice of the category; the id is the next free one when not given. Returns the id.
+    // Adds a notice of the category to `addressee` (its userId) about the user `about` (its targetUserId);
+    // the id is the next free one. Returns the id.
     qint64 addNotice(int category, const QString &messageType, bool read = false, const QString &refId = {},
-                     qint64 userId = 0, const QString &title = {}, const QString &content = {});
+                     qint64 about = 0, const QString &title = {}, const QString &content = {});
+    qint64 addressee = 7;
     // Adds n unread notices of the category.
     void addNotices(int category, const QString &messageType, int n);
     QList<FakeJson> notices(int category) const { return _notices.value(category); }

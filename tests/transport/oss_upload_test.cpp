@@ -133,10 +133,10 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("200") << 200 << "";
         QTest::newRow("201") << 201 << "";
-        QTest::newRow("204") << 204 << "OSS 上传失败: HTTP 204";
-        QTest::newRow("202") << 202 << "OSS 上传失败: HTTP 202";
-        QTest::newRow("403") << 403 << "HTTP 403 Forbidden";
-        QTest::newRow("401 from storage") << 401 << "HTTP 401 Unauthorized";
+        QTest::newRow("204") << 204 << "OSS 上传失败: 服务器应答异常（204）";
+        QTest::newRow("202") << 202 << "OSS 上传失败: 服务器应答异常（202）";
+        QTest::newRow("403") << 403 << "没有访问权限（403）";
+        QTest::newRow("401 from storage") << 401 << "身份验证失败（401）";
     }
     void putStatuses()
     {

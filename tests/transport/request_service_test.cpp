@@ -1,5 +1,6 @@
 // Protects the HTTP request service over loopback: the bearer header and where it goes, the log blocks and
-// their cuts and masks, decoding, the query builder, the 401 reaction and the restriction codes.
+// their cuts and masks, decoding, the query builder, the 401 reaction, the restriction codes, and the
+// Chinese failure texts with the network stack's own words in the log only.
 #include "core/app_env.h"
 #include "shared/api/url_builder.h"
 #include "shared/services/session_kick_handler.h"
@@ -451,20 +452,72 @@ private slots:
         ToastHost::instance().setMounted(false);
     }
 
-    void failuresCarryStatusAndMessage()
+    // The caller gets a Chinese text for every kind of failure; the network stack's English (its error text,
+    // the status line's reason phrase) is only in the log, on the line under the message.
+    void failuresReachTheCallerInChinese_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail"); // the start of the log line under the message
+        QTest::newRow("HTTP 404 without a body") << "status" << 404 << "请求的地址不存在（404）" << "HTTP 404 ";
+        QTest::newRow("HTTP 500 with an envelope") << "status" << 500 << "服务器错误（500）" << "HTTP 500 ";
+        QTest::newRow("HTTP 503") << "status" << 503 << "服务暂不可用（503）" << "HTTP 503 ";
+        QTest::newRow("HTTP 429") << "status" << 429 << "请求过于频繁（429）" << "HTTP 429 ";
+        QTest::newRow("nothing listens") << "refused" << 0 << "连接被拒绝" << "Connection refused";
+        QTest::newRow("the server hangs up") << "hangUp" << 0 << "连接被服务器断开" << "";
+        QTest::newRow("no answer in time") << "slow" << 0 << "请求超时（1 秒）" << "";
+    }
+    void failuresReachTheCallerInChinese()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
         TransportRig rig;
-        rig.fake.route("GET", "/app/missing-body", FakeReply::raw("", "", 404));
-        Outcome o = run("GET", "/app/missing-body");
+        QTcpServer hangUp;
+        Outcome o;
+        if (fault == "status") {
+            const FakeReply answer = status == 500 ? FakeReply::json(FakeJson{{"code", 500}, {"msg", "Internal Server Error"}}, 500)
+                                                   : FakeReply::raw("", "", status);
+            rig.fake.route("GET", "/app/x", answer);
+        } else if (fault == "refused") {
+            RequestService::instance().init("http://127.0.0.1:1");
+        } else if (fault == "hangUp") {
+            QVERIFY(hangUp.listen(QHostAddress::LocalHost));
+            connect(&hangUp, &QTcpServer::newConnection, &hangUp, [&hangUp] {
+                QTcpSocket *s = hangUp.nextPendingConnection();
+                connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); s->abort(); });
+            });
+            RequestService::instance().init(QString("http://127.0.0.1:%1").arg(hangUp.serverPort()));
+        } else {
+            FakeReply late = FakeReply::ok();
+            late.delayMs = 3000;
+            rig.fake.route("GET", "/app/x", late);
+        }
+        if (fault == "slow") {
+            HttpRequest r;
+            r.path = "/app/x";
+            r.timeoutMs = 300;
+            QCoro::waitFor([](Outcome &o, HttpRequest r) -> QCoro::Task<void> {
+                try {
+                    co_await RequestService::instance().send(std::move(r));
+                } catch (const HttpError &e) {
+                    o.error = e;
+                }
+            }(o, r));
+        } else {
+            o = run("GET", "/app/x");
+        }
         QVERIFY(o.error);
-        QCOMPARE(o.error->status, 404);
-        QVERIFY(rig.log.contains("│ ❌ ERROR  404  /app/missing-body\n│ HTTP 404"));
-        // No server at all: no status.
-        RequestService::instance().init("http://127.0.0.1:1");
-        o = run("GET", "/app/x");
-        QVERIFY(o.error);
-        QCOMPARE(o.error->status, 0);
-        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  /app/x"));
+        QCOMPARE(o.error->status, status);
+        QCOMPARE(o.error->message, message);
+        QCOMPARE(QString::fromUtf8(o.error->what()), message);
+        const QString head = QString("│ ❌ ERROR  %1  /app/x\n│ ").arg(status ? QString::number(status) : QString("N/A")) + message;
+        const QString entry = block(rig.log, "/app/x\n│ " + message);
+        QVERIFY2(entry.contains(head), qPrintable(rig.log.lines().join('\n')));
+        if (!detail.isEmpty())
+            QVERIFY2(entry.contains(head + "\n│ " + detail), qPrintable(entry));
     }
 
     void uploadSendsOneFilePart()

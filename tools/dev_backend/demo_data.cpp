@@ -112,14 +112,15 @@ Json commentRecord(std::int64_t id, std::int64_t postId, std::int64_t authorId, 
     return c;
 }
 
-Json noticeRecord(std::int64_t id, int category, const std::string &code, std::int64_t from, const std::string &title,
-                  const std::string &content, const std::string &refId, bool read, std::int64_t atMs)
+Json noticeRecord(std::int64_t id, int category, const std::string &code, std::int64_t to, std::int64_t from,
+                  const std::string &title, const std::string &content, const std::string &refId, bool read,
+                  std::int64_t atMs)
 {
     Json n = Json::object();
     n["id"] = id;
     n["category"] = category;
-    n["userId"] = from;
-    n["targetUserId"] = kMeId;
+    n["userId"] = to;
+    n["targetUserId"] = from;
     n["isRead"] = read ? 1 : 0;
     n["isDeleted"] = 0;
     n["messageType"] = code;
@@ -324,22 +325,32 @@ Json createDemoData(std::int64_t now)
         topics.push_back(Json::object({{"id", int(i + 1)}, {"name", topicNames[i]}, {"status", 1}}));
     d["topics"] = topics;
 
-    const std::vector<std::tuple<std::int64_t, const char *, int>> postList = {
-        {10002, "周末去西湖走了一圈，荷花开得正好 🌸", 3}, {10006, "新入的镜头，随手拍几张", 4},
-        {kMeId, "第一次用 Quorvel 发动态，大家好！", 1},     {10004, "爬山打卡，终于登顶了！", 2},
-        {10008, "最近在读的书，推荐给大家", 0},             {10003, "北京的秋天真的太美了", 2},
-        {10015, "【官方】积分商城上新啦，快来兑换好礼", 1}, {10009, "今天投篮手感火热 🏀", 0},
-        {10005, "家里的猫又在捣乱了", 3},                   {10010, "下班路上的晚霞", 1},
-        {kMeId, "周末写了个小工具，效率翻倍", 0},           {10011, "重庆火锅，永远的神", 2},
-        {10014, "小Q助手提示：每天喝够八杯水哦", 0},        {10007, "半程马拉松完赛！", 1},
-        {10006, "旅行照片六连拍，哪张最好看？", 6},           {10002, "九宫格：一周的早餐", 9},
-        {10004, "骑行视频，风景太美了", -1},
+    // Author, text, pictures (-1: a video) and topic (its position in topicNames plus 1; 0: none). Every
+    // topic has posts, so a topic found by the global search lists some.
+    const std::vector<std::tuple<std::int64_t, const char *, int, int>> postList = {
+        {10002, "周末去西湖走了一圈，荷花开得正好 🌸", 3, 1},
+        {10006, "新入的镜头，随手拍几张", 4, 6},
+        {kMeId, "第一次用 Quorvel 发动态，大家好！", 1, 0},
+        {10004, "爬山打卡，终于登顶了！", 2, 4},
+        {10008, "最近在读的书，推荐给大家", 0, 5},
+        {10003, "北京的秋天真的太美了，今天的穿搭也很应景", 2, 2},
+        {10015, "【官方】积分商城上新啦，快来兑换好礼", 1, 0},
+        {10009, "今天投篮手感火热 🏀", 0, 4},
+        {10005, "家里的猫又在捣乱了", 3, 0},
+        {10010, "下班路上的晚霞", 1, 6},
+        {kMeId, "周末写了个小工具，效率翻倍", 0, 0},
+        {10011, "重庆火锅，永远的神", 2, 3},
+        {10014, "小Q助手提示：每天喝够八杯水哦", 0, 0},
+        {10007, "半程马拉松完赛！", 1, 4},
+        {10006, "旅行照片六连拍，哪张最好看？", 6, 1},
+        {10002, "九宫格：一周的早餐", 9, 3},
+        {10004, "骑行视频，风景太美了", -1, 4},
     };
     Json posts = Json::array();
     Json comments = Json::object();
     std::int64_t t = now - 20 * minute;
     for (std::size_t i = 0; i < postList.size(); ++i) {
-        const auto &[author, text, images] = postList[i];
+        const auto &[author, text, images, topic] = postList[i];
         const std::int64_t pid = 2001 + std::int64_t(i);
         const Json &u = users[std::to_string(author)];
         Json p = Json::object();
@@ -378,8 +389,8 @@ Json createDemoData(std::int64_t now)
         p["isFollow"] = false; // derived from the follow list when answered
         p["isSelf"] = author == kMeId;
         p["topics"] = Json::array();
-        if (i % 2 == 0)
-            p["topics"].push_back(topics[i % topics.size()]);
+        if (topic > 0)
+            p["topics"].push_back(topics[std::size_t(topic - 1)]);
         posts.push_back(p);
 
         // Two threads of comments, the first with a reply.
@@ -429,7 +440,7 @@ Json createDemoData(std::int64_t now)
     Json notices = Json::array();
     auto notice = [&](int category, const char *type, std::int64_t from, const std::string &title,
                       const std::string &content, const std::string &ref, bool read, std::int64_t at) {
-        notices.push_back(noticeRecord(id(), category, type, from, title, content, ref, read, at));
+        notices.push_back(noticeRecord(id(), category, type, kMeId, from, title, content, ref, read, at));
     };
     notice(2, "FOLLOW", 10016, "新的关注", "何佳 关注了你", "10016", false, now - 2 * hour);
     notice(2, "FANS", 10010, "新的粉丝", "郑雪 成为了你的粉丝", "10010", false, now - 9 * hour);

@@ -25,9 +25,11 @@ Json createDemoData(std::int64_t nowMs);
 // A top-level comment record of a user (their user record) on a post, with no replies yet.
 Json commentRecord(std::int64_t id, std::int64_t postId, std::int64_t authorId, const Json &author, const std::string &text,
                    std::int64_t atMs, const char *timeAgo, int likeCount);
-// A notice record to the signed-in user, sent at atMs; a read one was read an hour later.
-Json noticeRecord(std::int64_t id, int category, const std::string &code, std::int64_t from, const std::string &title,
-                  const std::string &content, const std::string &refId, bool read, std::int64_t atMs);
+// A notice record to a user (userId, the addressee) about another user (targetUserId: who followed, liked or
+// commented), sent at atMs; a read one was read an hour later.
+Json noticeRecord(std::int64_t id, int category, const std::string &code, std::int64_t to, std::int64_t from,
+                  const std::string &title, const std::string &content, const std::string &refId, bool read,
+                  std::int64_t atMs);
 
 // Local time text "yyyy-MM-dd HH:mm:ss" (posts, comments, notices) and ISO-8601 (mall and addresses).
 QString timeText(std::int64_t ms);

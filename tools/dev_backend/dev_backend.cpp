@@ -64,6 +64,13 @@ bool DevBackend::start()
             _error = QStringLiteral("%1 is not a demo data file (move it away to start afresh)").arg(_options.dataFile);
             return false;
         }
+        // Files of earlier builds carry a notice's sender in userId and the user in targetUserId: turned round,
+        // userId being the addressee.
+        const std::int64_t me = idOf(_d["me"]);
+        if (_d.contains("notices") && _d["notices"].is_array())
+            for (Json &n : _d["notices"])
+                if (n.is_object() && idOf(n.value("targetUserId", Json())) == me && idOf(n.value("userId", Json())) != me)
+                    std::swap(n["userId"], n["targetUserId"]);
     }
     if (!_d.is_object())
         _d = createDemoData(nowMs());

@@ -289,7 +289,7 @@ void DevBackend::periodicPush()
 std::int64_t DevBackend::addNotice(int category, const std::string &code, std::int64_t from, const std::string &title,
                                    const std::string &content, const std::string &refId)
 {
-    Json n = noticeRecord(newId(), category, code, from, title, content, refId, false, nowMs());
+    Json n = noticeRecord(newId(), category, code, idOf(_d["me"]), from, title, content, refId, false, nowMs());
     _d["notices"].push_back(n);
     changed();
     pushNoticeCount(code);

@@ -111,8 +111,9 @@ void DevBackend::addSocialRoutes()
         const std::int64_t pageNum = std::max<std::int64_t>(1, c.qInt(QStringLiteral("pageNum"), 1));
         const std::int64_t pageSize = std::clamp<std::int64_t>(c.qInt(QStringLiteral("pageSize"), 20), 1, 100);
         Json all = Json::array();
+        // The signed-in user's own notices: userId is the addressee.
         for (auto it = _d["notices"].rbegin(); it != _d["notices"].rend(); ++it)
-            if (type == 0 || idOf((*it)["category"]) == type) {
+            if ((type == 0 || idOf((*it)["category"]) == type) && idOf((*it)["userId"]) == c.userId) {
                 Json n = *it;
                 n.erase("category");
                 all.push_back(n);
@@ -142,7 +143,7 @@ void DevBackend::addSocialRoutes()
     on("GET", QStringLiteral("/app/announcement/readAllNotice"), true, [this](Call &c) {
         const std::int64_t type = c.qInt(QStringLiteral("type"));
         for (Json &n : _d["notices"])
-            if (idOf(n["category"]) == type && idOf(n["isRead"]) == 0) {
+            if (idOf(n["category"]) == type && idOf(n["isRead"]) == 0 && idOf(n["userId"]) == c.userId) {
                 n["isRead"] = 1;
                 n["readTime"] = timeText(nowMs()).toStdString();
             }
@@ -169,9 +170,18 @@ void DevBackend::addSocialRoutes()
                 if (has(t["name"]))
                     hits.push_back(Json::object({{"name", t["name"]}, {"avatar", ""}, {"refId", t["id"]},
                                                  {"userStatus", 0}, {"searchType", "TOPIC"}}));
+        // A post is found by its text or by the name of one of its topics: a topic hit is opened as a post
+        // search for the topic's name.
+        auto onTopic = [&has](const Json &post) {
+            if (post.contains("topics") && post["topics"].is_array())
+                for (const Json &t : post["topics"])
+                    if (t.is_object() && has(t.value("name", Json())))
+                        return true;
+            return false;
+        };
         if (what == QLatin1String("ALL") || what == QLatin1String("DYNAMIC"))
             for (Json &p : _d["posts"])
-                if (has(p["content"]))
+                if (has(p["content"]) || onTopic(p))
                     hits.push_back(Json::object({{"name", p["content"]}, {"avatar", p["userAvatar"]}, {"refId", p["id"]},
                                                  {"userStatus", 0}, {"searchType", "DYNAMIC"}, {"data", postRecord(p)}}));
         return appOk(hits, "搜索成功");

@@ -3,7 +3,9 @@
 #include "core/desktop_shortcuts.h"
 #include "core/link_text_support.h"
 #include "features/chat/gift_rules.h"
+#include "shared/services/network_error_text.h"
 #include "shared/services/toast.h"
+#include "shared/utils/log.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -104,8 +106,10 @@ QCoro::Task<void> ChatViews::openVideoTask(QString address)
 {
     try {
         const QUrl url(address.trimmed(), QUrl::StrictMode);
-        if (!url.isValid())
-            throw std::runtime_error(url.errorString().toStdString());
+        if (!url.isValid()) {
+            Log::line(QStringLiteral("⚠️ [ChatViews] 视频地址无法解析: ") + url.errorString());
+            throw std::runtime_error(NetworkErrorText::invalidAddress().toStdString());
+        }
         // Anything but http and https is refused there with "这个链接不能打开".
         co_await openExternalUrl(url);
     } catch (const std::exception &e) {

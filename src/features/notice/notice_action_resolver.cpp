@@ -48,9 +48,9 @@ NoticeAction NoticeActionResolver::resolve(const UserNotice &notice)
     if (type == QLatin1String("ORDER"))
         return message(QStringLiteral("订单通知请到手机端订单页查看"));
     if (type == QLatin1String("FOLLOW") || type == QLatin1String("FANS"))
-        return profileOf(refIdOf(notice).value_or(notice.userId));
+        return profileOf(refIdOf(notice).value_or(notice.targetUserId));
     if (type == QLatin1String("LIKE"))
-        return profileOf(notice.userId);
+        return profileOf(notice.targetUserId);
     if (type == QLatin1String("COMMENT") || type == QLatin1String("COLLECT")) {
         const auto postId = refIdOf(notice);
         if (!postId || *postId < 1)

@@ -23,8 +23,9 @@ struct NoticeAction {
 class NoticeActionResolver {
 public:
     // By the message type trimmed and upper-cased: ORDER only a message; FOLLOW and FANS the profile of the
-    // reference id (when it is a decimal number, else the notice's user); LIKE the profile of the notice's
-    // user; COMMENT and COLLECT the post of the reference id; any other type a message.
+    // reference id (when it is a decimal number, else the user the notice is about, `targetUserId`); LIKE
+    // the profile of the user the notice is about; COMMENT and COLLECT the post of the reference id; any
+    // other type a message. `userId` is the addressee, the signed-in user: it never decides the target.
     static NoticeAction resolve(const UserNotice &notice);
 };
 

@@ -22,7 +22,7 @@ struct UserNotice {
     std::optional<QString> sendTime;
     std::optional<QString> createTime;
     QString refId;
-    qint64 targetUserId = 0;
+    qint64 targetUserId = 0; // the user the notice is about: who followed, liked, commented
 
     static UserNotice fromJson(const Json &json);
     // A copy marked read; every other field unchanged.

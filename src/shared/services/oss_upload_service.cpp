@@ -1,6 +1,7 @@
 #include "oss_upload_service.h"
 
 #include "shared/api/api_call.h"
+#include "shared/services/network_error_text.h"
 #include "shared/services/request_service.h"
 #include "shared/utils/json_reader.h"
 
@@ -144,7 +145,8 @@ QCoro::Task<QString> OssUploadService::uploadFile(const QString &filePath)
     const HttpResponse res = co_await RequestService::instance().send(putRequest(p.uploadUrl, filePath, p.contentType, length));
     if (res.status == 200 || res.status == 201)
         co_return p.fileUrl;
-    throw OssUploadError(QString::fromUtf8("OSS 上传失败: HTTP ") + QString::number(res.status));
+    // Any other accepted status leaves the upload unconfirmed; the answer itself is in the request log.
+    throw OssUploadError(QString::fromUtf8("OSS 上传失败: ") + NetworkErrorText::ofStatus(res.status));
 }
 
 } // namespace qvl

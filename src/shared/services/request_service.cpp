@@ -3,6 +3,7 @@
 #include "shared/services/registry.h"
 #include "shared/api/url_builder.h"
 #include "shared/services/auth_guard.h"
+#include "shared/services/network_error_text.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/json_reader.h"
 #include "shared/utils/log.h"
@@ -418,20 +419,29 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
         return res;
     }
 
-    // Error hook.
+    // Error hook. The caller gets the Chinese text; the network stack's own words go to the log.
     QString message;
+    QString detail;
     const auto err = reply->error();
-    if (err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError)
-        message = QString::fromUtf8("请求超时（%1 秒）").arg(sent.timeoutMs / 1000);
-    else if (res.status != 0)
-        message = QStringLiteral("HTTP ") + QString::number(res.status) + QLatin1Char(' ') +
-                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    else
-        message = reply->errorString();
-    message = message.trimmed();
+    if (err == QNetworkReply::OperationCanceledError) {
+        // Nothing else aborts a reply here: the transfer time-out ran out.
+        message = NetworkErrorText::ofTimeout(sent.timeoutMs);
+        detail = reply->errorString();
+    } else if (res.status != 0 && (res.status < 200 || res.status > 299)) {
+        message = NetworkErrorText::ofStatus(res.status);
+        detail = QStringLiteral("HTTP ") + QString::number(res.status) + QLatin1Char(' ') +
+                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    } else {
+        // No answer, or an accepted status whose transfer broke off.
+        message = NetworkErrorText::ofNetworkError(err);
+        detail = reply->errorString();
+    }
+    detail = detail.trimmed();
     QStringList fail{kTop, QStringLiteral("│ ❌ ERROR  ") + (res.status ? QString::number(res.status) : QStringLiteral("N/A")) +
                                QStringLiteral("  ") + shownPath,
                      QStringLiteral("│ ") + message};
+    if (!detail.isEmpty())
+        fail << QStringLiteral("│ ") + detail;
     if (res.status && !res.raw.isEmpty())
         fail << QStringLiteral("│ ") + cut(bodyTextOf(res.body, false), 1000);
     fail << kBottom;
