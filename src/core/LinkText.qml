@@ -13,17 +13,20 @@ Item {
     // Off: a right click is left to the view around the text (a message bubble has a menu of its own).
     property bool menuEnabled: true
     readonly property bool hasLinks: _spans !== ""
+    // What is laid out: a long text only up to its bound, ending in "…"; copying still gives the whole text.
+    readonly property string shownText: LinkSupport.shownText(text)
     property string _spans: ""
 
     // The spans are built when the text changes; a change of the link colour alone does not rebuild them.
-    onTextChanged: _spans = LinkSupport.hasLink(text) ? LinkSupport.richText(text, linkColor) : ""
-    Component.onCompleted: _spans = LinkSupport.hasLink(text) ? LinkSupport.richText(text, linkColor) : ""
+    onShownTextChanged: _spans = LinkSupport.hasLink(shownText) ? LinkSupport.richText(shownText, linkColor) : ""
+    Component.onCompleted: _spans = LinkSupport.hasLink(shownText) ? LinkSupport.richText(shownText, linkColor) : ""
 
     // The selection as the user wrote it: with links the shown document comes from markup, but each of
-    // its characters stands for one of the text's (an entity or a line break is one character), so the
-    // selection's range picks the same characters out of the text itself.
+    // its characters stands for one of the shown text's (an entity or a line break is one character), so
+    // the selection's range picks the same characters out of the text itself; a selection that takes in
+    // the "…" of a cut text reaches the end of the whole text.
     function selectedPlainText() {
-        return text.substring(edit.selectionStart, edit.selectionEnd)
+        return LinkSupport.selectedText(text, edit.selectionStart, edit.selectionEnd)
     }
     function copySelection() {
         const plain = selectedPlainText()
@@ -40,7 +43,7 @@ Item {
         objectName: "linkTextEdit"
         width: view.width
         readonly property real fontInfoHeight: fm.height
-        text: view.hasLinks ? view._spans : view.text
+        text: view.hasLinks ? view._spans : view.shownText
         textFormat: view.hasLinks ? TextEdit.RichText : TextEdit.PlainText
         font: view.font
         color: view.color
