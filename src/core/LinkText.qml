@@ -14,12 +14,18 @@ Item {
     property bool menuEnabled: true
     readonly property bool hasLinks: _spans !== ""
     // What is laid out: a long text only up to its bound, ending in "…"; copying still gives the whole text.
-    readonly property string shownText: LinkSupport.shownText(text)
+    readonly property string shownText: _shown
+    property string _shown: ""
     property string _spans: ""
 
-    // The spans are built when the text changes; a change of the link colour alone does not rebuild them.
-    onShownTextChanged: _spans = LinkSupport.hasLink(shownText) ? LinkSupport.richText(shownText, linkColor) : ""
-    Component.onCompleted: _spans = LinkSupport.hasLink(shownText) ? LinkSupport.richText(shownText, linkColor) : ""
+    // The shown text and its spans are set together when the text changes; a change of the link colour alone
+    // does not rebuild them.
+    function _layOut() {
+        _shown = LinkSupport.shownText(text)
+        _spans = LinkSupport.hasLink(_shown) ? LinkSupport.richText(_shown, linkColor) : ""
+    }
+    onTextChanged: _layOut()
+    Component.onCompleted: _layOut()
 
     // The selection as the user wrote it: with links the shown document comes from markup, but each of
     // its characters stands for one of the shown text's (an entity or a line break is one character), so
