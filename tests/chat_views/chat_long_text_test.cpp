@@ -128,7 +128,9 @@ private slots:
         QVERIFY(laidOut);
         QVERIFY(waitFor([&] { return laidOut->height() > 0; }, 20000));
         QVERIFY(answers());
-        QVERIFY(!h->window->grabWindow().isNull()); // a frame is drawn with the row on it
+        const QImage frame = h->window->grabWindow(); // a frame is drawn with the row on it
+        QVERIFY(!frame.isNull());
+        frame.save(QCoreApplication::applicationDirPath() + "/../chat_long_text_" + QTest::currentDataTag() + ".png"); // for a person to look at
         QVERIFY(answers());
         const QString expected = TextBounds::block(content);
         QVERIFY(expected.size() < content.size());

@@ -137,7 +137,9 @@ private slots:
             return first("commentRow") != nullptr;
         }, 20000));
         QVERIFY(answers());
-        QVERIFY(!h->window->grabWindow().isNull());
+        const QImage frame = h->window->grabWindow();
+        QVERIFY(!frame.isNull());
+        frame.save(QCoreApplication::applicationDirPath() + "/../feed_long_text_" + QTest::currentDataTag() + ".png"); // for a person to look at
         const QString detail = textOf(first("detailContent"));
         QCOMPARE(detail.size(), TextBounds::block(content).size());
         QCOMPARE(detail, TextBounds::block(content));
