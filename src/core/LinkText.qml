@@ -13,20 +13,32 @@ Item {
     // Off: a right click is left to the view around the text (a message bubble has a menu of its own).
     property bool menuEnabled: true
     readonly property bool hasLinks: _spans !== ""
+<<<<<<< HEAD
     // A click on the text that is neither on a link nor part of a selection made by dragging or a double
     // click: the view around the text takes it as a click on itself (a post card opens its post).
     signal tapped()
+=======
+    // What is laid out: a long text only up to its bound, ending in "…"; copying still gives the whole text.
+    readonly property string shownText: _shown
+    property string _shown: ""
+>>>>>>> boundtext
     property string _spans: ""
 
-    // The spans are built when the text changes; a change of the link colour alone does not rebuild them.
-    onTextChanged: _spans = LinkSupport.hasLink(text) ? LinkSupport.richText(text, linkColor) : ""
-    Component.onCompleted: _spans = LinkSupport.hasLink(text) ? LinkSupport.richText(text, linkColor) : ""
+    // The shown text and its spans are set together when the text changes; a change of the link colour alone
+    // does not rebuild them.
+    function _layOut() {
+        _shown = LinkSupport.shownText(text)
+        _spans = LinkSupport.hasLink(_shown) ? LinkSupport.richText(_shown, linkColor) : ""
+    }
+    onTextChanged: _layOut()
+    Component.onCompleted: _layOut()
 
     // The selection as the user wrote it: with links the shown document comes from markup, but each of
-    // its characters stands for one of the text's (an entity or a line break is one character), so the
-    // selection's range picks the same characters out of the text itself.
+    // its characters stands for one of the shown text's (an entity or a line break is one character), so
+    // the selection's range picks the same characters out of the text itself; a selection that takes in
+    // the "…" of a cut text reaches the end of the whole text.
     function selectedPlainText() {
-        return text.substring(edit.selectionStart, edit.selectionEnd)
+        return LinkSupport.selectedText(text, edit.selectionStart, edit.selectionEnd)
     }
     function copySelection() {
         const plain = selectedPlainText()
@@ -43,7 +55,7 @@ Item {
         objectName: "linkTextEdit"
         width: view.width
         readonly property real fontInfoHeight: fm.height
-        text: view.hasLinks ? view._spans : view.text
+        text: view.hasLinks ? view._spans : view.shownText
         textFormat: view.hasLinks ? TextEdit.RichText : TextEdit.PlainText
         font: view.font
         color: view.color

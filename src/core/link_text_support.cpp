@@ -1,5 +1,6 @@
 #include "link_text_support.h"
 
+#include "core/text_bounds.h"
 #include "linkify.h" // features/chat/linkify.h, built with the bottom layer
 #include "shared/services/network_error_text.h"
 #include "shared/services/platform_channel.h"
@@ -36,6 +37,15 @@ bool LinkTextSupport::hasLink(const QString &text) const
         if (s.isLink)
             return true;
     return false;
+}
+
+QString LinkTextSupport::shownText(const QString &text) const { return TextBounds::block(text); }
+
+QString LinkTextSupport::shownLine(const QString &text) const { return TextBounds::line(text); }
+
+QString LinkTextSupport::selectedText(const QString &text, int start, int end) const
+{
+    return TextBounds::selected(text, start, end);
 }
 
 void LinkTextSupport::copyToClipboard(const QString &text) const

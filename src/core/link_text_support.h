@@ -22,6 +22,11 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString richText(const QString &text, const QString &linkColor) const;
     Q_INVOKABLE bool hasLink(const QString &text) const;
+    // What a view lays out of a text from the server (TextBounds): a block, or a line the view elides.
+    Q_INVOKABLE QString shownText(const QString &text) const;
+    Q_INVOKABLE QString shownLine(const QString &text) const;
+    // The part of the whole text that the selection from start to end in its shown text stands for.
+    Q_INVOKABLE QString selectedText(const QString &text, int start, int end) const;
     // Puts the text on the clipboard as plain text only (no markup travels with it).
     Q_INVOKABLE void copyToClipboard(const QString &text) const;
     // A tap on a link: opens it, or shows why not.

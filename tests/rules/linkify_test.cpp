@@ -95,6 +95,8 @@ private slots:
         QTest::newRow("balanced bracket") << "x[1]" << "x[1]";
         QTest::newRow("brace") << "x}" << "x";
         QTest::newRow("quotes") << "x\"»”" << "x";
+        QTest::newRow("marks and parentheses mixed") << "https://a.com/(x))).,)" << "https://a.com/(x)";
+        QTest::newRow("openers only count before the end") << "x(()))]]}" << "x(())";
         QTest::newRow("only marks") << "...." << "";
         QTest::newRow("empty") << "" << "";
     }

@@ -15,7 +15,7 @@ Item {
         width: Math.min(implicitWidth, row.width - 48)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: row.content
+        text: LinkSupport.shownText(row.content)
         color: Theme.textSecondary
         font.pixelSize: 12
     }

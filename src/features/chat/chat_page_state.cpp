@@ -1,5 +1,6 @@
 #include "features/chat/chat_page_state.h"
 
+#include "core/text_bounds.h"
 #include "features/chat/chat_controllers.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/conversation_list_model.h"
@@ -67,7 +68,10 @@ void ChatPageState::refreshHeader()
     emit headerChanged();
 }
 
-QString ChatPageState::headerName() const { return _header ? ConversationDisplay::name(*_header) : QString(); }
+QString ChatPageState::headerName() const
+{
+    return _header ? TextBounds::line(ConversationDisplay::name(*_header)) : QString();
+}
 
 QString ChatPageState::headerAvatar() const
 {

@@ -1,5 +1,6 @@
 #include "conversation_list_model.h"
 
+#include "core/text_bounds.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/message_row_display.h"
 
@@ -116,13 +117,13 @@ QVariant ConversationListModel::roleData(const ImConversation &c, int role) cons
     case ConversationIdRole:
         return c.conversationId;
     case NameRole:
-        return ConversationDisplay::name(c);
+        return TextBounds::line(ConversationDisplay::name(c));
     case AvatarRole:
         return MessageRowDisplay::imageSource(c.avatar);
     case AvatarLetterRole:
         return avatarLetter(ConversationDisplay::name(c));
     case PreviewRole:
-        return previewLine(c, _selfId);
+        return TextBounds::line(previewLine(c, _selfId));
     case TimeTextRole:
         return ConversationDisplay::time(c.updatedAt);
     case UnreadCountRole:

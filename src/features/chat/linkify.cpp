@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace qvl {
 
 namespace {
@@ -15,23 +17,21 @@ const QRegularExpression &hostPattern()
     static const QRegularExpression re(QStringLiteral("^https?://([A-Za-z0-9\\-._~%]+)"));
     return re;
 }
-const QStringList &trailingMarks()
+// Marks that end a sentence rather than an address; each is one UTF-16 unit.
+bool isTrailingMark(QChar c)
 {
-    static const QStringList marks = {QStringLiteral("."), QStringLiteral(","), QStringLiteral(";"),
-                                      QStringLiteral(":"), QStringLiteral("!"), QStringLiteral("?"),
-                                      QStringLiteral("。"), QStringLiteral("，"), QStringLiteral("；"),
-                                      QStringLiteral("："), QStringLiteral("！"), QStringLiteral("？"),
-                                      QStringLiteral("、")};
-    return marks;
+    static const QString marks = QStringLiteral(".,;:!?。，；：！？、");
+    return marks.contains(c);
 }
 bool hasRealHost(const QString &link)
 {
     const auto m = hostPattern().match(link);
     if (!m.hasMatch())
         return false;
-    QString host = m.captured(1);
-    host.remove(QRegularExpression(QStringLiteral("[.\\-_~%]")));
-    return !host.isEmpty();
+    // A host of more than dots, dashes, underscores, tildes and percent signs.
+    static const QString marks = QStringLiteral(".-_~%");
+    const QString host = m.captured(1);
+    return std::any_of(host.cbegin(), host.cend(), [](QChar c) { return !marks.contains(c); });
 }
 QString escapePlain(const QString &text)
 {
@@ -43,37 +43,27 @@ QString escapePlain(const QString &text)
 
 QString Linkify::_trimTrailing(const QString &address)
 {
-    QString s = address;
-    bool removed = true;
-    while (removed && !s.isEmpty()) {
-        removed = false;
-        for (const QString &mark : trailingMarks()) {
-            if (s.endsWith(mark)) {
-                s.chop(mark.size());
-                removed = true;
-            }
-        }
-        const auto unbalanced = [&s](QChar close, QChar open) {
-            return s.endsWith(close) && s.count(open) < s.count(close);
-        };
-        if (unbalanced(QLatin1Char(')'), QLatin1Char('('))) {
-            s.chop(1);
-            removed = true;
-        }
-        if (unbalanced(QLatin1Char(']'), QLatin1Char('['))) {
-            s.chop(1);
-            removed = true;
-        }
-        if (unbalanced(QLatin1Char('}'), QLatin1Char('{'))) {
-            s.chop(1);
-            removed = true;
-        }
-        if (s.endsWith(QChar(0x00BB)) || s.endsWith(QChar(0x201D)) || s.endsWith(QLatin1Char('"'))) {
-            s.chop(1);
-            removed = true;
-        }
+    // Trailing marks and quotes go, and a closing bracket goes while the address holds more of it than of its
+    // opener. One pass from the end with the brackets counted once: linear however many marks follow.
+    const auto count = [&address](QChar c) { return address.count(c); };
+    qsizetype round = count(QLatin1Char(')')) - count(QLatin1Char('('));
+    qsizetype square = count(QLatin1Char(']')) - count(QLatin1Char('['));
+    qsizetype curly = count(QLatin1Char('}')) - count(QLatin1Char('{'));
+    qsizetype end = address.size();
+    while (end > 0) {
+        const QChar c = address.at(end - 1);
+        bool drop = isTrailingMark(c) || c == QChar(0x00BB) || c == QChar(0x201D) || c == QLatin1Char('"');
+        if (c == QLatin1Char(')'))
+            drop = round-- > 0;
+        else if (c == QLatin1Char(']'))
+            drop = square-- > 0;
+        else if (c == QLatin1Char('}'))
+            drop = curly-- > 0;
+        if (!drop)
+            break;
+        --end;
     }
-    return s;
+    return address.left(end);
 }
 
 QList<LinkSegment> Linkify::split(const QString &text)

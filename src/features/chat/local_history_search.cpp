@@ -1,6 +1,7 @@
 #include "local_history_search.h"
 
 #include "core/session_bootstrap.h"
+#include "core/text_bounds.h"
 #include "features/chat/chat_requests.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/conversation_race.h"
@@ -37,14 +38,15 @@ QVariant HistorySearchResultModel::roleData(const ImMessage &m, int role) const
         return _selfId > 0 && m.senderId == _selfId;
     case SenderTagRole:
         return senderTag(m, _selfId);
+    // What the hit shows is bounded; the search itself reads the whole text.
     case PlainTextRole:
-        return MessageSearch::plainTextOf(m);
+        return TextBounds::block(MessageSearch::plainTextOf(m));
     case BeforeRole:
-        return MessageSearch::split(MessageSearch::plainTextOf(m), _query).before;
+        return TextBounds::lineTail(MessageSearch::split(MessageSearch::plainTextOf(m), _query).before);
     case MatchRole:
-        return MessageSearch::split(MessageSearch::plainTextOf(m), _query).match;
+        return TextBounds::line(MessageSearch::split(MessageSearch::plainTextOf(m), _query).match);
     case AfterRole:
-        return MessageSearch::split(MessageSearch::plainTextOf(m), _query).after;
+        return TextBounds::block(MessageSearch::split(MessageSearch::plainTextOf(m), _query).after);
     case TimeTextRole:
         return ConversationDisplay::time(m.createdAt);
     default:

@@ -1,5 +1,6 @@
 #include "message_list_model.h"
 
+#include "core/text_bounds.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/gift_rules.h"
 #include "features/chat/linkify.h"
@@ -402,7 +403,7 @@ QVariant MessageListModel::roleData(const ImMessage &m, int role) const
     case GiftTextRole:
         return bodyKindOf(m) == GiftBody ? GiftRules::bubbleText(GiftRules::viewOfContent(m.content), own) : QString();
     case GiftRemarkRole:
-        return bodyKindOf(m) == GiftBody ? GiftRules::viewOfContent(m.content).remark : QString();
+        return bodyKindOf(m) == GiftBody ? TextBounds::block(GiftRules::viewOfContent(m.content).remark) : QString();
     case CardValidRole:
     case CardUserIdRole:
     case CardNicknameRole:
@@ -429,7 +430,7 @@ QVariant MessageListModel::roleData(const ImMessage &m, int role) const
     case HasLinksRole:
     case LinkSegmentsRole: {
         const QList<LinkSegment> segments =
-            bodyKindOf(m) == TextBody ? Linkify::split(m.content) : QList<LinkSegment>{};
+            bodyKindOf(m) == TextBody ? Linkify::split(TextBounds::block(m.content)) : QList<LinkSegment>{};
         if (role == HasLinksRole)
             return std::any_of(segments.cbegin(), segments.cend(), [](const LinkSegment &s) { return s.isLink; });
         QVariantList out;

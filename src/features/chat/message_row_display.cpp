@@ -1,5 +1,7 @@
 #include "features/chat/message_row_display.h"
 
+#include "core/text_bounds.h"
+
 #include <QUrl>
 
 namespace qvl {
@@ -19,7 +21,7 @@ QString MessageRowDisplay::imageSource(const QString &address)
 UserCardView MessageRowDisplay::cardOf(const UserCardData &card)
 {
     UserCardView v;
-    v.name = card.nickname.isEmpty() ? QStringLiteral("用户") + QString::number(card.userId) : card.nickname;
+    v.name = card.nickname.isEmpty() ? QStringLiteral("用户") + QString::number(card.userId) : TextBounds::line(card.nickname);
     const QString sex = card.sex.value_or(QString());
     if (sex == QLatin1String("1")) {
         v.genderSymbol = QStringLiteral("♂");
@@ -27,7 +29,7 @@ UserCardView MessageRowDisplay::cardOf(const UserCardData &card)
         v.genderSymbol = QStringLiteral("♀");
         v.female = true;
     }
-    v.slogan = card.slogan.value_or(QString()).trimmed();
+    v.slogan = TextBounds::block(card.slogan.value_or(QString()).trimmed());
     v.avatar = imageSource(card.avatar);
     return v;
 }

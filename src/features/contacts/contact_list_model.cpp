@@ -1,5 +1,7 @@
 #include "features/contacts/contact_list_model.h"
 
+#include "core/text_bounds.h"
+
 namespace qvl {
 
 QList<ContactRow> ContactListModel::rowsOf(const QList<ContactGroup> &groups, const QMap<qint64, QString> &remarks,
@@ -53,11 +55,11 @@ QVariant ContactListModel::roleData(const ContactRow &row, int role) const
     case UserIdRole:
         return row.contact.userId;
     case NameRole:
-        return row.name;
+        return TextBounds::line(row.name);
     case NicknameRole:
         return row.contact.nickname;
     case NicknameLineRole:
-        return nicknameLine(row);
+        return TextBounds::line(nicknameLine(row));
     case AvatarRole:
         return row.contact.avatar;
     case AvatarLetterRole:

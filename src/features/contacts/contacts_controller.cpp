@@ -1,6 +1,7 @@
 #include "features/contacts/contacts_controller.h"
 
 #include "core/session_bootstrap.h"
+#include "core/text_bounds.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/conversation_id.h"
 #include "shared/api/im_api.h"
@@ -97,21 +98,21 @@ QList<ContactGroup> ContactsController::grouped() const
 
 QString ContactsController::selectedName() const
 {
-    return _selected ? ContactDisplay::name(*_selected, _remarks) : QString();
+    return _selected ? TextBounds::line(ContactDisplay::name(*_selected, _remarks)) : QString();
 }
 
 QString ContactsController::selectedNicknameLine() const
 {
-    if (!_selected || _selected->nickname.isEmpty() || _selected->nickname == selectedName())
+    if (!_selected || _selected->nickname.isEmpty() || _selected->nickname == ContactDisplay::name(*_selected, _remarks))
         return {};
-    return QStringLiteral("昵称：") + _selected->nickname;
+    return QStringLiteral("昵称：") + TextBounds::line(_selected->nickname);
 }
 
 QString ContactsController::selectedAvatarLetter() const { return ContactDisplay::avatarLetter(selectedName()); }
 
 QString ContactsController::selectedSlogan() const
 {
-    return _selected && _selected->slogan ? _selected->slogan->trimmed() : QString();
+    return _selected && _selected->slogan ? TextBounds::block(_selected->slogan->trimmed()) : QString();
 }
 
 void ContactsController::setContacts(QList<ImContact> contacts)

@@ -1,6 +1,7 @@
 #include "features/contacts/friend_requests_controller.h"
 
 #include "core/session_bootstrap.h"
+#include "core/text_bounds.h"
 #include "features/contacts/contacts_controller.h"
 #include "shared/api/im_api.h"
 #include "shared/services/badge_service.h"
@@ -52,7 +53,7 @@ QVariant FriendRequestListModel::roleData(const FriendRequestRow &row, int role)
     case RequestIdRole:
         return r.id;
     case NameRole:
-        return r.otherName();
+        return TextBounds::line(r.otherName());
     case AvatarRole:
         return r.otherAvatar();
     case IncomingRole:

@@ -69,7 +69,7 @@ Item {
                     objectName: "detailContent"
                     Layout.fillWidth: true
                     visible: detail.post.content !== ""
-                    text: detail.post.content
+                    text: LinkSupport.shownText(detail.post.content)
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true

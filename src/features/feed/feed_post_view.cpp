@@ -1,5 +1,7 @@
 #include "feed_post_view.h"
 
+#include "core/text_bounds.h"
+
 namespace qvl {
 
 namespace {
@@ -34,7 +36,9 @@ FeedPostView FeedPostView::of(const DynamicItem &post, const QDateTime &now)
     v.userId = post.userId;
     v.anonymous = post.anonymous == 1;
     v.avatar = shownAvatar(post.userAvatar, v.anonymous);
-    v.name = v.anonymous ? QStringLiteral("匿名用户") : FeedDisplay::authorName(post);
+    // The texts the card lays out are bounded (TextBounds); the content is bounded by its link-text view,
+    // whose 复制 gives the whole of it.
+    v.name = v.anonymous ? QStringLiteral("匿名用户") : TextBounds::line(FeedDisplay::authorName(post));
     v.hasAuthor = !v.anonymous && post.userId >= 1;
     v.isAi = post.isAi == 1;
     v.isSelf = post.isSelf;
@@ -47,8 +51,8 @@ FeedPostView FeedPostView::of(const DynamicItem &post, const QDateTime &now)
     v.cover = layout.cover;
     if (layout.form == FeedMediaForm::video)
         v.videoAddress = FeedMediaView::videoAddress(post);
-    v.topicsText = FeedDisplay::topicsText(post);
-    const QString place = FeedDisplay::locationText(post);
+    v.topicsText = TextBounds::block(FeedDisplay::topicsText(post));
+    const QString place = TextBounds::line(FeedDisplay::locationText(post));
     const QString distance = FeedDisplay::distanceText(post);
     QStringList parts;
     if (!place.isEmpty())
@@ -57,7 +61,7 @@ FeedPostView FeedPostView::of(const DynamicItem &post, const QDateTime &now)
         parts << distance;
     v.placeText = parts.join(QStringLiteral(" · "));
     v.detailPlace = place;
-    v.detailTitle = v.anonymous ? QStringLiteral("匿名动态") : FeedDisplay::authorName(post) + QStringLiteral(" 的动态");
+    v.detailTitle = v.anonymous ? QStringLiteral("匿名动态") : v.name + QStringLiteral(" 的动态");
     v.commentCountText = QString::number(post.commentCount) + QStringLiteral(" 条评论");
     v.likeCount = post.likeCount;
     v.commentCount = post.commentCount;
@@ -74,9 +78,9 @@ FeedCommentView FeedCommentView::of(const FlatComment &row, const QDateTime &now
     v.depth = row.depth;
     v.indent = kIndentPerLevel * row.depth;
     v.avatar = shownAvatar(c.userAvatar, c.anonymous);
-    v.nameLine = FeedDisplay::commenterName(c);
+    v.nameLine = TextBounds::line(FeedDisplay::commenterName(c));
     if (c.replyToNickName && !c.replyToNickName->isEmpty())
-        v.nameLine += QStringLiteral(" 回复 ") + *c.replyToNickName;
+        v.nameLine += QStringLiteral(" 回复 ") + TextBounds::line(*c.replyToNickName);
     v.timeText = FeedDisplay::commentTime(c, now);
     v.deregistered = c.userStatus == 1;
     v.content = c.content;

@@ -3,6 +3,7 @@
 #include "core/app_env.h"
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
+#include "core/text_bounds.h"
 #include "features/feed/feed_post_view.h"
 #include "features/mine/mine_display.h"
 #include "shared/api/dynamic_api.h"
@@ -511,7 +512,7 @@ QString MineController::currentSex() const
 
 QString MineController::maskedPhone() const { return MineDisplay::maskPhone(_phone); }
 
-QString MineController::displayName() const { return MineDisplay::displayName(_nickname, _userId); }
+QString MineController::displayName() const { return TextBounds::line(MineDisplay::displayName(_nickname, _userId)); }
 
 QString MineController::authText() const { return MineDisplay::authText(_authLevel); }
 
@@ -519,7 +520,7 @@ QString MineController::sexText() const { return MineDisplay::sexText(_sex); }
 
 QString MineController::birthdayText() const { return MineDisplay::birthdayText(_birthday); }
 
-QString MineController::sloganText() const { return MineDisplay::sloganText(_slogan); }
+QString MineController::sloganText() const { return TextBounds::line(MineDisplay::sloganText(_slogan)); }
 
 QVariantList MineController::genderChoices()
 {

@@ -1,5 +1,6 @@
 #include "notice_list_model.h"
 
+#include "core/text_bounds.h"
 #include "features/notice/notice_display.h"
 
 namespace qvl {
@@ -12,7 +13,7 @@ QVariant NoticeListModel::roleData(const UserNotice &notice, int role) const
 {
     switch (role) {
     case TitleRole:
-        return NoticeDisplay::titleOf(notice);
+        return TextBounds::line(NoticeDisplay::titleOf(notice));
     case ContentRole:
         return NoticeDisplay::contentOf(notice);
     case TimeRole:

@@ -1,5 +1,7 @@
 #include "search_result_model.h"
 
+#include "core/text_bounds.h"
+
 namespace qvl {
 
 SearchResultModel::SearchResultModel(QObject *parent) : ListModel(parent) {}
@@ -35,9 +37,9 @@ QVariant SearchResultModel::roleData(const SearchRow &row, int role) const
     case SectionRole:
         return row.section;
     case TitleRole:
-        return SearchDisplay::titleOf(row.hit);
+        return TextBounds::line(SearchDisplay::titleOf(row.hit));
     case SubtitleRole:
-        return SearchDisplay::subtitleOf(row.hit);
+        return TextBounds::line(SearchDisplay::subtitleOf(row.hit));
     case AvatarRole:
         return row.type == QLatin1String("USER") ? row.hit.avatar.trimmed() : QString();
     case IconRole:
