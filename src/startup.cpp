@@ -6,6 +6,7 @@
 #include "core/error_reporting.h"
 #include "core/first_frame.h"
 #include "core/navigator.h"
+#include "core/qml_url_guard.h"
 #include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
@@ -156,6 +157,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     trace().clear();
     // 1. The UI binding: the engine has created the application and the window.
     trace() << QString::fromUtf8("binding");
+    // Before the first component: the engine loads only resources, Qt's modules and web addresses.
+    QmlUrlGuard::install(o.engine);
     preload(o.engine, QString::fromUtf8(kRootViewUrl));
     prepareTextFont();
 

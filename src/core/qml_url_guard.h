@@ -1,0 +1,36 @@
+// What the QML engine may load, below every view: a view that binds an address or renders markup it should
+// not cannot read a local file, a share or an inline blob through the engine.
+#pragma once
+
+#include <QQmlAbstractUrlInterceptor>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QQmlEngine;
+
+namespace qvl {
+
+class QmlUrlGuard : public QQmlAbstractUrlInterceptor {
+public:
+    // Puts a guard on the engine (once: a second call on the same engine adds nothing). The guard lives as
+    // long as the engine.
+    static void install(QQmlEngine *engine);
+
+    // The rule. qrc: addresses, the module's own images ("image://assets/…") and http or https addresses with a host are loaded;
+    // the empty address too (nothing to load). A local file is loaded only when it is a QML type, script or
+    // qmldir below one of the engine's import folders (Qt's own modules), or a picture the user picked for a
+    // post. Anything else (another local file, a share, data:, an unknown scheme) is refused.
+    static bool allows(const QUrl &url, DataType type, const QStringList &importFolders);
+
+    // A file the user picked on this computer may be shown (the thumbnails of a post's pictures).
+    static void allowPickedFile(const QString &localPath);
+
+    QUrl intercept(const QUrl &url, DataType type) override;
+
+private:
+    explicit QmlUrlGuard(const QStringList &importFolders) : _importFolders(importFolders) {}
+    QStringList _importFolders; // cleaned local folders, each ending in '/'
+};
+
+} // namespace qvl
