@@ -1,8 +1,8 @@
 #include "feed_display.h"
 
-#include "core/image_address.h"
 #include "core/time_format.h"
 
+#include <QUrl>
 #include <cmath>
 
 namespace qvl {
@@ -83,7 +83,13 @@ QString FeedDisplay::copyTextOf(const DynamicItem &post)
     return text;
 }
 
-bool FeedDisplay::_isLoadable(const QString &address) { return !ImageAddress::loadable(address).isEmpty(); }
+bool FeedDisplay::_isLoadable(const QString &address)
+{
+    if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://")))
+        return false;
+    const QUrl url(address);
+    return url.isValid() && !url.host().isEmpty();
+}
 
 QStringList FeedDisplay::imageUrlsOf(const DynamicItem &post)
 {

@@ -48,7 +48,7 @@ public:
     // Each top-level comment, directly followed by its own replies; deeper replies are not listed.
     static QList<FlatComment> flattenComments(const QList<DynamicComment> &rows);
 
-    // An address images and covers may be loaded from: http or https with a host (the rule of every picture).
+    // An address images and covers may be loaded from: "http://" or "https://" (as written) and a host.
     static bool _isLoadable(const QString &trimmedAddress);
 };
 
