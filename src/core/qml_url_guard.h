@@ -1,5 +1,6 @@
-// What the QML engine may load, below every view: a view that binds an address or renders markup it should
-// not cannot read a local file, a share or an inline blob through the engine.
+// What the QML engine may load, below every view: a view that binds an address it should not cannot read a
+// local file, a share or an inline blob through the engine. Images inside rich text do not pass here (the
+// text document loads them itself): texts from the server stay plain text.
 #pragma once
 
 #include <QQmlAbstractUrlInterceptor>
@@ -17,10 +18,11 @@ public:
     // long as the engine.
     static void install(QQmlEngine *engine);
 
-    // The rule. qrc: addresses, the module's own images ("image://assets/…") and http or https addresses with a host are loaded;
-    // the empty address too (nothing to load). A local file is loaded only when it is a QML type, script or
-    // qmldir below one of the engine's import folders (Qt's own modules), or a picture the user picked for a
-    // post. Anything else (another local file, a share, data:, an unknown scheme) is refused.
+    // The rule. qrc: addresses load; so does the empty address (nothing to load). A picture, font or other
+    // bound address also loads from the module's own images ("image://assets/…"), from http or https with
+    // a host, or from a file the user picked for a post. QML, scripts and qmldir files load from the
+    // resources or from below one of the engine's import folders (Qt's own modules), never from the
+    // network. Anything else (another local file, a share, data:, an unknown scheme) is refused.
     static bool allows(const QUrl &url, DataType type, const QStringList &importFolders);
 
     // A file the user picked on this computer may be shown (the thumbnails of a post's pictures).
