@@ -118,7 +118,7 @@ private slots:
         component.setData(view.toUtf8(), QUrl("qrc:/guard_test/View.qml"));
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
-        QTest::qWait(200);
+        QTRY_VERIFY2(log.count("[QmlUrlGuard] 已拒绝加载地址: ") >= 4, qPrintable(log.lines().join('\n')));
         for (const char *name : {"local", "share", "blob"}) {
             auto *image = root->findChild<QQuickItem *>(name);
             QVERIFY(image);
@@ -128,7 +128,6 @@ private slots:
         QCOMPARE(root->findChild<QQuickItem *>("code")->property("item").value<QObject *>(), nullptr);
         QVERIFY(root->findChild<QQuickItem *>("control"));
         QVERIFY(!hostile.secretOpened());
-        QVERIFY2(log.count("[QmlUrlGuard] 已拒绝加载地址: ") >= 4, qPrintable(log.lines().join('\n')));
         QVERIFY(log.contains("已拒绝加载地址: file://server/share/a.png"));
         // An inline blob is cut in the log.
         QVERIFY(log.contains("已拒绝加载地址: data:image/png;base64,"));
