@@ -7,6 +7,7 @@
 #include "core/first_frame.h"
 #include "core/navigator.h"
 #include "core/qml_network_access.h"
+#include "core/qml_url_guard.h"
 #include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
@@ -160,6 +161,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     trace() << QString::fromUtf8("binding");
     // Before anything of QML can reach the network: its own requests pass the image rules.
     QmlNetworkAccess::install(o.engine, AppPaths::supportDir() + QStringLiteral("/image_cache"));
+    // Before the first component: the engine loads only resources, Qt's modules and web addresses.
+    QmlUrlGuard::install(o.engine);
     preload(o.engine, QString::fromUtf8(kRootViewUrl));
     prepareTextFont();
 

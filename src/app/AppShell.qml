@@ -75,6 +75,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                     focusPolicy: Qt.NoFocus
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: Theme.glyph(Theme.iconSearch)
                         font.family: Theme.iconFont
                         font.pixelSize: 24

@@ -31,6 +31,7 @@ AbstractButton {
             }
             Text {
                 objectName: "navIcon"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: Theme.icon(item.selected ? item.selectedIconName : item.iconName)
                 font.family: Theme.iconFont
@@ -52,6 +53,7 @@ AbstractButton {
                 color: Theme.badge
                 Text {
                     objectName: "badgeText"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: item.badge
                     color: Theme.textOnSurface
@@ -61,6 +63,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: item.label
             font.pixelSize: 12

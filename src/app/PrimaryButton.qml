@@ -24,6 +24,7 @@ Button {
             spacing: 4
             visible: !button.busy
             Text {
+                textFormat: Text.PlainText
                 visible: button.iconName !== ""
                 text: Theme.icon(button.iconName)
                 font.family: Theme.iconFont
@@ -33,6 +34,7 @@ Button {
             }
             Text {
                 objectName: "primaryButtonText"
+                textFormat: Text.PlainText
                 text: button.text
                 font.pixelSize: button.fontSize
                 color: button.enabled ? Theme.textOnAccent : Theme.textDisabled

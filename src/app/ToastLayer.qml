@@ -43,6 +43,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: Theme.glyph(ToastHost.icon)
                         font.family: Theme.iconFont
                         font.pixelSize: 20
@@ -51,6 +52,7 @@ Item {
                     }
                     Text {
                         objectName: "toastMessage"
+                        textFormat: Text.PlainText
                         text: ToastHost.message
                         color: Theme.textOnSurface
                         font.pixelSize: 14

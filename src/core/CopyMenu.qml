@@ -28,6 +28,7 @@ Menu {
         leftPadding: 14
         rightPadding: 14
         contentItem: Text {
+            textFormat: Text.PlainText
             text: item.text
             font.pixelSize: 13
             color: item.enabled ? Theme.textOnSurface : Theme.textSecondary

@@ -21,10 +21,11 @@ Rectangle {
             spacing: 10
             Row {
                 spacing: 8
-                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 22; color: Theme.errorText }
-                Text { text: "界面渲染出错"; color: Theme.textOnSurface; font.pixelSize: 16; font.bold: true }
+                Text { textFormat: Text.PlainText; text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 22; color: Theme.errorText }
+                Text { textFormat: Text.PlainText; text: "界面渲染出错"; color: Theme.textOnSurface; font.pixelSize: 16; font.bold: true }
             }
             TextEdit {
+                textFormat: TextEdit.PlainText
                 width: parent.width
                 text: card.errorText
                 readOnly: true
@@ -33,6 +34,7 @@ Rectangle {
                 color: Theme.errorCardText
             }
             TextEdit {
+                textFormat: TextEdit.PlainText
                 visible: card.logPath !== ""
                 width: parent.width
                 text: "完整日志：" + card.logPath

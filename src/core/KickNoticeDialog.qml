@@ -68,6 +68,7 @@ Item {
                             color: Theme.warning
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: Theme.icon("logout")
                                 font.family: Theme.iconFont
@@ -77,6 +78,7 @@ Item {
                         }
                         Text {
                             objectName: "kickNoticeTitle"
+                            textFormat: Text.PlainText
                             text: SessionKickHandler.noticeTitle
                             color: Theme.textOnSurface
                             font.pixelSize: 17
@@ -86,6 +88,7 @@ Item {
                     }
                     Text {
                         objectName: "kickNoticeMessage"
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: SessionKickHandler.noticeMessage
                         color: Theme.textOnSurface

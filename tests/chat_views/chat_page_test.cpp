@@ -1,10 +1,12 @@
 // Protects the chat page in the running module over the backend fake: the list's states (spinner, error
 // with 重试, both empty hints) and its search, the keys of the list (auto-repeat ignored), the context menu
 // and the delete confirmation, the header that follows the live record, and the conversation view's input
-// keys with the life of a sent text (发送中… → 已送达 → 已读).
+// keys with the life of a sent text (发送中… → 已送达 → 已读), and names, texts and avatars from the server
+// shown as text, never as markup that reads a local file.
 #include "app/shell_tabs.h"
 #include "core/session_bootstrap.h"
 #include "fake_conversations.h"
+#include "hostile_text.h"
 #include "module_harness.h"
 #include "scroll_input.h"
 #include "shared/services/storage_service.h"
@@ -316,6 +318,43 @@ private slots:
         QVERIFY(waitFor([&] { return list->property("count").toInt() >= 40; }));
         QTest::qWait(200);
         QVERIFY(!list->property("atYEnd").toBool());
+    }
+
+    // A name, a preview and a message made of markup show as the characters they are; a local, share or
+    // inline avatar address loads nothing. The picture the markup names is never opened.
+    void serverTextIsShownAsText()
+    {
+        HostileText hostile(env->home());
+        const QString markupId = FakeConversations::singleId(kSelf, 11);
+        FakeJson markup = FakeConversations::single(kSelf, 11, hostile.imageMarkup);
+        markup["targetAvatar"] = hostile.fileUrl.toStdString();
+        markup["lastMessage"]["content"] = hostile.imageMarkup.toStdString();
+        FakeJson bold = FakeConversations::single(kSelf, 12, hostile.boldMarkup);
+        bold["targetAvatar"] = hostile.shareUrl.toStdString();
+        FakeJson share = FakeConversations::single(kSelf, 13, hostile.sharePath);
+        share["targetAvatar"] = hostile.dataUrl.toStdString();
+        im->setMessages(markupId, {FakeConversations::message("h1", markupId, 11, hostile.imageMarkup),
+                                   FakeConversations::message("h2", markupId, 11, hostile.boldMarkup + " https://example.com/a")});
+        QVERIFY(openChatTab({markup, bold, share}));
+        QVERIFY(waitFor([&] { return h->find("tile_" + markupId) != nullptr; }));
+        h->click(h->find("tile_" + markupId));
+        QVERIFY(waitFor([&] { return text("headerName") == hostile.imageMarkup; }));
+        QVERIFY(waitFor([&] { return HostileText::textsEqualTo(h->root(), hostile.imageMarkup).size() >= 4; }));
+        QVERIFY(!HostileText::textsEqualTo(h->root(), hostile.boldMarkup).isEmpty());
+        QVERIFY(!HostileText::textsEqualTo(h->root(), hostile.sharePath).isEmpty());
+        QTest::qWait(200); // images that would load have started to
+        QCOMPARE(hostile.markupShown(h->scene()), QStringList());
+        QCOMPARE(HostileText::localImages(h->scene()), QStringList());
+        QVERIFY(!hostile.secretOpened());
+        // The link text renders its link and escapes the markup around it.
+        QQuickItem *linked = nullptr;
+        for (QQuickItem *i : HostileText::itemsBelow(h->root()))
+            if (i->property("hasLinks").toBool() && i->property("text").toString() == hostile.boldMarkup + " https://example.com/a")
+                linked = i;
+        QVERIFY(linked);
+        QQuickItem *edit = ModuleHarness::findIn(linked, "linkTextEdit");
+        QVERIFY(edit->property("text").toString().contains("&lt;b&gt;x&lt;/b&gt;"));
+        QVERIFY(!edit->property("text").toString().contains("<b>"));
     }
 };
 

@@ -1,11 +1,13 @@
 // Protects the feed tab on screen, in the real module offscreen against the backend fake: the cards show
 // each post's facts and offer only their links, a card opens its detail with comments and the comment
-// box, the image viewer pages through a post's images, and the publish dialog's states.
+// box, the image viewer pages through a post's images, and the publish dialog's states; names, places and
+// texts from the server show as text, avatars and pictures only from the web, and picked pictures show.
 #include "backend_fake.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/feed_post_view.h"
 #include "features/feed/publish_controller.h"
 #include "feed_backend.h"
+#include "hostile_text.h"
 #include "module_harness.h"
 #include "scroll_input.h"
 #include "shared/services/registry.h"
@@ -472,6 +474,54 @@ private slots:
         }
         QVERIFY(waitFor([&] { return list->property("count").toInt() >= 20; }));
         QCOMPARE(secondPages(), 1);
+    }
+
+    // A nickname, a place and a text made of markup show as the characters they are; local, share and
+    // inline avatar and picture addresses load nothing, and the file the markup names is never opened.
+    void serverTextIsShownAsText()
+    {
+        HostileText hostile(env->home());
+        FakeJson markup = FeedBackend::post(4, hostile.imageMarkup, 9);
+        markup["nickName"] = hostile.imageMarkup.toStdString();
+        markup["userAvatar"] = hostile.fileUrl.toStdString();
+        markup["showLocation"] = 1;
+        markup["locationText"] = hostile.boldMarkup.toStdString();
+        markup["contentUrl"] = (hostile.fileUrl + "," + hostile.shareUrl + "," + hostile.dataUrl).toStdString();
+        FakeJson share = FeedBackend::post(5, hostile.sharePath, 10);
+        share["nickName"] = hostile.boldMarkup.toStdString();
+        share["userAvatar"] = hostile.shareUrl.toStdString();
+        feed->posts = {markup, share};
+        Registry::find<FeedController>()->reload();
+        QVERIFY(waitFor([&] { return card(4) && card(5); }));
+        QCOMPARE(in(card(4), "cardName")->property("text").toString(), hostile.imageMarkup);
+        QCOMPARE(in(card(5), "cardName")->property("text").toString(), hostile.boldMarkup);
+        QVERIFY(in(card(4), "cardPlaceText")->property("text").toString().startsWith(hostile.boldMarkup));
+        QVERIFY(!HostileText::textsEqualTo(card(4), hostile.imageMarkup).isEmpty());
+        QVERIFY(!HostileText::textsEqualTo(card(5), hostile.sharePath).isEmpty());
+        QTest::qWait(200); // images that would load have started to
+        QCOMPARE(hostile.markupShown(h->scene()), QStringList());
+        QCOMPARE(HostileText::localImages(h->scene()), QStringList());
+        QVERIFY(!hostile.secretOpened());
+    }
+
+    // A picture picked for a post shows its thumbnail from disk: the guard lets exactly that file through.
+    void aPickedPictureShowsItsThumbnail()
+    {
+        const QString picked = env->home() + "/picked.png";
+        QImage picture(120, 90, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(picked));
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("publishText")); }));
+        Registry::find<PublishController>()->addImages({picked});
+        QVERIFY(waitFor([&] { return shown(h->find("publishImage")); }));
+        QQuickItem *thumb = nullptr;
+        for (QQuickItem *i : h->find("publishImage")->findChildren<QQuickItem *>())
+            if (i->inherits("QQuickImage"))
+                thumb = i;
+        QVERIFY(thumb);
+        QCOMPARE(thumb->property("source").toUrl(), QUrl::fromLocalFile(picked));
+        QVERIFY(waitFor([&] { return thumb->property("status").toInt() == 1; })); // Image.Ready
     }
 };
 

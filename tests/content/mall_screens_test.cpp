@@ -1,10 +1,12 @@
 // Protects the mine tab and the mall screens in the real module, offscreen, over the backend fake: the
 // profile card and its editors, delete offered on own posts only, a failed list with "重试" and the reload
 // after a card's like or collect, the mall opening over the shell, the category sidebar, the product
-// sheet, the mall's failure texts, and the payment dialog (Escape is its close action).
+// sheet, the mall's failure texts, and the payment dialog (Escape is its close action); the own name,
+// signature and avatar from the server shown as text and loaded from the web only.
 #include "app/shell_tabs.h"
 #include "backend_fake.h"
 #include "fake_shop.h"
+#include "hostile_text.h"
 #include "features/mall/mall_controller.h"
 #include "features/mine/mine_controller.h"
 #include "module_harness.h"
@@ -363,6 +365,26 @@ private slots:
         h->click(h->find("gridRetry"));
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/product/productList").size() == asked + 1; }));
         QVERIFY(waitFor([&] { return visible("gridRetry") != nullptr; }));
+    }
+
+    // The own nickname and signature made of markup show as the characters they are, and an avatar at a
+    // local address loads nothing: the file the markup names is never opened.
+    void theOwnProfileIsShownAsText()
+    {
+        HostileText hostile(env->home());
+        shop->profile["nickname"] = hostile.imageMarkup.toStdString();
+        shop->profile["slogan"] = hostile.boldMarkup.toStdString();
+        shop->profile["avatar"] = hostile.fileUrl.toStdString();
+        ShellTabs::to().go(3);
+        QVERIFY(waitFor([&] { return visible("minePage") != nullptr; }));
+        QVERIFY(waitFor([&] { return textOf("mineName") == hostile.imageMarkup; }));
+        QQuickItem *slogan = ModuleHarness::findIn(h->find("rowSlogan"), "infoValue");
+        QVERIFY(waitFor([&] { return slogan->property("text").toString() == hostile.boldMarkup; }));
+        QTest::qWait(200); // images that would load have started to
+        QCOMPARE(hostile.markupShown(h->scene()), QStringList());
+        QCOMPARE(HostileText::localImages(h->scene()), QStringList());
+        QVERIFY(!hostile.secretOpened());
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../mine_markup_name.png");
     }
 };
 

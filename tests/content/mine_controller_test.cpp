@@ -94,6 +94,30 @@ private slots:
         QCOMPARE(StorageService::to().userNickName(), std::optional<QString>("星河"));
     }
 
+    // The own avatar loads only from http or https, like every other avatar: the store keeps what came.
+    void theOwnAvatarLoadsOnlyFromTheWeb_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("https") << "https://cdn.example.com/me.png" << "https://cdn.example.com/me.png";
+        QTest::newRow("local file") << "file:///tmp/secret.png" << "";
+        QTest::newRow("share") << "file://server/share/a.png" << "";
+        QTest::newRow("share path") << "\\\\server\\share\\a.png" << "";
+        QTest::newRow("inline blob") << "data:image/png;base64,iVBORw0KGgo=" << "";
+    }
+    void theOwnAvatarLoadsOnlyFromTheWeb()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        shop->profile["avatar"] = address.toStdString();
+        open();
+        QVERIFY(waitFor([&] { return StorageService::to().userAvatar() == std::optional<QString>(address); }));
+        QCOMPARE(mine->avatar(), shown);
+        // Read back from the store on the next start of the tab.
+        mine->refreshProfile();
+        QCOMPARE(mine->avatar(), shown);
+    }
+
     void ownPostsPageByTen()
     {
         open();

@@ -2,6 +2,7 @@
 // which hits open and the reason for the others, the post read from a hit, titles and subtitles, and the
 // content line with its cut that never splits a surrogate pair.
 #include "features/search/search_display.h"
+#include "features/search/search_result_model.h"
 #include "test_env.h"
 
 #include <QGuiApplication>
@@ -68,6 +69,8 @@ private slots:
     void titles();
     void subtitles_data();
     void subtitles();
+    void avatars_data();
+    void avatars();
 };
 
 // The tables use raw string literals, which moc does not read; it needs only the class above.
@@ -239,6 +242,36 @@ void SearchDisplayTest::subtitles()
     QFETCH(QString, content);
     QCOMPARE(SearchDisplay::subtitleOf(hit), subtitle);
     QCOMPARE(SearchDisplay::dynamicContentOf(hit), content);
+}
+
+// A user hit's avatar loads only from http or https, like every other avatar; other hits show their icon.
+void SearchDisplayTest::avatars_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("avatar");
+    QTest::newRow("https") << "USER" << " https://cdn.example.com/a.png " << "https://cdn.example.com/a.png";
+    QTest::newRow("http") << "USER" << "http://10.0.0.2/a.png" << "http://10.0.0.2/a.png";
+    QTest::newRow("local file") << "USER" << "file:///tmp/secret.png" << "";
+    QTest::newRow("share") << "USER" << "file://server/share/a.png" << "";
+    QTest::newRow("share path") << "USER" << "\\\\server\\share\\a.png" << "";
+    QTest::newRow("inline blob") << "USER" << "data:image/png;base64,iVBORw0KGgo=" << "";
+    QTest::newRow("resource") << "USER" << "qrc:/qt/qml/Quorvel/assets/images/logo.png" << "";
+    QTest::newRow("no host") << "USER" << "http:///a.png" << "";
+    QTest::newRow("a topic's address") << "TOPIC" << "https://cdn.example.com/a.png" << "";
+}
+
+void SearchDisplayTest::avatars()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, address);
+    QFETCH(QString, avatar);
+    SearchResultItem h = hit(type, 3, QStringLiteral("某人"));
+    h.avatar = address;
+    SearchResultModel model;
+    model.setHits({h});
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(model.index(0).data(SearchResultModel::AvatarRole).toString(), avatar);
 }
 
 #endif

@@ -1,12 +1,14 @@
 // Protects the people screens as drawn by the real module offscreen, against the backend fake: the
 // contacts page (sections, tiles, the pane with the note under its buttons, the spinner, the empty and
 // error hints with "重试", the search, the "新的朋友" badge), the friend-requests dialog, and the profile
-// card's states (loading, cancelled account, teenager mode, failure, the report form).
+// card's states (loading, cancelled account, teenager mode, failure, the report form), and names and
+// signatures from the server shown as text with avatars from the web only.
 #include "app/shell_tabs.h"
 #include "backend_fake.h"
 #include "core/session_bootstrap.h"
 #include "features/contacts/contacts_controller.h"
 #include "features/profile/profile_cards.h"
+#include "hostile_text.h"
 #include "module_harness.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/registry.h"
@@ -319,6 +321,30 @@ private slots:
         QCOMPARE(QString::fromStdString(fake->requestsTo("/app/dynamic/report").first().json().value("reportReason", std::string())),
                  QString("广告营销"));
         QVERIFY(shown("profileBody")); // the card stays
+    }
+
+    // Names and signatures made of markup show as the characters they are in the list and the pane; local,
+    // share and inline avatars load nothing, and the file the markup names is never opened.
+    void serverTextIsShownAsText()
+    {
+        HostileText hostile(env->home());
+        FakeJson markup = SocialRoutes::contact(21, hostile.imageMarkup, true, 0, hostile.fileUrl);
+        markup["slogan"] = hostile.imageMarkup.toStdString();
+        social->lists["/im/friends"] = FakeJson::array({markup, SocialRoutes::contact(22, hostile.boldMarkup, false, 0, hostile.shareUrl),
+                                                        SocialRoutes::contact(23, hostile.sharePath, false, 0, hostile.dataUrl)});
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_23") != nullptr; }));
+        QCOMPARE(textIn("contactTile_21", "tileName"), hostile.imageMarkup);
+        QCOMPARE(textIn("contactTile_22", "tileName"), hostile.boldMarkup);
+        QCOMPARE(textIn("contactTile_23", "tileName"), hostile.sharePath);
+        h->click(h->find("contactTile_21"));
+        QVERIFY(waitFor([&] { return shown("profilePane") != nullptr; }));
+        QCOMPARE(textOf("paneName"), hostile.imageMarkup);
+        QTest::qWait(200); // images that would load have started to
+        QCOMPARE(hostile.markupShown(h->scene()), QStringList());
+        QCOMPARE(HostileText::localImages(h->scene()), QStringList());
+        QVERIFY(!hostile.secretOpened());
+        snap("contacts_markup_names");
     }
 };
 

@@ -63,13 +63,14 @@ QQuickItem *ModuleHarness::findIn(QQuickItem *item, const QString &objectName)
     return nullptr;
 }
 
+QQuickItem *ModuleHarness::scene() const
+{
+    return window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+}
+
 QQuickItem *ModuleHarness::find(const QString &objectName) const
 {
-    // The visual tree of the whole window: the root view, and popups and the overlay beside it.
-    return root() ? findIn(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
-                                                                 : window->contentItem(),
-                             objectName)
-                  : nullptr;
+    return root() ? findIn(scene(), objectName) : nullptr;
 }
 
 QObject *ModuleHarness::findPopup(const QString &objectName) const

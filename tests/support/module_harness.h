@@ -24,6 +24,8 @@ public:
 
     QQuickItem *root() const;
     QQuickItem *find(const QString &objectName) const;
+    // The whole window's tree: the root view, and popups and the overlay beside it.
+    QQuickItem *scene() const;
     // The item of that name in the visual tree below item (item included).
     static QQuickItem *findIn(QQuickItem *item, const QString &objectName);
     // A popup (dialog, menu) by its objectName; nullptr when none exists.

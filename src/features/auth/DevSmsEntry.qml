@@ -17,7 +17,7 @@ Item {
         visible: !entry.open
         anchors.horizontalCenter: parent.horizontalCenter
         flat: true
-        contentItem: Text { text: "使用手机号登录（仅开发环境）"; color: Theme.dev; font.pixelSize: 13 }
+        contentItem: Text { textFormat: Text.PlainText; text: "使用手机号登录（仅开发环境）"; color: Theme.dev; font.pixelSize: 13 }
         background: Item { FocusRing { shown: opener.visualFocus } }
         onClicked: entry.open = true
     }
@@ -41,16 +41,16 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: "手机号登录（开发兜底）"; color: Theme.devTitle; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: "手机号登录（开发兜底）"; color: Theme.devTitle; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
                 ToolButton {
                     id: closeButton
                     objectName: "devSmsClose"
-                    contentItem: Text { text: Theme.icon("close"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
+                    contentItem: Text { textFormat: Text.PlainText; text: Theme.icon("close"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
                     background: Item { FocusRing { shown: closeButton.visualFocus } }
                     onClicked: entry.open = false
                 }
             }
-            Text { text: "手机号"; color: Theme.textSecondary; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: "手机号"; color: Theme.textSecondary; font.pixelSize: 12 }
             TextField {
                 id: phoneField
                 objectName: "phoneField"
@@ -65,7 +65,7 @@ Item {
                 validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                 onTextEdited: entry.form.phone = text
             }
-            Text { text: "验证码"; color: Theme.textSecondary; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: "验证码"; color: Theme.textSecondary; font.pixelSize: 12 }
             RowLayout {
                 Layout.fillWidth: true
                 TextField {
@@ -89,6 +89,7 @@ Item {
                     flat: true
                     enabled: entry.form.canSendCode
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: entry.form.countdown >= 1 ? entry.form.countdown + "s 后重发"
                             : (entry.form.sending ? "发送中…" : "获取验证码")
                         color: entry.form.canSendCode ? Theme.primary : Theme.textSecondary
@@ -105,6 +106,7 @@ Item {
                 checked: entry.form.agreed
                 onToggled: entry.form.agreed = checked
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     leftPadding: agreeBox.indicator.width + agreeBox.spacing
                     text: agreeBox.text
                     color: Theme.textSecondary
@@ -114,6 +116,7 @@ Item {
             }
             Text {
                 objectName: "smsError"
+                textFormat: Text.PlainText
                 visible: entry.form.errorText !== ""
                 text: entry.form.errorText
                 color: Theme.errorText

@@ -34,8 +34,8 @@ Item {
             ColumnLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 2
-                Text { Layout.alignment: Qt.AlignHCenter; text: "Quorvel"; color: Theme.textOnSurface; font.pixelSize: 26; font.bold: true }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "PC 端"; color: Theme.textSecondary; font.pixelSize: 14 }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Quorvel"; color: Theme.textOnSurface; font.pixelSize: 26; font.bold: true }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "PC 端"; color: Theme.textSecondary; font.pixelSize: 14 }
             }
 
             Rectangle {
@@ -53,8 +53,9 @@ Item {
                     anchors.margins: 24
                     spacing: 12
 
-                    Text { Layout.alignment: Qt.AlignHCenter; text: "扫码登录"; color: Theme.textOnSurface; font.pixelSize: 20; font.bold: true }
+                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "扫码登录"; color: Theme.textOnSurface; font.pixelSize: 20; font.bold: true }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -75,6 +76,7 @@ Item {
                         readonly property int s: page.qr.status
                         Text {
                             objectName: "qrStatusLine"
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: text !== ""
                             color: Theme.textSecondary
@@ -90,8 +92,8 @@ Item {
                                 flat: true
                                 contentItem: Row {
                                     spacing: 4
-                                    Text { text: Theme.icon("refresh"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { textFormat: Text.PlainText; text: Theme.icon("refresh"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { textFormat: Text.PlainText; text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
                                 }
                                 background: Item { FocusRing { shown: refreshButton.visualFocus } }
                                 onClicked: page.qr.renew()
@@ -110,9 +112,10 @@ Item {
                             RowLayout {
                                 Layout.alignment: Qt.AlignHCenter
                                 spacing: 6
-                                Text { text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.errorText }
+                                Text { textFormat: Text.PlainText; text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.errorText }
                                 Text {
                                     objectName: "qrErrorText"
+                                    textFormat: Text.PlainText
                                     text: page.qr.errorText
                                     color: Theme.errorText
                                     font.pixelSize: 13
@@ -122,6 +125,7 @@ Item {
                             }
                             TextEdit {
                                 objectName: "qrDiagnostic"
+                                textFormat: TextEdit.PlainText
                                 Layout.fillWidth: true
                                 visible: page.qr.diagnostic !== ""
                                 text: "诊断：" + page.qr.diagnostic
@@ -141,15 +145,17 @@ Item {
                     Row {
                         Layout.alignment: Qt.AlignHCenter
                         spacing: 0
-                        Text { text: "登录即代表你已阅读并同意"; color: Theme.textSecondary; font.pixelSize: 12 }
+                        Text { textFormat: Text.PlainText; text: "登录即代表你已阅读并同意"; color: Theme.textSecondary; font.pixelSize: 12 }
                         Text {
                             objectName: "userAgreementLink"
+                            textFormat: Text.PlainText
                             text: "《用户协议》"; color: Theme.primary; font.pixelSize: 12
                             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: LinkSupport.openQuietly(AppEnv.userAgreementUrl) }
                         }
-                        Text { text: "和"; color: Theme.textSecondary; font.pixelSize: 12 }
+                        Text { textFormat: Text.PlainText; text: "和"; color: Theme.textSecondary; font.pixelSize: 12 }
                         Text {
                             objectName: "privacyPolicyLink"
+                            textFormat: Text.PlainText
                             text: "《隐私政策》"; color: Theme.primary; font.pixelSize: 12
                             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: LinkSupport.openQuietly(AppEnv.privacyPolicyUrl) }
                         }
@@ -166,6 +172,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "PC 端仅支持扫码登录（不提供注册）"
                 color: Theme.textSecondary

@@ -51,9 +51,9 @@ Item {
             Column {
                 anchors.centerIn: parent
                 spacing: 6
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: Theme.icon(panel.look.icon); font.family: Theme.iconFont; font.pixelSize: 34; color: Theme.textOnSurface }
-                Text { objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.title; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.hint; color: Theme.textSecondary; font.pixelSize: 12 }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: Theme.icon(panel.look.icon); font.family: Theme.iconFont; font.pixelSize: 34; color: Theme.textOnSurface }
+                Text { textFormat: Text.PlainText; objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.title; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.hint; color: Theme.textSecondary; font.pixelSize: 12 }
                 PrimaryButton {
                     objectName: "qrPanelButton"
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -25,6 +25,7 @@ Item {
         visible: !avatar.showsImage
         Text {
             objectName: "avatarPlaceholder"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: Theme.glyph(avatar.filled ? Theme.iconPerson : Theme.iconPersonOutline)
             font.family: Theme.iconFont

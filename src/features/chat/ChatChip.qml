@@ -10,6 +10,7 @@ AbstractButton {
     implicitWidth: contentItem.implicitWidth + 26
     focusPolicy: Qt.TabFocus
     contentItem: Text {
+        textFormat: Text.PlainText
         text: chip.text
         font.pixelSize: 13
         color: chip.checked ? Theme.textOnAccent : Theme.textOnSurface

@@ -53,6 +53,7 @@ Item {
             implicitHeight: 30
             color: Theme.warning
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "实时连接已断开，消息可能发送失败"
                 color: Theme.textOnWarning
@@ -85,6 +86,7 @@ Item {
             }
             Text {
                 objectName: "messagesEmpty"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !panel.searching && !panel.controller.loading && panel.noMessages
                 text: "还没有聊天记录，说点什么吧"
@@ -191,6 +193,7 @@ Item {
             color: Theme.error
             Text {
                 id: errorText
+                textFormat: Text.PlainText
                 x: 12
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
@@ -213,6 +216,7 @@ Item {
                 anchors.rightMargin: 6
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: Theme.glyph(Theme.iconQuote)
                     font.family: Theme.iconFont
                     font.pixelSize: 18
@@ -220,6 +224,7 @@ Item {
                 }
                 Text {
                     objectName: "quoteBarText"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "引用：" + panel.controller.quotePreview
                     elide: Text.ElideRight
@@ -256,6 +261,7 @@ Item {
                     TextArea {
                         id: messageField
                         objectName: "messageField"
+                        textFormat: TextEdit.PlainText
                         readonly property real fourLines: 4 * fieldMetrics.height + topPadding + bottomPadding
                         text: panel.controller.input
                         onTextChanged: if (text !== panel.controller.input) panel.controller.input = text

@@ -14,6 +14,7 @@ ColumnLayout {
     width: Math.min(implicitWidth, parent ? parent.width - 32 : implicitWidth)
 
     Text {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: Theme.glyph(hint.glyph)
         font.family: Theme.iconFont
@@ -22,6 +23,7 @@ ColumnLayout {
     }
     Text {
         objectName: "hintText"
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 280
         horizontalAlignment: Text.AlignHCenter

@@ -15,6 +15,7 @@ ToolButton {
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     contentItem: Text {
+        textFormat: Text.PlainText
         text: Theme.glyph(button.glyph)
         font.family: Theme.iconFont
         font.pixelSize: button.iconSize

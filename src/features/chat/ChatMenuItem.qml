@@ -11,6 +11,7 @@ MenuItem {
     leftPadding: 14
     rightPadding: 14
     contentItem: Text {
+        textFormat: Text.PlainText
         text: item.text
         font.pixelSize: 13
         color: item.danger ? Theme.danger : Theme.textOnSurface

@@ -65,6 +65,7 @@ Item {
                         placeholderText: "搜索会话"
                         onTextChanged: page.filter.query = text
                         Text {
+                            textFormat: Text.PlainText
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
                             text: Theme.glyph(Theme.iconSearch)
@@ -88,6 +89,7 @@ Item {
                     implicitHeight: 28
                     color: Theme.warning
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "实时连接未就绪，消息可能延迟"
                         color: Theme.textOnWarning
@@ -210,6 +212,7 @@ Item {
                                 }
                                 Text {
                                     objectName: "headerName"
+                                    textFormat: Text.PlainText
                                     Layout.maximumWidth: 260
                                     text: page.state_.headerName
                                     elide: Text.ElideRight
@@ -220,6 +223,7 @@ Item {
                                 }
                                 Text {
                                     objectName: "headerChevron"
+                                    textFormat: Text.PlainText
                                     visible: who.opensCard
                                     text: Theme.glyph(Theme.iconChevron)
                                     font.family: Theme.iconFont
@@ -242,6 +246,7 @@ Item {
                         }
                         Text {
                             objectName: "headerPresence"
+                            textFormat: Text.PlainText
                             visible: !page.state_.headerIsGroup
                             text: page.state_.headerOnline ? "在线" : "离线"
                             color: page.state_.headerOnline ? Theme.online : Theme.offline

@@ -10,6 +10,7 @@ Button {
     flat: true
     focusPolicy: Qt.TabFocus
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         font.pixelSize: 14
         color: button.enabled ? button.textColor : Theme.textSecondary

@@ -27,6 +27,7 @@ Dialog {
     onAccepted: dialog.confirmed(dialog.conversationId)
 
     header: Text {
+        textFormat: Text.PlainText
         topPadding: 18
         leftPadding: 20
         text: "删除会话"
@@ -39,6 +40,7 @@ Dialog {
         spacing: 18
         Text {
             objectName: "deleteQuestion"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: ChatViews.deleteQuestion(dialog.name)
@@ -62,6 +64,7 @@ Dialog {
                 focusPolicy: Qt.TabFocus
                 onClicked: dialog.accept()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: confirm.text
                     color: Theme.textOnSurface
                     font.pixelSize: 14

@@ -19,6 +19,7 @@ Item {
         visible: image.status !== Image.Ready
         Text {
             objectName: "avatarLetter"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: avatar.letter
             color: Theme.textOnSurface

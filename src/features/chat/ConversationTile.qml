@@ -54,6 +54,7 @@ ItemDelegate {
                 spacing: 4
                 Text {
                     objectName: "tilePin"
+                    textFormat: Text.PlainText
                     visible: tile.pinned
                     text: Theme.glyph(Theme.iconPin)
                     font.family: Theme.iconFont
@@ -62,6 +63,7 @@ ItemDelegate {
                 }
                 Text {
                     objectName: "tileName"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.name
                     elide: Text.ElideRight
@@ -71,6 +73,7 @@ ItemDelegate {
                     font.bold: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: tile.timeText
                     color: Theme.textSecondary
                     font.pixelSize: 11
@@ -81,6 +84,7 @@ ItemDelegate {
                 spacing: 4
                 Text {
                     objectName: "tilePreview"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.preview
                     elide: Text.ElideRight
@@ -89,6 +93,7 @@ ItemDelegate {
                     font.pixelSize: 12
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: tile.muted
                     text: Theme.glyph(Theme.iconMuted)
                     font.family: Theme.iconFont
@@ -97,6 +102,7 @@ ItemDelegate {
                 }
                 Text {
                     objectName: "tileMention"
+                    textFormat: Text.PlainText
                     visible: tile.mentionText !== ""
                     text: tile.mentionText
                     color: Theme.errorText
@@ -110,6 +116,7 @@ ItemDelegate {
                     radius: 9
                     color: tile.muted ? Theme.offline : Theme.badge
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: tile.unreadBadge
                         color: Theme.textOnSurface

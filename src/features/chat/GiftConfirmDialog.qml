@@ -47,6 +47,7 @@ Dialog {
 
     header: Text {
         objectName: "giftConfirmTitle"
+        textFormat: Text.PlainText
         topPadding: 18
         leftPadding: 20
         rightPadding: 20
@@ -62,7 +63,7 @@ Dialog {
         spacing: 14
         RowLayout {
             spacing: 10
-            Text { text: "数量"; color: Theme.textOnSurface; font.pixelSize: 14 }
+            Text { textFormat: Text.PlainText; text: "数量"; color: Theme.textOnSurface; font.pixelSize: 14 }
             Item { Layout.fillWidth: true }
             ChatIconButton {
                 objectName: "giftMinus"
@@ -73,6 +74,7 @@ Dialog {
             }
             Text {
                 objectName: "giftCount"
+                textFormat: Text.PlainText
                 text: String(dialog.count)
                 color: Theme.textOnSurface
                 font.pixelSize: 16
@@ -98,6 +100,7 @@ Dialog {
             Text {
                 id: counter
                 objectName: "giftRemarkCounter"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -108,6 +111,7 @@ Dialog {
         }
         Text {
             objectName: "giftTotal"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: ChatViews.giftTotalText(dialog.price, dialog.currencyType, dialog.count, dialog.balanceKnown, dialog.balance)

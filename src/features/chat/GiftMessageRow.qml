@@ -19,6 +19,7 @@ MessageBubbleRow {
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 objectName: "giftSymbol"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: icon.status !== Image.Ready
                 text: Theme.glyph(Theme.iconGift)
@@ -43,6 +44,7 @@ MessageBubbleRow {
             spacing: 2
             Text {
                 objectName: "giftText"
+                textFormat: Text.PlainText
                 text: row.giftText
                 color: row.textColor
                 font.pixelSize: 14
@@ -50,6 +52,7 @@ MessageBubbleRow {
             }
             Text {
                 objectName: "giftRemark"
+                textFormat: Text.PlainText
                 visible: row.giftRemark !== ""
                 text: row.giftRemark
                 color: row.secondaryColor

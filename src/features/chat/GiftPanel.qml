@@ -57,10 +57,11 @@ Dialog {
             anchors.leftMargin: 20
             anchors.rightMargin: 10
             spacing: 8
-            Text { text: "送礼物"; color: Theme.textOnSurface; font.pixelSize: 17; font.bold: true }
+            Text { textFormat: Text.PlainText; text: "送礼物"; color: Theme.textOnSurface; font.pixelSize: 17; font.bold: true }
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "giftBalance"
+                textFormat: Text.PlainText
                 text: ChatViews.giftBalanceText(panel.balanceKnown, panel.balance)
                 color: Theme.textSecondary
                 font.pixelSize: 13
@@ -97,6 +98,7 @@ Dialog {
             Layout.fillHeight: true
             Text {
                 objectName: "giftEmpty"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: grid.count === 0
                 text: "该档位暂无礼物"
@@ -122,6 +124,7 @@ Dialog {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 20
             Layout.bottomMargin: 14
             text: "送出后由服务端回执上屏（避免重复显示）"

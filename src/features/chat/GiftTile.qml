@@ -31,6 +31,7 @@ Item {
                 height: 56
                 anchors.horizontalCenter: parent.horizontalCenter
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: image.status !== Image.Ready
                     text: Theme.glyph(Theme.iconGift)
@@ -50,6 +51,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: tile.name
@@ -59,6 +61,7 @@ Item {
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: tile.priceText

@@ -34,6 +34,7 @@ Rectangle {
                 onTextChanged: if (text !== bar.search.searchInput) bar.search.searchInput = text
                 onAccepted: bar.search.runSearch()
                 Text {
+                    textFormat: Text.PlainText
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     text: Theme.glyph(Theme.iconSearch)
@@ -74,6 +75,7 @@ Rectangle {
         }
         Text {
             objectName: "historyTruncated"
+            textFormat: Text.PlainText
             visible: bar.search.searchTruncated
             text: "仅能搜索最近 100 条消息（服务端无搜索接口）"
             color: Theme.textSecondary

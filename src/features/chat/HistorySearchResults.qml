@@ -19,6 +19,7 @@ Item {
     }
     Text {
         objectName: "historySearchEmpty"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 40)
         wrapMode: Text.Wrap
@@ -69,6 +70,7 @@ Item {
                         anchors.top: parent.top
                         Text {
                             id: tag
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: hit.senderTag
                             color: hit.mine ? Theme.textOnAccent : Theme.textOnSurface
@@ -90,6 +92,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: hit.timeText
                     color: Theme.textSecondary
                     font.pixelSize: 11

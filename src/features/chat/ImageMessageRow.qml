@@ -20,12 +20,13 @@ MessageBubbleRow {
         visible: row.noAddress
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             text: Theme.glyph(Theme.iconImage)
             font.family: Theme.iconFont
             font.pixelSize: 18
             color: row.secondaryColor
         }
-        Text { text: "[图片]"; color: row.textColor; font.pixelSize: 14 }
+        Text { textFormat: Text.PlainText; text: "[图片]"; color: row.textColor; font.pixelSize: 14 }
     }
     Rectangle {
         objectName: "imageBox"
@@ -48,13 +49,14 @@ MessageBubbleRow {
             spacing: 4
             visible: row.imageStatus === Image.Error
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Theme.glyph(Theme.iconBrokenImage)
                 font.family: Theme.iconFont
                 font.pixelSize: 28
                 color: row.secondaryColor
             }
-            Text { text: "图片加载失败"; color: row.secondaryColor; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: "图片加载失败"; color: row.secondaryColor; font.pixelSize: 12 }
         }
     }
     Image {

@@ -83,6 +83,7 @@ Item {
     Text {
         id: timeText
         objectName: "timeLine"
+        textFormat: Text.PlainText
         anchors.top: bubble.bottom
         anchors.topMargin: 4
         x: row.isOwn ? bubble.x + bubble.width - width : bubble.x

@@ -15,6 +15,7 @@ Rectangle {
     Text {
         id: label
         objectName: "quoteText"
+        textFormat: Text.PlainText
         x: 11
         y: 5
         width: card.width - 16

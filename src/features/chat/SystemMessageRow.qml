@@ -11,6 +11,7 @@ Item {
     Text {
         id: label
         objectName: "systemText"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: Math.min(implicitWidth, row.width - 48)
         horizontalAlignment: Text.AlignHCenter

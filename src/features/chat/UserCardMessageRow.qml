@@ -25,6 +25,7 @@ MessageBubbleRow {
     Text {
         id: note
         objectName: "brokenCardNote"
+        textFormat: Text.PlainText
         visible: !row.cardValid
         width: parent.width
         wrapMode: Text.Wrap

@@ -45,6 +45,7 @@ Rectangle {
                     spacing: 4
                     Text {
                         objectName: "userCardName"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: implicitWidth > width
                         Layout.maximumWidth: implicitWidth
                         text: card.name
@@ -56,6 +57,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "userCardGender"
+                        textFormat: Text.PlainText
                         visible: card.genderSymbol !== ""
                         text: card.genderSymbol
                         color: card.female ? Theme.female : Theme.male
@@ -65,6 +67,7 @@ Rectangle {
                     Item { Layout.fillWidth: true }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "潮汐相逢 · 有人想认识你"
                     color: Theme.textSecondary
                     font.pixelSize: 12
@@ -81,6 +84,7 @@ Rectangle {
             Text {
                 id: sloganText
                 objectName: "userCardSloganText"
+                textFormat: Text.PlainText
                 x: 8
                 y: 8
                 width: parent.width - 16

@@ -12,13 +12,14 @@ MessageBubbleRow {
         id: line
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: Theme.glyph(Theme.iconVideo)
             font.family: Theme.iconFont
             font.pixelSize: 18
             color: row.secondaryColor
         }
-        Text { anchors.verticalCenter: parent.verticalCenter; text: "[视频]"; color: row.textColor; font.pixelSize: 14 }
+        Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: "[视频]"; color: row.textColor; font.pixelSize: 14 }
         Button {
             id: open
             objectName: "videoOpen"
@@ -28,6 +29,7 @@ MessageBubbleRow {
             padding: 4
             onClicked: ChatViews.openVideo(row.mediaUrl)
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: "打开"
                 font.pixelSize: 13
                 color: row.isOwn ? Theme.linkOnOwnBubble : Theme.linkOnOtherBubble

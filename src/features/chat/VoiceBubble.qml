@@ -18,6 +18,7 @@ Row {
         ToolTip.text: "收听（请在手机上）"
         onClicked: ChatViews.listenVoice()
         contentItem: Text {
+            textFormat: Text.PlainText
             text: Theme.glyph(Theme.iconPlay)
             font.family: Theme.iconFont
             font.pixelSize: 22
@@ -33,6 +34,7 @@ Row {
     }
     Text {
         objectName: "voiceText"
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: voice.text
         color: voice.own ? Theme.textOnOwnBubble : Theme.textOnSurface

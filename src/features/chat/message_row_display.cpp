@@ -1,22 +1,13 @@
 #include "features/chat/message_row_display.h"
 
+#include "core/image_address.h"
 #include "core/text_bounds.h"
 
 #include <QUrl>
 
 namespace qvl {
 
-QString MessageRowDisplay::imageSource(const QString &address)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return {};
-    return trimmed;
-}
+QString MessageRowDisplay::imageSource(const QString &address) { return ImageAddress::loadable(address); }
 
 UserCardView MessageRowDisplay::cardOf(const UserCardData &card)
 {

@@ -15,6 +15,7 @@ ItemDelegate {
         spacing: 8
         leftPadding: 4
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: Theme.icon(row.iconName)
             font.family: Theme.iconFont
@@ -22,6 +23,7 @@ ItemDelegate {
             color: row.selected ? Theme.primary : Theme.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: row.label
             font.pixelSize: 14
@@ -38,6 +40,7 @@ ItemDelegate {
             color: Theme.badge
             Text {
                 objectName: "badgeText"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: row.badge
                 font.pixelSize: 11

@@ -36,6 +36,7 @@ ItemDelegate {
                 spacing: 6
                 Text {
                     objectName: "tileName"
+                    textFormat: Text.PlainText
                     width: Math.min(implicitWidth, parent.width - (tile.cancelled ? 46 : 0))
                     text: tile.name
                     font.pixelSize: 14
@@ -44,6 +45,7 @@ ItemDelegate {
                 }
                 Text {
                     objectName: "tileCancelled"
+                    textFormat: Text.PlainText
                     visible: tile.cancelled
                     anchors.verticalCenter: parent.verticalCenter
                     text: "已注销"
@@ -52,6 +54,7 @@ ItemDelegate {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: tile.nicknameLine !== ""
                 width: parent.width
                 text: tile.nicknameLine

@@ -9,6 +9,7 @@ Column {
     signal activated()
     spacing: 12
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: Theme.icon("people")
         font.family: Theme.iconFont
@@ -17,6 +18,7 @@ Column {
     }
     Text {
         objectName: "hintText"
+        textFormat: Text.PlainText
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

@@ -87,6 +87,7 @@ Item {
                             border.width: 1
                             border.color: Theme.divider
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.left: parent.left
                                 anchors.leftMargin: 9
                                 anchors.verticalCenter: parent.verticalCenter
@@ -155,6 +156,7 @@ Item {
                             height: 26
                             color: Theme.sectionHeader
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.left: parent.left
                                 anchors.leftMargin: 14
                                 anchors.verticalCenter: parent.verticalCenter
@@ -182,6 +184,7 @@ Item {
             Layout.fillHeight: true
             Text {
                 objectName: "profilePaneHint"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !page.controller.hasSelection
                 text: "选择左侧联系人查看资料"
@@ -213,6 +216,7 @@ Item {
                                 spacing: 10
                                 Text {
                                     objectName: "paneName"
+                                    textFormat: Text.PlainText
                                     Layout.maximumWidth: pane.width - 200
                                     text: page.controller.selectedName
                                     font.pixelSize: 22
@@ -228,6 +232,7 @@ Item {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: text !== ""
                                 text: page.controller.selectedNicknameLine
                                 font.pixelSize: 13
@@ -235,6 +240,7 @@ Item {
                             }
                             TextEdit {
                                 objectName: "paneId"
+                                textFormat: TextEdit.PlainText
                                 text: page.controller.selectedIdText
                                 readOnly: true
                                 selectByMouse: true
@@ -245,6 +251,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: text !== ""
                         text: page.controller.selectedSlogan

@@ -31,6 +31,7 @@ Popup {
             Layout.margins: 12
             Layout.leftMargin: 18
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "新的朋友"
                 font.pixelSize: 17
@@ -62,6 +63,7 @@ Popup {
             }
             Text {
                 objectName: "requestsError"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: parent.width - 40
                 horizontalAlignment: Text.AlignHCenter
@@ -73,6 +75,7 @@ Popup {
             }
             Text {
                 objectName: "requestsEmpty"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error === ""
                          && dialog.controller.empty
@@ -91,6 +94,7 @@ Popup {
                 model: dialog.controller ? dialog.controller.list : null
                 section.property: "section"
                 section.delegate: Text {
+                    textFormat: Text.PlainText
                     required property string section
                     width: requestList.width
                     leftPadding: 18

@@ -33,6 +33,7 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.name
                 elide: Text.ElideRight
@@ -41,6 +42,7 @@ Item {
             }
             Text {
                 objectName: "requestSubtitle"
+                textFormat: Text.PlainText
                 text: tile.subtitle
                 font.pixelSize: 12
                 color: tile.subtitlePending ? Theme.vip : Theme.textSecondary
@@ -67,6 +69,7 @@ Item {
         }
         Text {
             objectName: "requestStatus"
+            textFormat: Text.PlainText
             visible: tile.incoming && !tile.canAnswer
             text: tile.statusLabel
             font.pixelSize: 12

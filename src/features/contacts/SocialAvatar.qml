@@ -20,6 +20,7 @@ Item {
         color: Theme.raised
         visible: !canvas.drawn
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: avatar.personIcon ? Theme.icon("person") : avatar.letter
             font.family: avatar.personIcon ? Theme.iconFont : Theme.textFont

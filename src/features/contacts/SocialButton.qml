@@ -23,6 +23,7 @@ Button {
             spacing: 4
             visible: !button.busy
             Text {
+                textFormat: Text.PlainText
                 visible: button.iconName !== ""
                 text: Theme.icon(button.iconName)
                 font.family: Theme.iconFont
@@ -31,6 +32,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.text
                 font.pixelSize: 13
                 color: button.ink

@@ -13,6 +13,7 @@ Rectangle {
     Text {
         id: label
         objectName: "chipText"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.text
         font.pixelSize: 12

@@ -11,6 +11,7 @@ ToolButton {
     implicitHeight: 34
     focusPolicy: Qt.StrongFocus
     contentItem: Text {
+        textFormat: Text.PlainText
         text: Theme.icon(button.iconName)
         font.family: Theme.iconFont
         font.pixelSize: 20

@@ -1,5 +1,6 @@
 #include "features/contacts/social_controllers.h"
 
+#include "core/image_address.h"
 #include "features/chat/chat_controller.h"
 #include "features/contacts/contacts_controller.h"
 #include "features/contacts/friend_requests_controller.h"
@@ -9,7 +10,6 @@
 
 #include <QPointer>
 #include <QQmlEngine>
-#include <QUrl>
 
 namespace qvl {
 
@@ -50,14 +50,7 @@ FriendRequestsController *SocialControllers::openFriendRequests()
     return requests;
 }
 
-QString SocialControllers::imageAddress(const QString &address)
-{
-    const QUrl url(address.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
-        return {};
-    return url.toString();
-}
+QString SocialControllers::imageAddress(const QString &address) { return ImageAddress::loadable(address); }
 
 QCoro::Task<void> SocialControllers::openInChatTab(ImConversation conversation)
 {

@@ -18,6 +18,7 @@ Item {
         x: 4
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             text: Theme.glyph(action.icon)
             font.family: Theme.iconFont
             font.pixelSize: 15
@@ -26,6 +27,7 @@ Item {
         }
         Text {
             objectName: "actionLabel"
+            textFormat: Text.PlainText
             text: action.label
             font.pixelSize: 13
             color: action.tint

@@ -71,6 +71,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "avatarPersonIcon"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: card.post.avatar === ""
                     text: Theme.glyph(Theme.iconPerson)
@@ -88,6 +89,7 @@ Rectangle {
             Text {
                 id: nameText
                 objectName: "cardName"
+                textFormat: Text.PlainText
                 Layout.maximumWidth: 160
                 text: card.post.name
                 elide: Text.ElideRight
@@ -104,6 +106,7 @@ Rectangle {
             }
             Text {
                 objectName: "authorChevron"
+                textFormat: Text.PlainText
                 visible: card.authorLinked
                 text: Theme.glyph(Theme.iconChevronRight)
                 font.family: Theme.iconFont
@@ -120,6 +123,7 @@ Rectangle {
                 color: Theme.feedAiMark
                 Text {
                     id: aiText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "AI"
                     font.pixelSize: 11
@@ -129,6 +133,7 @@ Rectangle {
             }
             Text {
                 objectName: "cardTime"
+                textFormat: Text.PlainText
                 text: card.post.timeText
                 font.pixelSize: 12
                 color: Theme.textSecondary
@@ -158,6 +163,7 @@ Rectangle {
 
         Text {
             objectName: "cardTopics"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text !== ""
             text: card.post.topicsText
@@ -171,6 +177,7 @@ Rectangle {
             visible: card.post.placeText !== ""
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: Theme.glyph(Theme.iconPlace)
                 font.family: Theme.iconFont
                 font.pixelSize: 14
@@ -179,6 +186,7 @@ Rectangle {
             }
             Text {
                 objectName: "cardPlaceText"
+                textFormat: Text.PlainText
                 text: card.post.placeText
                 font.pixelSize: 12
                 color: Theme.textSecondary
@@ -213,6 +221,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "deleteLink"
+                textFormat: Text.PlainText
                 visible: card.deletable
                 text: "删除"
                 font.pixelSize: 12

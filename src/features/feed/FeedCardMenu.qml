@@ -64,6 +64,7 @@ Menu {
         leftPadding: 14
         rightPadding: 14
         contentItem: Text {
+            textFormat: Text.PlainText
             text: item.text
             font.pixelSize: 13
             color: item.action && item.action.objectName === "menu_delete" ? Theme.errorText : Theme.textOnSurface

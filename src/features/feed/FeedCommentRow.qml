@@ -36,6 +36,7 @@ Item {
                 sourceSize.height: 60
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: row.comment.avatar === ""
                 text: Theme.glyph(Theme.iconPerson)
@@ -53,6 +54,7 @@ Item {
                 spacing: 6
                 Text {
                     objectName: "commentName"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: row.comment.nameLine
@@ -63,12 +65,14 @@ Item {
                 }
                 Text {
                     objectName: "commentTime"
+                    textFormat: Text.PlainText
                     text: row.comment.timeText
                     font.pixelSize: 11
                     color: Theme.textSecondary
                 }
                 Text {
                     objectName: "commentDeregistered"
+                    textFormat: Text.PlainText
                     visible: row.comment.deregistered
                     text: "已注销"
                     font.pixelSize: 11
@@ -76,12 +80,14 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    textFormat: Text.PlainText
                     text: Theme.glyph(row.comment.isLike ? Theme.iconHeart : Theme.iconHeartOutline)
                     font.family: Theme.iconFont
                     font.pixelSize: 13
                     color: row.comment.isLike ? Theme.feedLike : Theme.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: row.comment.likeText
                     font.pixelSize: 11
                     color: Theme.textSecondary
@@ -95,6 +101,7 @@ Item {
             }
             Text {
                 objectName: "replyLink"
+                textFormat: Text.PlainText
                 text: "回复"
                 font.pixelSize: 12
                 color: Theme.primary

@@ -34,6 +34,7 @@ Item {
             spacing: 12
             Text {
                 objectName: "detailTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: detail.post.detailTitle
                 elide: Text.ElideRight
@@ -44,6 +45,7 @@ Item {
             }
             Text {
                 objectName: "detailCommentCount"
+                textFormat: Text.PlainText
                 text: detail.post.commentCountText
                 font.pixelSize: 13
                 color: Theme.textSecondary
@@ -90,6 +92,7 @@ Item {
                 }
                 Text {
                     objectName: "detailTopics"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: detail.post.topicsText
@@ -101,12 +104,14 @@ Item {
                     spacing: 6
                     Text {
                         objectName: "detailTime"
+                        textFormat: Text.PlainText
                         text: detail.post.timeText
                         font.pixelSize: 12
                         color: Theme.textSecondary
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: detail.post.detailPlace !== ""
                         text: Theme.glyph(Theme.iconPlace)
                         font.family: Theme.iconFont
@@ -116,6 +121,7 @@ Item {
                     }
                     Text {
                         objectName: "detailPlace"
+                        textFormat: Text.PlainText
                         visible: detail.post.detailPlace !== ""
                         text: detail.post.detailPlace
                         font.pixelSize: 12
@@ -150,6 +156,7 @@ Item {
                 }
                 Text {
                     objectName: "noComments"
+                    textFormat: Text.PlainText
                     visible: !detail.feed.commentsLoading && !detail.feed.hasComments && detail.feed.commentsError === ""
                     text: "还没有评论，来说两句"
                     font.pixelSize: 13
@@ -198,6 +205,7 @@ Item {
                 spacing: 8
                 Text {
                     objectName: "replyToLine"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "回复 " + detail.feed.replyToName
                     elide: Text.ElideRight
@@ -207,6 +215,7 @@ Item {
                 }
                 Text {
                     objectName: "cancelReply"
+                    textFormat: Text.PlainText
                     text: "取消"
                     font.pixelSize: 12
                     color: Theme.primary

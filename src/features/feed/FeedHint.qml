@@ -13,6 +13,7 @@ Column {
     width: Math.min(implicitWidth, parent ? parent.width - 40 : implicitWidth)
 
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: Theme.glyph(hint.glyph)
         font.family: Theme.iconFont
@@ -21,6 +22,7 @@ Column {
     }
     Text {
         objectName: "hintText"
+        textFormat: Text.PlainText
         width: Math.min(implicitWidth, 360)
         anchors.horizontalCenter: parent.horizontalCenter
         horizontalAlignment: Text.AlignHCenter

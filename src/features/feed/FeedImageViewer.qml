@@ -64,6 +64,7 @@ Popup {
         }
         Text {
             objectName: "viewerFailed"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: image.status === Image.Error
             text: FeedMedia.imageFailedText
@@ -80,6 +81,7 @@ Popup {
             radius: 22
             color: Theme.feedViewerButton
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: Theme.glyph(vb.glyph)
                 font.family: Theme.iconFont
@@ -137,6 +139,7 @@ Popup {
             Text {
                 id: counter
                 objectName: "viewerCounter"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: viewer.pager.counterText
                 font.pixelSize: 13

@@ -27,6 +27,7 @@ Item {
             anchors.centerIn: parent
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Theme.glyph(Theme.iconBrokenImage)
                 font.family: Theme.iconFont
@@ -35,6 +36,7 @@ Item {
             }
             Text {
                 objectName: "emptyBoxText"
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: box.text !== ""
                 text: box.text
@@ -146,6 +148,7 @@ Item {
         LoadingBox { anchors.fill: parent; visible: cover.status === Image.Loading }
         Rectangle { anchors.fill: parent; color: Theme.feedVeil; radius: 8 }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: Theme.glyph(Theme.iconPlay)
             font.family: Theme.iconFont
@@ -154,6 +157,7 @@ Item {
         }
         Text {
             objectName: "videoCaption"
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: 8

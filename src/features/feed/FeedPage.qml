@@ -66,6 +66,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: tabButton.modelData
                             font.pixelSize: 15
@@ -91,6 +92,7 @@ Item {
                     objectName: "feedRefresh"
                     focusPolicy: Qt.NoFocus
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: Theme.glyph(Theme.iconRefresh)
                         font.family: Theme.iconFont
                         font.pixelSize: 20
@@ -111,6 +113,7 @@ Item {
                     contentItem: Row {
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             text: Theme.glyph(Theme.iconEdit)
                             font.family: Theme.iconFont
                             font.pixelSize: 16
@@ -118,6 +121,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "发布"
                             font.pixelSize: 14
                             color: Theme.textOnAccent

@@ -62,6 +62,7 @@ Popup {
             Layout.leftMargin: 20
             Layout.rightMargin: 10
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "发布动态"
                 font.pixelSize: 17
@@ -73,6 +74,7 @@ Popup {
                 objectName: "publishClose"
                 enabled: !dialog.busy
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: Theme.glyph(Theme.iconClose)
                     font.family: Theme.iconFont
                     font.pixelSize: 20
@@ -107,6 +109,7 @@ Popup {
                 TextArea {
                     id: textArea
                     objectName: "publishText"
+                    textFormat: TextEdit.PlainText
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.min(Math.max(6, lineCount), 8) * 20 + topPadding + bottomPadding
                     placeholderText: "分享此刻的想法…"
@@ -132,6 +135,7 @@ Popup {
                 }
                 Text {
                     objectName: "publishCounter"
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignRight
                     text: dialog.controller ? dialog.controller.counterText : ""
                     font.pixelSize: 12
@@ -140,8 +144,8 @@ Popup {
 
                 Row {
                     spacing: 8
-                    Text { text: "图片"; font.pixelSize: 14; color: Theme.textOnSurface }
-                    Text { text: "最多 9 张"; font.pixelSize: 12; color: Theme.textSecondary; anchors.baseline: parent.children[0].baseline }
+                    Text { textFormat: Text.PlainText; text: "图片"; font.pixelSize: 14; color: Theme.textOnSurface }
+                    Text { textFormat: Text.PlainText; text: "最多 9 张"; font.pixelSize: 12; color: Theme.textSecondary; anchors.baseline: parent.children[0].baseline }
                 }
                 Flow {
                     Layout.fillWidth: true
@@ -170,6 +174,7 @@ Popup {
                                     sourceSize.height: 156
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     visible: thumb.status === Image.Error
                                     text: Theme.glyph(Theme.iconBrokenImage)
@@ -189,6 +194,7 @@ Popup {
                                 color: Theme.scrim
                                 border.color: Theme.divider
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: Theme.glyph(Theme.iconClose)
                                     font.family: Theme.iconFont
@@ -211,13 +217,14 @@ Popup {
                             anchors.centerIn: parent
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: Theme.glyph(Theme.iconAddPhoto)
                                 font.family: Theme.iconFont
                                 font.pixelSize: 26
                                 color: Theme.textSecondary
                             }
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "添加图片"; font.pixelSize: 11; color: Theme.textSecondary }
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "添加图片"; font.pixelSize: 11; color: Theme.textSecondary }
                         }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                         TapHandler { onTapped: dialog.controller.pick() }
@@ -226,7 +233,7 @@ Popup {
 
                 RowLayout {
                     spacing: 8
-                    Text { text: "话题"; font.pixelSize: 14; color: Theme.textOnSurface }
+                    Text { textFormat: Text.PlainText; text: "话题"; font.pixelSize: 14; color: Theme.textOnSurface }
                     Rectangle {
                         objectName: "chosenTopic"
                         visible: dialog.controller ? dialog.controller.hasTopic : false
@@ -236,6 +243,7 @@ Popup {
                         color: Theme.raised
                         Text {
                             id: chosen
+                            textFormat: Text.PlainText
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
                             text: dialog.controller ? dialog.controller.topicLabel : ""
@@ -244,6 +252,7 @@ Popup {
                         }
                         Text {
                             objectName: "removeTopic"
+                            textFormat: Text.PlainText
                             anchors.right: parent.right
                             anchors.rightMargin: 6
                             anchors.verticalCenter: parent.verticalCenter
@@ -264,6 +273,7 @@ Popup {
                     placeholderText: "搜索话题（可不选）"
                     onTextEdited: if (dialog.controller) dialog.controller.search(text)
                     Text {
+                        textFormat: Text.PlainText
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: Theme.glyph(Theme.iconTag)
@@ -294,6 +304,7 @@ Popup {
                             color: chipHover.hovered ? Theme.hover : Theme.raised
                             Text {
                                 id: chipText
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: chip.label
                                 font.pixelSize: 13
@@ -319,6 +330,7 @@ Popup {
                 visible: dialog.controller ? dialog.controller.error !== "" : false
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: Theme.glyph(Theme.iconError)
                     font.family: Theme.iconFont
                     font.pixelSize: 16
@@ -326,6 +338,7 @@ Popup {
                 }
                 Text {
                     objectName: "publishError"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: dialog.controller ? dialog.controller.error : ""
                     wrapMode: Text.Wrap
@@ -361,7 +374,7 @@ Popup {
                         FocusRing { shown: anonymousSwitch.visualFocus; controlRadius: 11 }
                     }
                 }
-                Text { text: "匿名发布"; font.pixelSize: 13; color: Theme.textOnSurface }
+                Text { textFormat: Text.PlainText; text: "匿名发布"; font.pixelSize: 13; color: Theme.textOnSurface }
                 Item { Layout.fillWidth: true }
                 Button {
                     objectName: "publishCancel"

@@ -1,5 +1,6 @@
 #include "features/feed/publish_controller.h"
 
+#include "core/qml_url_guard.h"
 #include "core/session_bootstrap.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/publish_rules.h"
@@ -131,6 +132,9 @@ void PublishController::addImages(const QStringList &paths)
     for (const QString &path : paths)
         if (!path.isEmpty() && QFileInfo::exists(path))
             fresh << path;
+    // Their thumbnails are read from disk: the engine loads exactly these local files.
+    for (const QString &path : std::as_const(fresh))
+        QmlUrlGuard::allowPickedFile(path);
     if (fresh.isEmpty())
         return;
     QStringList all = _images;

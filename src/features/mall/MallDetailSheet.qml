@@ -62,6 +62,7 @@ Popup {
                         visible: status === Image.Ready
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: headerImage.status !== Image.Ready
                         text: Theme.icon("bag")
@@ -75,6 +76,7 @@ Popup {
                     spacing: 6
                     Text {
                         objectName: "sheetName"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: sheet.controller.selectedName
                         color: Theme.textOnSurface
@@ -83,6 +85,7 @@ Popup {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: sheet.controller.selectedPriceText
                         color: Theme.primary
                         font.pixelSize: 16
@@ -90,6 +93,7 @@ Popup {
                     }
                     Text {
                         objectName: "stockText"
+                        textFormat: Text.PlainText
                         text: sheet.controller.stockText
                         color: sheet.controller.outOfStock ? Theme.errorText : Theme.textSecondary
                         font.pixelSize: 13
@@ -99,12 +103,14 @@ Popup {
 
             Text {
                 objectName: "specsLoading"
+                textFormat: Text.PlainText
                 visible: sheet.controller.specsLoading && sheet.controller.specCount === 0
                 text: "规格加载中…"
                 color: Theme.textSecondary
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 visible: sheet.controller.specCount > 0
                 text: "规格"
                 color: Theme.textSecondary
@@ -128,6 +134,7 @@ Popup {
                         highlighted: chip.selected
                         onClicked: sheet.controller.chooseSpecById(chip.specId)
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: chip.text
                             color: chip.selected ? Theme.textOnAccent : Theme.textOnSurface
                             font.pixelSize: 13
@@ -145,8 +152,9 @@ Popup {
                 }
             }
 
-            Text { text: "收货地址"; color: Theme.textSecondary; font.pixelSize: 13 }
+            Text { textFormat: Text.PlainText; text: "收货地址"; color: Theme.textSecondary; font.pixelSize: 13 }
             Text {
+                textFormat: Text.PlainText
                 visible: sheet.controller.addressesLoading
                 text: "地址加载中…"
                 color: Theme.textSecondary
@@ -164,6 +172,7 @@ Popup {
             }
             Text {
                 objectName: "noAddress"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: !sheet.controller.addressesLoading && sheet.controller.addressCount === 0
                 text: "还没有收货地址 —— 请先在手机端「我的 → 收货地址」添加"
@@ -172,8 +181,9 @@ Popup {
                 wrapMode: Text.Wrap
             }
 
-            Text { text: "支付方式"; color: Theme.textSecondary; font.pixelSize: 13 }
+            Text { textFormat: Text.PlainText; text: "支付方式"; color: Theme.textSecondary; font.pixelSize: 13 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "微信支付（PC 端仅支持微信；实际付款在手机 App 内完成）"
                 color: Theme.textOnSurface
@@ -183,6 +193,7 @@ Popup {
 
             Text {
                 objectName: "sheetError"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: sheet.controller.error !== ""
                 text: sheet.controller.error

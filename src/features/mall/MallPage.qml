@@ -41,6 +41,7 @@ Rectangle {
                     objectName: "mallBack"
                     focusPolicy: Qt.StrongFocus
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: Theme.icon("back")
                         font.family: Theme.iconFont
                         font.pixelSize: 22
@@ -56,6 +57,7 @@ Rectangle {
                     onClicked: page.back()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "积分商城"
                     color: Theme.textOnSurface
                     font.pixelSize: 17
@@ -81,6 +83,7 @@ Rectangle {
                 Component.onCompleted: text = page.controller.keyword
                 onAccepted: page.controller.searchFor(text)
                 Text {
+                    textFormat: Text.PlainText
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     text: Theme.glyph(Theme.iconSearch)
@@ -139,6 +142,7 @@ Rectangle {
                     height: 44
                     onClicked: page.controller.selectCategoryById(entry.categoryId)
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         leftPadding: 10
                         text: entry.label
                         color: entry.selected ? Theme.primary : Theme.textOnSurface
@@ -176,6 +180,7 @@ Rectangle {
                 Text {
                     id: gridEmpty
                     objectName: "gridEmpty"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     width: parent.width - 40
                     horizontalAlignment: Text.AlignHCenter

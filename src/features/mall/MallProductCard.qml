@@ -37,6 +37,7 @@ Rectangle {
             }
             Text {
                 objectName: "imageFallback"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: photo.status !== Image.Ready
                 text: Theme.icon("bag")
@@ -47,6 +48,7 @@ Rectangle {
         }
         Text {
             objectName: "productName"
+            textFormat: Text.PlainText
             x: 10
             width: card.width - 20
             text: card.name
@@ -58,6 +60,7 @@ Rectangle {
         }
         Text {
             objectName: "productPrice"
+            textFormat: Text.PlainText
             x: 10
             text: card.priceText
             color: Theme.primary

@@ -27,6 +27,7 @@ Popup {
 
         Text {
             objectName: "payTitle"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: dialog.controller.payTitle
             color: Theme.textOnSurface
@@ -36,6 +37,7 @@ Popup {
         }
         Text {
             objectName: "payOrderId"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "订单号：" + dialog.controller.payOrderText
             color: Theme.textSecondary
@@ -48,6 +50,7 @@ Popup {
             spacing: 4
             Text {
                 objectName: "payCountdown"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "剩余支付时间 " + dialog.controller.countdownText
                 color: Theme.warning
@@ -56,6 +59,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "超过 20 分钟未支付将不能再支付（起点：本次下单时刻，首次查询后按服务端时间校正）"
                 color: Theme.textSecondary
@@ -85,6 +89,7 @@ Popup {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "打开「Quorvel」App → 首页「扫一扫」→ 扫描上方二维码，用微信完成支付"
                 color: Theme.textOnSurface
@@ -93,6 +98,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "若扫码无反应：打开 App →「我的 → 我的订单」里支付同一笔订单"
                 color: Theme.textSecondary
@@ -107,6 +113,7 @@ Popup {
             visible: dialog.controller.timedOut
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "已超过 20 分钟支付时限，本单不能再支付，PC 已停止查询订单状态。"
                 color: Theme.textOnSurface
@@ -114,6 +121,7 @@ Popup {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "服务端订单仍是「待支付」—— 点「取消订单」可真正取消它，或关闭弹窗重新下单。"
                 color: Theme.textSecondary
@@ -123,6 +131,7 @@ Popup {
         }
         Text {
             objectName: "payError"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: dialog.controller.ended && dialog.controller.error !== ""
             text: dialog.controller.error
@@ -141,6 +150,7 @@ Popup {
             }
             Text {
                 objectName: "payStatus"
+                textFormat: Text.PlainText
                 text: dialog.controller.payStatusText
                 color: dialog.controller.paid ? Theme.success : (dialog.controller.ended ? Theme.errorText : Theme.textSecondary)
                 font.pixelSize: 14

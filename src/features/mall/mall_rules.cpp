@@ -1,5 +1,6 @@
 #include "mall_rules.h"
 
+#include "core/image_address.h"
 #include "core/time_format.h"
 
 #include <algorithm>
@@ -328,8 +329,7 @@ QString MallRules::productName(const std::optional<QString> &name)
 
 QString MallRules::productImage(const std::optional<QString> &mainImage)
 {
-    const QString url = mainImage.value_or(QString()).trimmed();
-    return url.startsWith(QLatin1String("http")) ? url : QString();
+    return ImageAddress::loadable(mainImage.value_or(QString()));
 }
 
 QString MallRules::stockText(std::optional<qint64> stock)

@@ -76,7 +76,7 @@ public:
     static QString categoryLabel(const std::optional<QString> &name);
     // The product's name, or "未命名商品".
     static QString productName(const std::optional<QString> &name);
-    // The trimmed image address when it is a network one ("http…"), else "" (the fallback icon shows).
+    // The trimmed image address when it is http or https with a host, else "" (the fallback icon shows).
     static QString productImage(const std::optional<QString> &mainImage);
     // "库存：<n>", "库存：充足" when unknown, "暂时无货" at 0 or less.
     static QString stockText(std::optional<qint64> stock);

@@ -17,6 +17,7 @@ Dialog {
     padding: 20
     background: Rectangle { color: Theme.surface; radius: 12 }
     header: Text {
+        textFormat: Text.PlainText
         text: editor.title
         color: Theme.textOnSurface
         font.pixelSize: 17

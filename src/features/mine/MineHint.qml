@@ -11,6 +11,7 @@ Column {
 
     spacing: 12
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: Theme.icon("article")
         font.family: Theme.iconFont
@@ -19,6 +20,7 @@ Column {
     }
     Text {
         objectName: "hintText"
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: hint.text
         color: Theme.textSecondary

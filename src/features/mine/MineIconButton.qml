@@ -17,6 +17,7 @@ ToolButton {
     contentItem: Row {
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: Theme.icon(button.iconName)
             font.family: Theme.iconFont
@@ -24,6 +25,7 @@ ToolButton {
             color: button.tint
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: button.countText !== ""
             text: button.countText

@@ -15,18 +15,21 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: Theme.icon(row.iconName)
             font.family: Theme.iconFont
             font.pixelSize: 18
             color: Theme.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             text: row.caption
             color: Theme.textSecondary
             font.pixelSize: 14
         }
         Text {
             objectName: "infoValue"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: row.value
             color: row.unset ? Theme.textSecondary : Theme.textOnSurface
@@ -36,6 +39,7 @@ ItemDelegate {
             horizontalAlignment: Text.AlignRight
         }
         Text {
+            textFormat: Text.PlainText
             text: Theme.icon("edit")
             font.family: Theme.iconFont
             font.pixelSize: 16

@@ -14,12 +14,14 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             text: Theme.icon(row.iconName)
             font.family: Theme.iconFont
             font.pixelSize: 20
             color: row.tint
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: row.caption
             color: row.tint

@@ -68,6 +68,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: avatarImage.status !== Image.Ready
                             text: Theme.icon("person")
@@ -84,6 +85,7 @@ Item {
                             spacing: 4
                             Text {
                                 objectName: "mineName"
+                                textFormat: Text.PlainText
                                 Layout.maximumWidth: 150
                                 text: page.controller.displayName
                                 color: Theme.textOnSurface
@@ -103,6 +105,7 @@ Item {
                         }
                         TextEdit {
                             objectName: "mineId"
+                            textFormat: TextEdit.PlainText
                             text: page.controller.idText
                             readOnly: true
                             selectByMouse: true
@@ -117,12 +120,14 @@ Item {
                     visible: page.controller.maskedPhone !== ""
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: Theme.icon("phone")
                         font.family: Theme.iconFont
                         font.pixelSize: 16
                         color: Theme.textSecondary
                     }
                     TextEdit {
+                        textFormat: TextEdit.PlainText
                         text: page.controller.maskedPhone
                         readOnly: true
                         selectByMouse: true
@@ -133,6 +138,7 @@ Item {
                 RowLayout {
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: Theme.icon("shield")
                         font.family: Theme.iconFont
                         font.pixelSize: 16
@@ -140,6 +146,7 @@ Item {
                     }
                     Text {
                         objectName: "mineAuth"
+                        textFormat: Text.PlainText
                         text: page.controller.authText
                         color: Theme.textOnSurface
                         font.pixelSize: 14
@@ -262,6 +269,7 @@ Item {
             RowLayout {
                 Layout.preferredWidth: 320
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "按字符数计（1 个 emoji 也算 1 个）"
                     color: Theme.textSecondary
@@ -269,6 +277,7 @@ Item {
                 }
                 Text {
                     objectName: "nicknameCounter"
+                    textFormat: Text.PlainText
                     text: page.controller.nicknameCount + "/8"
                     color: page.controller.nicknameCount > 8 ? Theme.errorText : Theme.textSecondary
                     font.pixelSize: 12
@@ -290,6 +299,7 @@ Item {
             TextArea {
                 id: sloganField
                 objectName: "sloganField"
+                textFormat: TextEdit.PlainText
                 Layout.preferredWidth: 320
                 Layout.preferredHeight: 78
                 placeholderText: "介绍一下自己（最多 32 字）"
@@ -299,6 +309,7 @@ Item {
             }
             Text {
                 objectName: "sloganCounter"
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: page.controller.sloganCount + "/32"
                 color: page.controller.sloganCount > 32 ? Theme.errorText : Theme.textSecondary
@@ -327,6 +338,7 @@ Item {
                 onAccepted: page.controller.save("birthday")
             }
             Text {
+                textFormat: Text.PlainText
                 text: "不填年份（与手机端一致，用于星座等展示）"
                 color: Theme.textSecondary
                 font.pixelSize: 12
@@ -375,6 +387,7 @@ Item {
         padding: 20
         background: Rectangle { color: Theme.surface; radius: 12 }
         header: Text {
+            textFormat: Text.PlainText
             text: logoutConfirm.title
             color: Theme.textOnSurface
             font.pixelSize: 17
@@ -383,6 +396,7 @@ Item {
             bottomPadding: 0
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "确定要退出当前账号吗？"
             color: Theme.textOnSurface
             font.pixelSize: 14
@@ -403,6 +417,7 @@ Item {
                 Layout.rightMargin: 20
                 Layout.bottomMargin: 16
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: logoutYes.text
                     color: Theme.errorText
                     font.pixelSize: 14

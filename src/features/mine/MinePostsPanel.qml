@@ -35,6 +35,7 @@ Item {
                         Layout.fillHeight: true
                         onClicked: panel.controller.showTab(tabButton.index)
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: panel.controller.tabLabels[tabButton.index]
                             color: tabButton.current ? Theme.textOnSurface : Theme.textSecondary
                             font.bold: tabButton.current

@@ -1,6 +1,7 @@
 #include "mine_controller.h"
 
 #include "core/app_env.h"
+#include "core/image_address.h"
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
@@ -101,6 +102,8 @@ void MineController::setItems(const QList<DynamicItem> &items)
     _items.resetRows(items);
     emit itemsChanged();
 }
+
+QString MineController::avatar() const { return ImageAddress::loadable(_avatar); }
 
 void MineController::refreshProfile()
 {

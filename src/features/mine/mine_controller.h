@@ -138,7 +138,8 @@ public:
     int sloganCount() const;
     bool saving() const { return _saving; }
     QString nickname() const { return _nickname; }
-    QString avatar() const { return _avatar; }
+    // The stored address when it may load (http or https), else "" (the placeholder).
+    QString avatar() const;
     QString phone() const { return _phone; }
     qint64 userId() const { return _userId; }
     qint64 authLevel() const { return _authLevel; }

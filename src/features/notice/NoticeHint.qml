@@ -10,6 +10,7 @@ Column {
     signal buttonClicked()
     spacing: 10
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: Theme.socialIcon("bell")
         font.family: Theme.iconFont
@@ -17,6 +18,7 @@ Column {
         color: Theme.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: hint.text
         font.pixelSize: 14
@@ -29,6 +31,7 @@ Column {
         text: hint.buttonText
         onClicked: hint.buttonClicked()
         contentItem: Text {
+            textFormat: Text.PlainText
             text: button.text
             color: Theme.primary
             font.pixelSize: 13

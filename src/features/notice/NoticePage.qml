@@ -51,6 +51,7 @@ Item {
                 enabled: page.controller.readAllEnabled
                 onClicked: page.controller.markAllRead()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: readAll.text
                     font.pixelSize: 13
                     color: readAll.enabled ? Theme.textOnSurface : Theme.textSecondary
@@ -83,6 +84,7 @@ Item {
                 Layout.preferredHeight: 46
                 Text {
                     objectName: "noticeHeader"
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.leftMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
@@ -99,6 +101,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     focusPolicy: Qt.NoFocus
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: Theme.socialIcon("refresh")
                         font.family: Theme.iconFont
                         font.pixelSize: 20
@@ -178,6 +181,7 @@ Item {
                             flat: true
                             onClicked: page.controller.nextPage()
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 text: more.text
                                 color: Theme.primary
                                 font.pixelSize: 13

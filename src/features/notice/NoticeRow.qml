@@ -51,6 +51,7 @@ Item {
             height: titleText.implicitHeight
             Text {
                 id: titleText
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.right: timeText.left
                 anchors.rightMargin: 12
@@ -63,6 +64,7 @@ Item {
             }
             Text {
                 id: timeText
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 text: row.time
                 font.pixelSize: 12

@@ -26,6 +26,7 @@ Item {
     }
     Text {
         id: icon
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.leftMargin: 22
         anchors.verticalCenter: parent.verticalCenter
@@ -35,6 +36,7 @@ Item {
         color: entry.selected ? Theme.primary : Theme.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         anchors.left: icon.right
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -56,6 +58,7 @@ Item {
         Text {
             id: badgeText
             objectName: "tabBadgeText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: entry.badge
             color: Theme.textOnSurface

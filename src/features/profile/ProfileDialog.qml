@@ -42,6 +42,7 @@ Popup {
             Layout.margins: 10
             Layout.leftMargin: 18
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "个人资料"
                 font.pixelSize: 17
@@ -80,6 +81,7 @@ Popup {
                 visible: card.ready && !card.spinning && !card.controller.hasProfile
                 Text {
                     objectName: "profileError"
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -120,6 +122,7 @@ Popup {
                             spacing: 5
                             Text {
                                 objectName: "profileName"
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: card.ready ? card.controller.displayName : ""
                                 font.pixelSize: 19
@@ -128,6 +131,7 @@ Popup {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: text !== ""
                                 text: card.ready ? card.controller.nicknameLine : ""
                                 font.pixelSize: 12
@@ -161,6 +165,7 @@ Popup {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: text !== ""
                                 text: card.ready ? card.controller.metaText : ""
                                 font.pixelSize: 12
@@ -198,6 +203,7 @@ Popup {
                                 Layout.preferredWidth: 1
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: card.controller.statCounts[stat.index]
                                     font.pixelSize: 18
@@ -205,6 +211,7 @@ Popup {
                                     color: Theme.textOnSurface
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: card.controller.statLabels[stat.index]
                                     font.pixelSize: 12
@@ -224,6 +231,7 @@ Popup {
                         Text {
                             id: noticeText
                             objectName: "profileNoticeText"
+                            textFormat: Text.PlainText
                             anchors.fill: parent
                             anchors.margins: 10
                             wrapMode: Text.Wrap

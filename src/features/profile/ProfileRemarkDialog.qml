@@ -31,6 +31,7 @@ Popup {
         width: 320
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             text: "设置备注"
             font.pixelSize: 16
             font.bold: true
@@ -58,6 +59,7 @@ Popup {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "备注名只对你自己可见"
                 font.pixelSize: 12
@@ -65,6 +67,7 @@ Popup {
             }
             Text {
                 objectName: "remarkCounter"
+                textFormat: Text.PlainText
                 text: ProfileCards.symbolCount(field.text) + "/20"
                 font.pixelSize: 12
                 color: Theme.textSecondary

@@ -28,6 +28,7 @@ Popup {
         spacing: 10
         Text {
             objectName: "reportTitle"
+            textFormat: Text.PlainText
             Layout.preferredWidth: 320
             text: "举报 " + dialog.targetName
             elide: Text.ElideRight
@@ -36,6 +37,7 @@ Popup {
             color: Theme.textOnSurface
         }
         Text {
+            textFormat: Text.PlainText
             text: "请选择举报原因"
             font.pixelSize: 13
             color: Theme.textSecondary
@@ -55,6 +57,7 @@ Popup {
                     focusPolicy: Qt.StrongFocus
                     onClicked: dialog.chosen = modelData
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: chip.modelData
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -88,6 +91,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignRight
             visible: other.visible
             text: ProfileCards.symbolCount(other.text) + "/50"

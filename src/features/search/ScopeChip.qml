@@ -11,6 +11,7 @@ AbstractButton {
     // Reached by Tab; a click leaves the focus in the search field.
     focusPolicy: Qt.TabFocus
     contentItem: Text {
+        textFormat: Text.PlainText
         text: chip.text
         font.pixelSize: 13
         font.bold: chip.selected

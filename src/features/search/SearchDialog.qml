@@ -65,6 +65,7 @@ Popup {
                     FocusRing { shown: field.activeFocus; controlRadius: 8 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
@@ -83,6 +84,7 @@ Popup {
                     height: 32
                     focusPolicy: Qt.NoFocus
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: Theme.socialIcon("clear")
                         font.family: Theme.iconFont
                         font.pixelSize: 18
@@ -115,6 +117,7 @@ Popup {
                 implicitHeight: 36
                 focusPolicy: Qt.NoFocus
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: Theme.socialIcon("close")
                     font.family: Theme.iconFont
                     font.pixelSize: 20
@@ -159,6 +162,7 @@ Popup {
 
             Text {
                 objectName: "errorHint"
+                textFormat: Text.PlainText
                 visible: area.view === GlobalSearchController.ErrorView
                 anchors.centerIn: parent
                 width: parent.width - 40
@@ -180,12 +184,14 @@ Popup {
                 anchors.centerIn: parent
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "输入关键词后回车搜索"
                     color: Theme.textSecondary
                     font.pixelSize: 14
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "可搜：用户 / 话题 / 动态"
                     color: Theme.textSecondary
@@ -194,6 +200,7 @@ Popup {
             }
             Text {
                 objectName: "emptyHint"
+                textFormat: Text.PlainText
                 visible: area.view === GlobalSearchController.EmptyView
                 anchors.centerIn: parent
                 width: parent.width - 40
@@ -214,6 +221,7 @@ Popup {
                 ScrollBar.vertical: ScrollBar {}
                 section.property: "section"
                 section.delegate: Text {
+                    textFormat: Text.PlainText
                     required property string section
                     width: list.width
                     height: 30

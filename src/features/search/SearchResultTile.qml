@@ -45,6 +45,7 @@ Item {
             asynchronous: true
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: tile.avatar === "" || tile.type !== "USER"
             text: Theme.socialIcon(tile.iconName)
@@ -72,6 +73,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
@@ -80,6 +82,7 @@ Item {
             font.pixelSize: 14
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: tile.subtitle !== ""
             text: tile.subtitle
@@ -91,6 +94,7 @@ Item {
     }
     Text {
         id: reason
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter

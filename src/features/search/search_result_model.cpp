@@ -1,6 +1,7 @@
 #include "search_result_model.h"
 
 #include "core/text_bounds.h"
+#include "core/image_address.h"
 
 namespace qvl {
 
@@ -41,7 +42,7 @@ QVariant SearchResultModel::roleData(const SearchRow &row, int role) const
     case SubtitleRole:
         return TextBounds::line(SearchDisplay::subtitleOf(row.hit));
     case AvatarRole:
-        return row.type == QLatin1String("USER") ? row.hit.avatar.trimmed() : QString();
+        return row.type == QLatin1String("USER") ? ImageAddress::loadable(row.hit.avatar) : QString();
     case IconRole:
         return iconOf(row.type);
     case OpenableRole:

@@ -18,10 +18,10 @@ Rectangle {
         anchors.margins: 20
         spacing: 12
 
-        Text { text: "关于"; color: Theme.textOnSurface; font.pixelSize: 18; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "关于"; color: Theme.textOnSurface; font.pixelSize: 18; font.bold: true }
         RowLayout {
             spacing: 0
-            Text { text: "版本"; color: Theme.textSecondary; font.pixelSize: 14; Layout.preferredWidth: 64 }
+            Text { textFormat: Text.PlainText; text: "版本"; color: Theme.textSecondary; font.pixelSize: 14; Layout.preferredWidth: 64 }
             // Selectable, with the copy menu of every selectable text.
             LinkText {
                 objectName: "versionText"
@@ -32,8 +32,9 @@ Rectangle {
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
-        Text { text: "维护"; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "维护"; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "清除聊天缓存只删除本机的聊天记录副本（重新打开会从服务器拉取），不会退出登录、不影响其它设置。"
@@ -49,6 +50,7 @@ Rectangle {
             contentItem: Row {
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     visible: !panel.state_.clearing
                     text: Theme.icon("clean")
                     font.family: Theme.iconFont
@@ -63,7 +65,7 @@ Rectangle {
                     height: 18
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text { text: "清除聊天缓存"; color: Theme.primary; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: "清除聊天缓存"; color: Theme.primary; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
             }
             background: Rectangle {
                 radius: 8

@@ -17,8 +17,9 @@ Rectangle {
         anchors.margins: 20
         spacing: 10
 
-        Text { text: "快捷键"; color: Theme.textOnSurface; font.pixelSize: 18; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "快捷键"; color: Theme.textOnSurface; font.pixelSize: 18; font.bold: true }
         Text {
+            textFormat: Text.PlainText
             text: "只对非破坏性操作设了快捷键；删除会话请用右键菜单（防误触）。"
             color: Theme.textSecondary
             font.pixelSize: 13
@@ -42,13 +43,14 @@ Rectangle {
                     border.width: 1
                     Text {
                         id: keyText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: row.keys
                         color: Theme.textOnSurface
                         font.pixelSize: 13
                     }
                 }
-                Text { text: row.description; color: Theme.textOnSurface; font.pixelSize: 14 }
+                Text { textFormat: Text.PlainText; text: row.description; color: Theme.textOnSurface; font.pixelSize: 14 }
             }
         }
     }
