@@ -87,10 +87,17 @@ class ChatPageTest : public QObject {
         QTest::mouseClick(h->window.get(), Qt::RightButton, Qt::NoModifier, c.toPoint());
     }
 
+    // The items of that name in the rows the message list lays out now (a row it let go may linger in
+    // its pool, undrawn).
     QList<QQuickItem *> all(const QString &name) const
     {
         QList<QQuickItem *> out;
-        collect(h->find("messageList"), name, out);
+        QQuickItem *list = h->find("messageList");
+        for (int i = 0; list && i < list->property("count").toInt(); ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            collect(row, name, out);
+        }
         return out;
     }
     // The shown row text of that content, else null.
@@ -121,6 +128,10 @@ class ChatPageTest : public QObject {
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QWheelEvent e(at, h->window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
+        // Notches a moment apart, as a hand turns the wheel (the view reads the time between them).
+        static quint64 stamp = 0;
+        stamp += 100;
+        e.setTimestamp(stamp);
         QCoreApplication::sendEvent(h->window.get(), &e);
     }
     int framesOf(const char *type) const
@@ -517,10 +528,14 @@ private slots:
         QTest::keyClick(h->window.get(), Qt::Key_B);
         QVERIFY(waitFor([&] { return list->height() < tall && atEnd(); }));
 
+        // Wheel notches up until the list rests away from its end (the user's scrolling has ended).
         const auto scrollUp = [&] {
-            for (int i = 0; i < 6; ++i)
+            for (int notch = 0; notch < 40; ++notch) {
                 wheel(list, 120);
-            return waitFor([&] { return !list->property("atYEnd").toBool() && !list->property("moving").toBool(); });
+                if (waitFor([&] { return !list->property("atYEnd").toBool() && !list->property("moving").toBool(); }, 300))
+                    return true;
+            }
+            return false;
         };
         QVERIFY(scrollUp());
         field->forceActiveFocus();

@@ -99,6 +99,8 @@ Item {
                 // The model keeps the oldest message first: newest at the bottom, opened at the end.
                 property bool following: true
                 onCountChanged: if (following) toEnd.restart()
+                // The user's own scrolling (drag, flick, wheel) is not pulled back to the end while it lasts.
+                onMovementStarted: following = false
                 onMovementEnded: following = atYEnd
                 // Rows that grow (an image loading) keep the newest in view while following, and so does a
                 // list that gets shorter (the input growing to more lines).
