@@ -269,14 +269,16 @@ wait_for 100 test "$(grep -c "realtime #[0-9]* CHAT$" "$work/backend.log" || tru
 sleep 2.5 # the backend's read receipt follows 1.2 s after its acknowledgement
 shot e2e_chat_sent.png
 step "a text sent in the open conversation"
-# Recalled at once: a right click on the own (light) bubble just sent opens the message menu, Up takes its
-# last entry "撤回消息", and the bubble turns into the centred grey line without a reopening.
+# Recalled at once: a right click on the own (light) bubble just sent opens the message menu, its last entry
+# is "撤回消息", and the bubble turns into the centred grey line without a reopening.
 own_bubble_y() { for y in $(seq 760 -4 80); do [ "$("$tool" pixel "Quorvel PC" 1212 "$y")" = "d6ecff" ] && { echo "$y"; return 0; }; done; return 1; }
 bubble_y=$(own_bubble_y) || fail "no own bubble in the open conversation"
 "$tool" click "Quorvel PC" 1212 "$bubble_y" right
 sleep 0.5
-"$tool" key "Quorvel PC" Up
-"$tool" key "Quorvel PC" Return
+shot e2e_chat_menu.png
+# The menu (about 150 x 104) is kept inside the window: its last entry is 83 below its top.
+menu_top=$((bubble_y < 716 ? bubble_y : 716))
+"$tool" click "Quorvel PC" 1180 $((menu_top + 83))
 wait_for 100 grep -qE "POST /im/messages/[^ ]+/recall → 200" "$work/backend.log" || fail "the recall was not sent"
 bubble_gone() { [ "$("$tool" pixel "Quorvel PC" 1212 "$bubble_y")" != d6ecff ]; }
 wait_for 20 bubble_gone || fail "the recalled bubble stayed"

@@ -88,7 +88,7 @@ class ChatDetailController : public QObject {
     Q_PROPERTY(bool sendingGift READ sendingGift NOTIFY sendingGiftChanged)
     // The points balance: the one the gift dialogs show is the one the send checks.
     Q_PROPERTY(bool balanceKnown READ balanceKnown NOTIFY balanceChanged)
-    Q_PROPERTY(qint64 balance READ balanceOrZero NOTIFY balanceChanged)
+    Q_PROPERTY(double balance READ balanceValue NOTIFY balanceChanged)
 
 public:
     static constexpr int kPageSize = 20;
@@ -179,6 +179,7 @@ public:
     std::optional<qint64> balance() const { return _points ? _points->balance() : std::nullopt; }
     bool balanceKnown() const { return balance().has_value(); }
     qint64 balanceOrZero() const { return balance().value_or(0); }
+    double balanceValue() const { return double(balanceOrZero()); }
 
     // The realtime events of the open conversation (the stream's subscriber; tests call it directly too).
     void onWsMessage(const WsMessage &envelope);
