@@ -180,6 +180,8 @@ private slots:
         QTest::newRow("CALL_ENDED") << "CALL_ENDED" << W::reload;
         QTest::newRow("RECALL_NOTIFY") << "RECALL_NOTIFY" << W::reload;
         QTest::newRow("RECALL_SENT") << "RECALL_SENT" << W::reload;
+        QTest::newRow("GIFT_SENT (the preview follows the gift)") << "GIFT_SENT" << W::reload;
+        QTest::newRow("GIFT_NOTIFY") << "GIFT_NOTIFY" << W::reload;
         QTest::newRow("MESSAGE_COUNT") << "MESSAGE_COUNT" << W::unreadCount;
         QTest::newRow("GROUP_MENTION") << "GROUP_MENTION" << W::groupMention;
         QTest::newRow("FRIEND_PRESENCE") << "FRIEND_PRESENCE" << W::presence;

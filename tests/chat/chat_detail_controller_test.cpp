@@ -9,6 +9,7 @@
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
 #include "fake_messenger.h"
+#include "features/chat/chat_controllers.h"
 #include "features/chat/chat_detail_controller.h"
 #include "model_tester.h"
 #include "shared/services/auth_guard.h"
@@ -822,6 +823,46 @@ private slots:
         QVERIFY(finish(c->loadGiftsTask()));
         QCOMPARE(int(fake->requestsTo("/app/user/getUserBalance").size()), before + 1);
         QCOMPARE(int(fake->requestsTo("/im/gifts").size()), 1);
+    }
+
+    // The balance the gift panel shows is the one the send checks: one request per opening of the panel,
+    // the newest answer for both, and nothing of it after the session changes. Ids are 64-bit end to end.
+    void oneBalanceForThePanelAndTheCheck()
+    {
+        const QString path = "/app/user/getUserBalance";
+        const FakeJson catalogue = FakeJson::array({{{"id", 9007199254740993LL}, {"name", "玫瑰"}, {"icon", ""}, {"price", 10}, {"level", 1}}});
+        chat->serveHistory(kCid, {});
+        chat->serveGifts(catalogue, 100);
+        auto c = makeController();
+        QVERIFY(finish(c->open(single())));
+        PointsBalanceLoader *panel = ChatControllers::create(nullptr, nullptr)->pointsBalance();
+        QCOMPARE(c->pointsBalance(), panel);
+        QSignalSpy changes(c.get(), &ChatDetailController::balanceChanged);
+        QVERIFY(finish(c->loadGiftsTask()));
+        QCOMPARE(int(fake->requestsTo(path).size()), 1);
+        QCOMPARE(panel->balance(), std::optional<qint64>(100));
+        QCOMPARE(c->balance(), std::optional<qint64>(100));
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(c->giftsOfCurrentLevel()->index(0).data(GiftListModel::GiftKeyRole).toString(), QString("9007199254740993"));
+
+        chat->serveGifts(catalogue, 5); // spent elsewhere meanwhile
+        QVERIFY(finish(c->loadGiftsTask()));
+        QCOMPARE(int(fake->requestsTo(path).size()), 2);
+        QCOMPARE(panel->balanceText(), QString("余额 5"));
+        c->sendGiftByKey("9007199254740993");
+        QCOMPARE(ToastHost::instance().message(), QString("积分不足，需要 10"));
+
+        chat->serveGifts(catalogue, 50);
+        QVERIFY(finish(c->loadGiftsTask()));
+        c->sendGiftByKey("9007199254740993");
+        QCOMPARE(ToastHost::instance().message(), QString("礼物已送出"));
+        QVERIFY(waitFor([&] { return !chat->chatFrames().isEmpty(); }));
+        QVERIFY2(chat->chatFrames().first().contains(R"("giftId":9007199254740993)"), qPrintable(chat->chatFrames().first()));
+        QCOMPARE(int(fake->requestsTo("/im/gifts").size()), 1);
+
+        emit SessionEvents::instance().generationChanged();
+        QVERIFY(!panel->known());
+        QVERIFY(!c->balanceKnown());
     }
 
     void giftsAreRefusedInGroupsAndWhileDisconnected()

@@ -196,6 +196,10 @@ void ConversationRulesTest::previews_data()
     QTest::newRow("text holding a list") << withLast(QStringLiteral("USER_CARD"), QStringLiteral("[1]")) << "[消息]";
     QTest::newRow("system words") << withLast(QStringLiteral("SYSTEM"), QStringLiteral(" 对方已添加你为好友 "))
                                   << "对方已添加你为好友";
+    QTest::newRow("the recall placeholder, brackets and all")
+        << withLast(QStringLiteral("SYSTEM"), QStringLiteral("[消息已撤回]")) << "[消息已撤回]";
+    QTest::newRow("a system line holding a JSON object") << withLast(QStringLiteral("SYSTEM"), QStringLiteral("{\"a\":1}"))
+                                                         << "[消息]";
     QTest::newRow("empty text") << withLast(QStringLiteral("TEXT"), QStringLiteral("  ")) << "";
 }
 

@@ -194,6 +194,38 @@ private slots:
         QCOMPARE(model.rowOf("d"), 3);
     }
 
+    // A view picks a row's delegate when it makes the row: a message that is drawn another way after a
+    // change (a recalled text, image or gift becomes the system line) leaves its row and comes back in the
+    // same place, while a change drawn the same way stays a change of that row.
+    void aRecallDrawsItsRowAnew()
+    {
+        MessageListModel model;
+        model.setViewer(kSelf, false, QString(), QString());
+        auto tester = attachModelTester(&model);
+        fill(model, "a@1#2,b@2#2,9:c@3#1,temp_1@4#1");
+        QCoreApplication::processEvents();
+        ModelSignals seen(&model);
+        ImMessage recalled = *model.message("b");
+        recalled.type = "SYSTEM";
+        recalled.content = "[消息已撤回]";
+        recalled.status = 4;
+        QVERIFY(model.replaceMessage("b", recalled));
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.take(), (QStringList{"remove 1-1", "insert 1-1"}));
+        QCOMPARE(model.rowOf("b"), 1);
+        QCOMPARE(role(model, "b", MessageListModel::BodyKindRole).toInt(), int(MessageListModel::SystemBody));
+        QCOMPARE(role(model, "b", MessageListModel::HasMenuRole).toBool(), false);
+        QCOMPARE(model.rowOf("temp_1"), 3);
+        QCOMPARE(model.pendingNewestFirst().size(), 1);
+        // The same placeholder again (the server's recall event after the user's own): drawn the same way.
+        QVERIFY(model.replaceMessage("b", recalled));
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.take(), QStringList{"changed 1 []"});
+        // A read receipt raises a and temp_1; the recalled b is no longer one a receipt raises.
+        QCOMPARE(model.raiseToRead(kSelf), 2);
+        QCOMPARE(role(model, "b", MessageListModel::StatusRole).toInt(), 4);
+    }
+
     // The pending messages and those a receipt can raise follow their rows through every change: after
     // the script, the model answers what a look at every row gives, and a receipt raises exactly the
     // viewer's messages below status 3, each redrawn once.

@@ -1,7 +1,10 @@
 // Protects the chat page in the running module over the backend fake: the list's states (spinner, error
 // with 重试, both empty hints) and its search, the keys of the list (auto-repeat ignored), the context menu
 // and the delete confirmation, the header that follows the live record, and the conversation view's input
-// keys with the life of a sent text (发送中… → 已送达 → 已读), and names, texts and avatars from the server
+// keys with the life of a sent text (发送中… → 已送达 → 已读); the history search that holds through
+// presence changes and a second click on the open conversation; a recall that becomes the centred system
+// line and the list's preview at once; the gift panel (one balance, levels, the empty level, no panel in a
+// group, 64-bit ids, both dialogs closing after a send); the newest message kept in view; names, texts and avatars from the server
 // shown as text, never as markup that reads a local file.
 #include "app/shell_tabs.h"
 #include "core/session_bootstrap.h"
@@ -11,17 +14,32 @@
 #include "scroll_input.h"
 #include "shared/services/storage_service.h"
 
+#include "features/chat/chat_detail_controller.h"
+#include "shared/services/registry.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace qvl;
 using namespace qvl::test;
 
 namespace {
 constexpr qint64 kSelf = 7;
+
+// Every item of that name under the item, in tree order.
+void collect(QQuickItem *in, const QString &name, QList<QQuickItem *> &out)
+{
+    if (!in)
+        return;
+    if (in->objectName() == name)
+        out << in;
+    for (QQuickItem *child : in->childItems())
+        collect(child, name, out);
 }
+} // namespace
 
 class ChatPageTest : public QObject {
     Q_OBJECT
@@ -84,6 +102,61 @@ class ChatPageTest : public QObject {
         h->waitForLayout();
         const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(h->window.get(), Qt::RightButton, Qt::NoModifier, c.toPoint());
+    }
+
+    // The items of that name in the rows the message list lays out now (a row it let go may linger in
+    // its pool, undrawn).
+    QList<QQuickItem *> all(const QString &name) const
+    {
+        QList<QQuickItem *> out;
+        QQuickItem *list = h->find("messageList");
+        for (int i = 0; list && i < list->property("count").toInt(); ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            collect(row, name, out);
+        }
+        return out;
+    }
+    // The shown row text of that content, else null.
+    QQuickItem *rowText(const QString &name, const QString &content) const
+    {
+        for (QQuickItem *item : all(name))
+            if (item->isVisible() && item->property("text").toString() == content)
+                return item;
+        return nullptr;
+    }
+    QString previewOf(const QString &conversationId) const
+    {
+        QQuickItem *tile = h->find("tile_" + conversationId);
+        QQuickItem *preview = tile ? ModuleHarness::findIn(tile, "tilePreview") : nullptr;
+        return preview ? preview->property("text").toString() : QStringLiteral("<none>");
+    }
+    // Opens the conversation and waits for its messages and the realtime connection.
+    bool openConversation(const QString &conversationId, int messages)
+    {
+        if (!waitFor([&] { return h->find("tile_" + conversationId) != nullptr; }))
+            return false;
+        h->click(h->find("tile_" + conversationId));
+        return waitFor([&] { return shown("messageField") && !shown("listBanner"); }) &&
+               waitFor([&] { return h->find("messageList")->property("count").toInt() == messages; });
+    }
+    void wheel(QQuickItem *item, int dy)
+    {
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QWheelEvent e(at, h->window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        // Notches a moment apart, as a hand turns the wheel (the view reads the time between them).
+        static quint64 stamp = 0;
+        stamp += 100;
+        e.setTimestamp(stamp);
+        QCoreApplication::sendEvent(h->window.get(), &e);
+    }
+    int framesOf(const char *type) const
+    {
+        int n = 0;
+        for (const QString &f : fake->frameTexts())
+            n += f.contains(QStringLiteral("\"type\":\"%1\"").arg(QLatin1String(type)));
+        return n;
     }
 
 private slots:
@@ -355,6 +428,214 @@ private slots:
         QQuickItem *edit = ModuleHarness::findIn(linked, "linkTextEdit");
         QVERIFY(edit->property("text").toString().contains("&lt;b&gt;x&lt;/b&gt;"));
         QVERIFY(!edit->property("text").toString().contains("<b>"));
+    }
+
+    // The search holds while the partner goes online and offline and while the open conversation is
+    // clicked again; another conversation ends it, and opening this one again fetches its history anew.
+    void historySearchHolds()
+    {
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        im->setMessages(alice, {FakeConversations::message("a2", alice, kSelf, "世界和平", "TEXT", 1714550002000),
+                                FakeConversations::message("a1", alice, 11, "你好世界", "TEXT", 1714550001000),
+                                FakeConversations::message("a0", alice, 11, "早", "TEXT", 1714550000000)});
+        QVERIFY(openChatTab(five()));
+        QVERIFY(openConversation(alice, 3));
+        h->click(h->find("headerSearch"));
+        QVERIFY(waitFor([&] { return shown("historySearchBar"); }));
+        h->find("historySearchField")->setProperty("text", "世界");
+        h->click(h->find("historySearchButton"));
+        QVERIFY(waitFor([&] { return shown("historySearchHits") && h->find("historySearchHits")->property("count").toInt() == 2; }));
+        const int pages = int(fake->requestsTo("/im/messages/" + alice).size());
+
+        const auto stillShown = [&] {
+            return shown("historySearchBar") && text("historySearchField") == "世界" &&
+                   h->find("historySearchHits")->property("count").toInt() == 2 && !shown("inputRow");
+        };
+        QVERIFY(fake->push(FakeConversations::presence(11, true)));
+        QVERIFY(waitFor([&] { return text("headerPresence") == "在线"; }));
+        QTest::qWait(100);
+        QVERIFY(stillShown());
+        h->click(h->find("tile_" + alice)); // the open conversation again
+        QVERIFY(fake->push(FakeConversations::presence(11, false)));
+        QVERIFY(waitFor([&] { return text("headerPresence") == "离线"; }));
+        QTest::qWait(100);
+        QVERIFY(stillShown());
+        h->click(h->find("historySearchButton")); // the history of this opening: no request
+        QVERIFY(waitFor([&] { return !h->find("historySearchButton")->property("enabled").toBool() || stillShown(); }));
+        QVERIFY(waitFor(stillShown));
+        QCOMPARE(int(fake->requestsTo("/im/messages/" + alice).size()), pages);
+
+        const QString bob = FakeConversations::singleId(kSelf, 12);
+        h->click(h->find("tile_" + bob));
+        QVERIFY(waitFor([&] { return text("headerName") == "Bob" && !shown("historySearchBar") && shown("inputRow"); }));
+        h->click(h->find("tile_" + alice));
+        QVERIFY(waitFor([&] { return text("headerName") == "Alice"; }));
+        QVERIFY(!shown("historySearchBar"));
+        const int reopened = int(fake->requestsTo("/im/messages/" + alice).size());
+        h->click(h->find("headerSearch"));
+        QVERIFY(waitFor([&] { return shown("historySearchHits") && h->find("historySearchHits")->property("count").toInt() == 3; }));
+        QCOMPARE(text("historySearchField"), QString());
+        QVERIFY(int(fake->requestsTo("/im/messages/" + alice).size()) > reopened);
+    }
+
+    // "撤回消息" turns the own bubble into the centred grey line at once, and the conversation's preview
+    // with it, before any reload.
+    void aRecallShowsAtOnce()
+    {
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        QList<FakeJson> list = five();
+        list[0]["lastMessage"] = FakeJson{{"messageId", "own1"}, {"senderId", kSelf}, {"content", "说错了"}, {"type", "TEXT"}};
+        im->setMessages(alice, {FakeConversations::message("own1", alice, kSelf, "说错了", "TEXT", 1714550002000),
+                                FakeConversations::message("p1", alice, 11, "嗯？", "TEXT", 1714550001000)});
+        fake->route("POST", "/im/messages/own1/recall", FakeReply::ok(true));
+        QVERIFY(openChatTab(list));
+        QVERIFY(waitFor([&] { return previewOf(alice) == "我: 说错了"; }));
+        QVERIFY(openConversation(alice, 2));
+        QQuickItem *bubble = nullptr;
+        QVERIFY(waitFor([&] { return (bubble = rowText("messageText", "说错了")) != nullptr; }));
+        rightClick(bubble);
+        QVERIFY(waitFor([&] { return shown("recallEntry"); }));
+        QTest::qWait(300); // the menu's opening transition
+        const int lists = im->listRequests();
+        h->click(h->find("recallEntry"));
+        QVERIFY(waitFor([&] { return !fake->requestsTo("/im/messages/own1/recall").isEmpty(); }));
+        QVERIFY(waitFor([&] { return rowText("systemText", "[消息已撤回]") != nullptr; }));
+        QVERIFY(!rowText("messageText", "说错了"));
+        QVERIFY(rowText("messageText", "嗯？"));
+        QCOMPARE(previewOf(alice), QString("我: [消息已撤回]"));
+        QCOMPARE(im->listRequests(), lists); // shown before any reload of the list
+    }
+
+    // The gift panel over the real page: one balance request per opening, shown in the panel and used by
+    // the check; the level chips and the empty level; a 64-bit id sent as it is; both dialogs closing after
+    // a send, a refused one included; nothing for a group.
+    void giftPanel()
+    {
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        const qint64 bigId = 9007199254740993LL; // 2^53 + 1: a double would make it ...992
+        fake->route("GET", "/im/gifts",
+                    FakeReply::ok(FakeJson::array({FakeJson{{"id", bigId}, {"name", "玫瑰"}, {"icon", ""}, {"price", 10}, {"level", 1}},
+                                                   FakeJson{{"id", 8}, {"name", "跑车"}, {"icon", ""}, {"price", 30}, {"level", 2},
+                                                            {"currencyType", 2}}})));
+        fake->route("GET", "/app/user/getUserBalance", FakeReply::ok(FakeJson{{"availablePoints", 25}}));
+        const auto balanceRequests = [&] { return int(fake->requestsTo("/app/user/getUserBalance").size()); };
+        QVERIFY(openChatTab(five()));
+
+        // A group: no gift button, and the panel does not open.
+        QVERIFY(waitFor([&] { return h->find("tile_g_g1") != nullptr; }));
+        h->click(h->find("tile_g_g1"));
+        QVERIFY(waitFor([&] { return text("headerName") == "周末爬山群" && shown("inputRow"); }));
+        QVERIFY(!shown("giftButton"));
+        QMetaObject::invokeMethod(h->find("chatDetailPanel"), "openGiftPanel");
+        QTest::qWait(100);
+        QVERIFY(!shown("giftBalance"));
+        QVERIFY(fake->requestsTo("/im/gifts").isEmpty());
+        QCOMPARE(balanceRequests(), 0);
+
+        QVERIFY(openConversation(alice, 0));
+        h->click(h->find("giftButton"));
+        QVERIFY(waitFor([&] { return text("giftBalance") == "余额 25"; }));
+        QCOMPARE(balanceRequests(), 1);
+        auto *detail = Registry::find<ChatDetailController>();
+        QVERIFY(detail);
+        QCOMPARE(detail->balance(), std::optional<qint64>(25)); // what the check reads
+        QStringList chips;
+        for (const char *label : {"低", "中", "高", "典藏"})
+            chips << QString::number(h->find(QStringLiteral("giftLevel_") + QString::fromUtf8(label))->property("checked").toBool());
+        QCOMPARE(chips.join(','), QString("1,0,0,0"));
+        h->click(h->find("giftLevel_典藏"));
+        QVERIFY(waitFor([&] { return shown("giftEmpty"); }));
+        QCOMPARE(text("giftEmpty"), QString("该档位暂无礼物"));
+        QVERIFY(h->find("giftLevel_典藏")->property("checked").toBool());
+        h->click(h->find("giftLevel_中"));
+        QVERIFY(waitFor([&] { return h->find("giftTile_跑车") != nullptr && !shown("giftEmpty"); }));
+        h->click(h->find("giftLevel_低"));
+        QVERIFY(waitFor([&] { return h->find("giftTile_玫瑰") != nullptr && shown("giftTile_玫瑰"); }));
+
+        // Three roses cost 30 of 25: refused by the check, and both dialogs close all the same.
+        h->click(ModuleHarness::findIn(h->find("giftTile_玫瑰"), "giftTileButton"));
+        QVERIFY(waitFor([&] { return shown("giftSend"); }));
+        QCOMPARE(text("giftConfirmTitle"), QString("送出「玫瑰」"));
+        h->click(h->find("giftPlus"));
+        h->click(h->find("giftPlus"));
+        QVERIFY(waitFor([&] { return text("giftTotal") == "合计 30（余额 25） · 余额不足"; }));
+        h->click(h->find("giftSend"));
+        QVERIFY(waitFor([&] { return !shown("giftSend") && !shown("giftBalance"); }));
+        QCOMPARE(framesOf("GIFT"), 0);
+        QCOMPARE(detail->giftCount(), 3); // kept for the next dialog
+
+        // The panel again: the balance is asked for once more, and the gift goes out with its exact id.
+        fake->route("GET", "/app/user/getUserBalance", FakeReply::ok(FakeJson{{"availablePoints", 100}}));
+        QTest::qWait(300); // the closing dialogs
+        h->click(h->find("giftButton"));
+        QVERIFY(waitFor([&] { return text("giftBalance") == "余额 100"; }));
+        QCOMPARE(balanceRequests(), 2);
+        QCOMPARE(int(fake->requestsTo("/im/gifts").size()), 1); // the catalogue is loaded once
+        QCOMPARE(detail->balance(), std::optional<qint64>(100));
+        QVERIFY(waitFor([&] { return shown("giftTile_玫瑰"); }));
+        h->click(ModuleHarness::findIn(h->find("giftTile_玫瑰"), "giftTileButton"));
+        QVERIFY(waitFor([&] { return shown("giftSend") && text("giftTotal") == "合计 30（余额 100）"; }));
+        h->click(h->find("giftSend"));
+        QVERIFY(waitFor([&] { return framesOf("GIFT") == 1; }));
+        QVERIFY(waitFor([&] { return !shown("giftSend") && !shown("giftBalance"); }));
+        QString frame;
+        for (const QString &f : fake->frameTexts())
+            if (f.contains("\"type\":\"GIFT\""))
+                frame = f;
+        QVERIFY2(frame.contains("\"giftId\":9007199254740993"), qPrintable(frame));
+        QVERIFY(frame.contains("\"count\":3"));
+        QCOMPARE(detail->giftCount(), 1);
+    }
+
+    // The newest message stays in view when the input grows to two lines; scrolled up in the history, a
+    // sent text and the receipt of a sent gift bring it back into view, and the gift shows in the preview.
+    void newestMessageStaysInView()
+    {
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        QList<FakeJson> history;
+        for (int i = 19; i >= 0; --i)
+            history << FakeConversations::message(QString("h%1").arg(i), alice, i % 2 ? kSelf : 11,
+                                                  QString("第 %1 条消息").arg(i), "TEXT", 1714550000000 + i * 1000);
+        im->setMessages(alice, history);
+        QVERIFY(openChatTab(five()));
+        QVERIFY(openConversation(alice, 20));
+        QQuickItem *list = h->find("messageList");
+        const auto atEnd = [&] { return list->property("atYEnd").toBool() && !list->property("moving").toBool(); };
+        QVERIFY(waitFor(atEnd));
+
+        QQuickItem *field = h->find("messageField");
+        field->forceActiveFocus();
+        const qreal tall = list->height();
+        QTest::keyClick(h->window.get(), Qt::Key_A);
+        QTest::keyClick(h->window.get(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(h->window.get(), Qt::Key_B);
+        QVERIFY(waitFor([&] { return list->height() < tall && atEnd(); }));
+
+        // Wheel notches up until the list rests away from its end (the user's scrolling has ended).
+        const auto scrollUp = [&] {
+            for (int notch = 0; notch < 40; ++notch) {
+                wheel(list, 120);
+                if (waitFor([&] { return !list->property("atYEnd").toBool() && !list->property("moving").toBool(); }, 300))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(scrollUp());
+        field->forceActiveFocus();
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return framesOf("CHAT") == 1; }));
+        QVERIFY(waitFor([&] { return list->property("count").toInt() == 21 && atEnd(); }));
+
+        QVERIFY(scrollUp());
+        QList<FakeJson> conversations = five();
+        conversations[0]["lastMessage"] = FakeJson{{"messageId", "g1"}, {"senderId", kSelf}, {"content", "{}"}, {"type", "GIFT"}};
+        im->setConversations(conversations);
+        QVERIFY(fake->push(FakeJson{{"type", "GIFT_SENT"}, {"messageId", "g1"}, {"senderId", kSelf}, {"receiverId", 11},
+                                    {"conversationId", alice.toStdString()},
+                                    {"data", FakeJson{{"giftId", 3}, {"count", 1}, {"giftName", "玫瑰"}}}}));
+        QVERIFY(waitFor([&] { return list->property("count").toInt() == 22 && atEnd(); }));
+        QVERIFY(rowText("giftText", "送出 玫瑰 ×1"));
+        QVERIFY(waitFor([&] { return previewOf(alice) == "我: [礼物]"; }));
     }
 };
 

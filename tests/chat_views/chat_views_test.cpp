@@ -352,10 +352,10 @@ private slots:
         QCOMPARE(field->property("text").toString(), QString(30, 'x'));
         QCOMPARE(edits.last().at(0).toString(), QString(30, 'x'));
         QCOMPARE(h->find("giftRemarkCounter")->property("text").toString(), QString("30/30"));
-        QSignalSpy sends(dialog, SIGNAL(sendRequested(int)));
+        QSignalSpy sends(dialog, SIGNAL(sendRequested(QString)));
         h->click(h->find("giftSend"));
         QCOMPARE(sends.count(), 1);
-        QCOMPARE(sends.at(0).at(0).toInt(), 3);
+        QCOMPARE(sends.at(0).at(0).toString(), QString("3"));
         dialog->setProperty("sending", true);
         QVERIFY(!h->find("giftSend")->isEnabled());
     }

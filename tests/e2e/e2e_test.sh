@@ -5,8 +5,8 @@
 # comments on a post in the feed and publishes one with two images picked in the file dialog (each uploaded
 # to object storage before the post is added); marks the follow notices read and opens the new post from the
 # comment notice that a demo friend's comment on it brings; accepts a friend request, follows from a profile
-# card and sends a text; edits the nickname and buys in the mall until the order shows paid; with a backend
-# that answers HTTP 500 it stays on the sign-in page.
+# card, sends a text and recalls it; edits the nickname and buys in the mall until the order shows paid; with
+# a backend that answers HTTP 500 it stays on the sign-in page.
 # Either way closing the window ends the program with exit code 0.
 set -euo pipefail
 host=$1
@@ -280,6 +280,21 @@ wait_for 100 more_than "$chats_before" chat_frames || fail "the text was not sen
 sleep 2.5 # the backend's read receipt follows 1.2 s after its acknowledgement
 shot e2e_chat_sent.png
 step "a text sent in the open conversation"
+# Recalled at once: a right click on the own (light) bubble just sent opens the message menu, its last entry
+# is "撤回消息", and the bubble turns into the centred grey line without a reopening.
+own_bubble_y() { for y in $(seq 760 -4 80); do [ "$("$tool" pixel "Quorvel PC" 1212 "$y")" = "d6ecff" ] && { echo "$y"; return 0; }; done; return 1; }
+bubble_y=$(own_bubble_y) || fail "no own bubble in the open conversation"
+"$tool" click "Quorvel PC" 1212 "$bubble_y" right
+sleep 0.5
+shot e2e_chat_menu.png
+# The menu (about 150 x 104) is kept inside the window: its last entry is 83 below its top.
+menu_top=$((bubble_y < 716 ? bubble_y : 716))
+"$tool" click "Quorvel PC" 1180 $((menu_top + 83))
+wait_for 100 grep -qE "POST /im/messages/[^ ]+/recall → 200" "$work/backend.log" || fail "the recall was not sent"
+bubble_gone() { [ "$("$tool" pixel "Quorvel PC" 1212 "$bubble_y")" != d6ecff ]; }
+wait_for 20 bubble_gone || fail "the recalled bubble stayed"
+shot e2e_chat_recalled.png
+step "the own message recalled: the centred grey line at once"
 # ---- The mine tab: a new nickname; then the mall: an order that the backend marks paid by itself.
 # Points are in the window's pixels, on the demo user's card and the demo shop's first product.
 "$tool" key "Quorvel PC" 4 ctrl || fail "no window for Ctrl+4"

@@ -4,7 +4,8 @@
  *   x11_window_tool close <title-prefix>                 sends WM_DELETE_WINDOW
  *   x11_window_tool key   <title-prefix> <keysym> [ctrl]  focuses the window and types the key
  *   x11_window_tool pixel <title-prefix> <x> <y>          prints the window's pixel there as rrggbb
- *   x11_window_tool click <title-prefix> <x> <y>          clicks the left button there (window coordinates)
+ *   x11_window_tool click <title-prefix> <x> <y> [right]  clicks the left (or right) button there (window
+ *                                                          coordinates)
  *   x11_window_tool type  <title-prefix> <ascii-text>     focuses the window and types the characters
  *                                                          (printable ASCII: letters, digits, "/", ".", ...)
  * Exits 0 on success, 2 when no such window appears in time. */
@@ -143,10 +144,11 @@ int main(int argc, char **argv)
         XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
         XSync(d, False);
         usleep(50 * 1000);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        const unsigned int button = argc >= 6 && strcmp(argv[5], "right") == 0 ? 3 : 1;
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
         XSync(d, False);
         usleep(30 * 1000);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
     } else if (strcmp(cmd, "type") == 0 && argc >= 4) {
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
         XSync(d, False);

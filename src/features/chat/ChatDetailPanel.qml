@@ -12,8 +12,6 @@ Item {
     objectName: "chatDetailPanel"
     required property ChatDetailController controller
     required property LocalHistorySearch search
-    // The chat page's state: the points balance (reloaded whenever the gift panel opens).
-    required property ChatPageState pageState
     // The realtime connection is authenticated.
     required property bool connected
     readonly property bool searching: search.searching
@@ -32,7 +30,6 @@ Item {
         if (controller.isGroup)
             return
         controller.loadGifts()
-        pageState.reloadPoints()
         giftPanel.open()
     }
     // A view that goes closes what it opened.
@@ -110,9 +107,21 @@ Item {
                     toEnd.restart()
                 }
                 onCountChanged: if (following) toEnd.restart()
+                // The user's own scrolling (drag, flick, wheel) is not pulled back to the end while it lasts.
+                onMovementStarted: following = false
                 onMovementEnded: following = atYEnd
-                // Rows that grow (an image loading) keep the newest in view while following.
+                // Rows that grow (an image loading) keep the newest in view while following, and so does a
+                // list that gets shorter (the input growing to more lines).
                 onContentHeightChanged: if (following) toEnd.restart()
+                onHeightChanged: if (following) toEnd.restart()
+                // What the user just sent is brought into view, even from far up in the history.
+                Connections {
+                    target: panel.controller
+                    function onOwnMessageAppended() {
+                        list.following = true
+                        toEnd.restart()
+                    }
+                }
                 onContentYChanged: {
                     // While a move to the newest is pending the list is not where the user left it. Otherwise
                     // the user moved it (a flick, a drag, the wheel or the scroll bar; only the first two set
@@ -367,8 +376,8 @@ Item {
         id: giftPanel
         tiles: panel.controller.giftsOfCurrentLevel
         levels: panel.controller.giftLevels
-        balanceKnown: panel.pageState.pointsKnown
-        balance: panel.pageState.pointsBalance
+        balanceKnown: panel.controller.balanceKnown
+        balance: panel.controller.balance
         level: panel.controller.giftLevel
         count: panel.controller.giftCount
         remark: panel.controller.giftRemark
@@ -376,8 +385,8 @@ Item {
         onLevelChosen: (level) => panel.controller.giftLevel = level
         onCountChosen: (count) => panel.controller.giftCount = count
         onRemarkEdited: (text) => panel.controller.giftRemark = text
-        onSendRequested: (giftId) => {
-            panel.controller.sendGift(giftId)
+        onSendRequested: (giftKey) => {
+            panel.controller.sendGiftByKey(giftKey)
             giftPanel.sendFinished()
         }
     }

@@ -261,7 +261,6 @@ Item {
                     Layout.fillHeight: true
                     controller: page.state_.detail
                     search: page.state_.search
-                    pageState: page.state_
                     connected: page.chat.wsReady
                 }
             }

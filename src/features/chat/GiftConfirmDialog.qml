@@ -13,17 +13,18 @@ Dialog {
     property bool balanceKnown: false
     property real balance: 0
     property bool sending: false
-    property int giftId: 0
+    // The gift's id in decimal (ids are 64-bit).
+    property string giftKey: ""
     property string giftName: ""
-    property int price: 0
+    property double price: 0
     property int currencyType: 1
 
     signal countChosen(int count)
     signal remarkEdited(string text)
-    signal sendRequested(int giftId)
+    signal sendRequested(string giftKey)
 
-    function show(id, name, giftPrice, currency) {
-        giftId = id
+    function show(key, name, giftPrice, currency) {
+        giftKey = key
         giftName = name
         price = giftPrice
         currencyType = currency
@@ -134,7 +135,7 @@ Dialog {
                 fontSize: 14
                 busy: dialog.sending
                 enabled: !dialog.sending
-                onClicked: dialog.sendRequested(dialog.giftId)
+                onClicked: dialog.sendRequested(dialog.giftKey)
             }
         }
     }

@@ -24,7 +24,8 @@ Dialog {
     signal levelChosen(int level)
     signal countChosen(int count)
     signal remarkEdited(string text)
-    signal sendRequested(int giftId)
+    // The gift's key: its id in decimal (ids are 64-bit).
+    signal sendRequested(string giftKey)
 
     // The send of the confirmed gift has ended (whatever its outcome): both dialogs close.
     function sendFinished() {
@@ -119,7 +120,7 @@ Dialog {
                 delegate: GiftTile {
                     width: grid.cellWidth
                     height: grid.cellHeight
-                    onChosen: (giftId, name, price, currencyType) => confirm.show(giftId, name, price, currencyType)
+                    onChosen: (giftKey, name, price, currencyType) => confirm.show(giftKey, name, price, currencyType)
                 }
             }
         }
@@ -142,6 +143,6 @@ Dialog {
         sending: panel.sending
         onCountChosen: (n) => panel.countChosen(n)
         onRemarkEdited: (text) => panel.remarkEdited(text)
-        onSendRequested: (giftId) => panel.sendRequested(giftId)
+        onSendRequested: (giftKey) => panel.sendRequested(giftKey)
     }
 }

@@ -5,22 +5,23 @@ import Quorvel
 // One gift of the panel's grid: its image (the gift symbol without one), name and price.
 Item {
     id: tile
-    required property int giftId
+    // The id in decimal (ids are 64-bit).
+    required property string giftKey
     required property string name
     // An http or https address, or "".
     required property string icon
-    required property int price
+    required property double price
     required property int currencyType
     required property string priceText
     objectName: "giftTile_" + name
-    signal chosen(int giftId, string name, int price, int currencyType)
+    signal chosen(string giftKey, string name, double price, int currencyType)
 
     AbstractButton {
         id: button
         objectName: "giftTileButton"
         anchors.fill: parent
         padding: 6
-        onClicked: tile.chosen(tile.giftId, tile.name, tile.price, tile.currencyType)
+        onClicked: tile.chosen(tile.giftKey, tile.name, tile.price, tile.currencyType)
 
         Column {
             anchors.fill: parent

@@ -197,6 +197,9 @@ ChatController::WsRoute ChatController::routeOf(const QString &type)
         {QStringLiteral("CALL_ENDED"), WsRoute::reload},
         {QStringLiteral("RECALL_NOTIFY"), WsRoute::reload},
         {QStringLiteral("RECALL_SENT"), WsRoute::reload},
+        // A gift is a message of its conversation: its preview and time follow it.
+        {QStringLiteral("GIFT_SENT"), WsRoute::reload},
+        {QStringLiteral("GIFT_NOTIFY"), WsRoute::reload},
         {QStringLiteral("MESSAGE_COUNT"), WsRoute::unreadCount},
         {QStringLiteral("GROUP_MENTION"), WsRoute::groupMention},
         {QStringLiteral("FRIEND_PRESENCE"), WsRoute::presence},
@@ -276,6 +279,20 @@ void ChatController::applyPresence(const WsMessage &message)
     }
     if (auto *contacts = Registry::find<ContactsController>())
         contacts->applyPresence(*update);
+}
+
+void ChatController::showRecalled(const QString &conversationId, const QString &messageId)
+{
+    const std::optional<ImConversation> before = listed(conversationId);
+    if (!before || !before->lastMessage || messageId.isEmpty() || before->lastMessage->messageId != messageId)
+        return;
+    ImConversation after = *before;
+    after.lastMessage->type = QStringLiteral("SYSTEM");
+    after.lastMessage->content = QStringLiteral("[消息已撤回]");
+    if (after == *before)
+        return;
+    _list.updateRow(conversationId, after, ConversationListModel::changedRoles(*before, after));
+    cacheConversations();
 }
 
 void ChatController::onSessionChanged()

@@ -88,6 +88,9 @@ public:
     // Deletes the cached messages of the conversation, then its cached row.
     QCoro::Task<void> removeLocalCacheFor(QString conversationId);
     bool isSelected(const ImConversation &conversation) const;
+    // A message recalled in the open conversation: when it is the conversation's last message, the
+    // preview shows the placeholder at once (the reload the recall event starts confirms it).
+    void showRecalled(const QString &conversationId, const QString &messageId);
 
     // For the views: the same operations by conversation id (an id that is not listed does nothing).
     Q_INVOKABLE void refresh();

@@ -34,9 +34,14 @@ LocalHistorySearch *ChatControllers::historySearch()
     if (auto *detail = Registry::find<ChatDetailController>()) {
         // The open conversation's controller says when the search shows, closes and loses its history.
         s->setConversation(detail->conversationId());
-        auto reopen = [s, detail] { s->setConversation(detail->conversationId()); };
-        QObject::connect(detail, &ChatDetailController::conversationChanged, s, reopen);
-        QObject::connect(detail, &ChatDetailController::historyDropped, s, reopen);
+        // The record changes too when the partner goes on- or offline or the same conversation is selected
+        // again: the search and its history hold until another conversation is opened (or this one anew).
+        QObject::connect(detail, &ChatDetailController::conversationChanged, s, [s, detail] {
+            if (s->conversationId() != detail->conversationId())
+                s->setConversation(detail->conversationId());
+        });
+        QObject::connect(detail, &ChatDetailController::historyDropped, s,
+                         [s, detail] { s->setConversation(detail->conversationId()); });
         QObject::connect(detail, &ChatDetailController::searchEntered, s, [s] { s->enterSearch(); });
         QObject::connect(detail, &ChatDetailController::searchExited, s, [s] { s->exitSearch(); });
         QObject::connect(s, &LocalHistorySearch::closeRequested, detail, &ChatDetailController::exitSearch);

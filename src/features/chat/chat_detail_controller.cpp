@@ -11,9 +11,7 @@
 #include "features/chat/quote_rules.h"
 #include "features/chat/ws_message_mapper.h"
 #include "features/contacts/presence_update.h"
-#include "features/mine/asset_display.h"
 #include "shared/api/im_api.h"
-#include "shared/api/points_api.h"
 #include "shared/api/user_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
@@ -79,6 +77,8 @@ QVariant GiftListModel::roleData(const ImGift &g, int role) const
         return g.animation.value_or(QString());
     case LevelRole:
         return g.level;
+    case GiftKeyRole:
+        return QString::number(g.id);
     default:
         return {};
     }
@@ -88,7 +88,7 @@ QHash<int, QByteArray> GiftListModel::recordRoleNames() const
 {
     return {{GiftIdRole, "giftId"}, {NameRole, "name"},           {IconRole, "icon"},  {PriceRole, "price"},
             {PriceTextRole, "priceText"}, {AnimationRole, "animation"}, {LevelRole, "level"},
-            {CurrencyTypeRole, "currencyType"}};
+            {CurrencyTypeRole, "currencyType"}, {GiftKeyRole, "giftKey"}};
 }
 
 // ---------------------------------------------------------------- life
@@ -106,6 +106,20 @@ void ChatDetailController::onInit()
     if (!_generationSub)
         _generationSub = QObject::connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
                                           &ChatDetailController::onSessionChanged);
+    pointsBalance();
+}
+
+PointsBalanceLoader *ChatDetailController::pointsBalance()
+{
+    if (!_points) {
+        // One balance for the gift dialogs and the send check; the loader forgets it when the session
+        // changes, and one that goes with its route is found (or made) again here.
+        _points = Registry::findOrPut<PointsBalanceLoader>();
+        QObject::connect(_points, &PointsBalanceLoader::balanceChanged, this, &ChatDetailController::balanceChanged);
+        QObject::connect(_points, &QObject::destroyed, this, &ChatDetailController::balanceChanged);
+        emit balanceChanged();
+    }
+    return _points;
 }
 
 void ChatDetailController::onClose()
@@ -453,7 +467,7 @@ void ChatDetailController::appendIncoming(const WsMessage &e)
     ImMessage m = WsMessageMapper::toImMessage(e, conversationId(), self);
     const qint64 sender = m.senderId;
     cache({m});
-    _messages.appendNewest(std::move(m));
+    appendNewest(std::move(m));
     if (sender != self && sender > 0)
         markRead();
 }
@@ -499,9 +513,26 @@ void ChatDetailController::markRecalled(const WsMessage &e)
     const QString id = e.messageId ? *e.messageId : e.dataText("messageId").value_or(QString());
     if (id.isEmpty())
         return;
-    if (const ImMessage *shown = _messages.message(id))
-        _messages.replaceMessage(id, WsMessageMapper::recalled(*shown));
+    showRecalled(id);
     removeCached(id);
+}
+
+void ChatDetailController::showRecalled(const QString &messageId)
+{
+    const ImMessage *shown = _messages.message(messageId);
+    if (!shown)
+        return;
+    const bool already = shown->status == 4 && shown->type == QLatin1String("SYSTEM");
+    _messages.replaceMessage(messageId, WsMessageMapper::recalled(*shown));
+    if (!already)
+        emit messageRecalled(conversationId(), messageId);
+}
+
+void ChatDetailController::appendNewest(ImMessage message)
+{
+    const bool own = message.senderId > 0 && message.senderId == currentUserId();
+    if (_messages.appendNewest(std::move(message)) && own)
+        emit ownMessageAppended();
 }
 
 void ChatDetailController::handleReadReceipt(const WsMessage &e)
@@ -545,7 +576,7 @@ void ChatDetailController::appendSystemTip(const QString &text)
     tip.content = text;
     tip.status = 1;
     tip.createdAt = Clock::current().nowUs();
-    _messages.appendNewest(std::move(tip));
+    appendNewest(std::move(tip));
 }
 
 void ChatDetailController::handlePresence(const WsMessage &e)
@@ -583,7 +614,7 @@ void ChatDetailController::appendGiftMessage(const WsMessage &e)
     // A receipt without the server's id is shown but not cached: the next page brings the real one.
     if (fromServer)
         cache({m});
-    _messages.appendNewest(std::move(m));
+    appendNewest(std::move(m));
 }
 
 void ChatDetailController::handleGiftError(const WsMessage &e)
@@ -608,7 +639,7 @@ void ChatDetailController::handleChatTip(const WsMessage &e)
     tip.status = 1;
     tip.createdAt = Clock::current().nowUs();
     cache({tip});
-    _messages.appendNewest(std::move(tip));
+    appendNewest(std::move(tip));
 }
 
 // ---------------------------------------------------------------- sending
@@ -667,7 +698,7 @@ void ChatDetailController::sendText()
             temp.quotedMessageId = _quoting->id;
             temp.quotedSnapshot = QuoteRules::snapshotOf(*_quoting, _nickNameOf(*_quoting));
         }
-        _messages.appendNewest(std::move(temp));
+        appendNewest(std::move(temp));
         setInput(QString());
         setQuoting(std::nullopt);
     } catch (const std::exception &e) {
@@ -773,7 +804,7 @@ QCoro::Task<void> ChatDetailController::pickAndSendMediaTask(QString kind)
             temp.content = content;
             temp.status = 1;
             temp.createdAt = Clock::current().nowUs();
-            _messages.appendNewest(std::move(temp));
+            appendNewest(std::move(temp));
         }
     } catch (const std::exception &e) {
         if (!self)
@@ -805,8 +836,7 @@ QCoro::Task<void> ChatDetailController::recallMessage(ImMessage message)
             Toast::error(QStringLiteral("撤回失败（可能超过可撤回时间）"));
             co_return;
         }
-        if (const ImMessage *shown = _messages.message(message.id))
-            _messages.replaceMessage(message.id, WsMessageMapper::recalled(*shown));
+        showRecalled(message.id);
         removeCached(message.id);
         Toast::success(QStringLiteral("已撤回"));
     } catch (const std::exception &e) {
@@ -817,6 +847,11 @@ QCoro::Task<void> ChatDetailController::recallMessage(ImMessage message)
 QCoro::Task<void> ChatDetailController::loadGiftsTask()
 {
     QPointer<ChatDetailController> self(this);
+    // The balance is asked for once each time the panel opens (points change elsewhere: the mall, gifts
+    // sent); the catalogue only while it is empty. A failed balance stays unknown and the server decides
+    // whether the points suffice.
+    QPointer<PointsBalanceLoader> points = pointsBalance();
+    QCoro::Task<void> balance = points->load();
     try {
         if (_gifts.isEmpty()) {
             QList<ImGift> catalogue = co_await ImApi::getGifts();
@@ -828,20 +863,10 @@ QCoro::Task<void> ChatDetailController::loadGiftsTask()
                 emit giftsChanged();
             }
         }
-        // The balance is asked for each time the panel opens; when the call fails it stays unknown and
-        // the server decides whether the points suffice.
-        const std::optional<Json> answer = co_await PointsApi::getUserBalance();
-        if (!self)
-            co_return;
-        const std::optional<qint64> balance =
-            answer ? std::optional<qint64>(AssetDisplay::balanceFrom(*answer).availablePoints) : std::nullopt;
-        if (balance != _balance) {
-            _balance = balance;
-            emit balanceChanged();
-        }
     } catch (const std::exception &e) {
         warn(QStringLiteral("加载礼物失败: ") + whatOf(e));
     }
+    co_await balance;
 }
 
 void ChatDetailController::sendGift(qint64 giftId)
@@ -849,6 +874,14 @@ void ChatDetailController::sendGift(qint64 giftId)
     const auto it = std::find_if(_gifts.cbegin(), _gifts.cend(), [&](const ImGift &g) { return g.id == giftId; });
     if (it != _gifts.cend())
         sendGiftOf(*it);
+}
+
+void ChatDetailController::sendGiftByKey(const QString &giftKey)
+{
+    bool ok = false;
+    const qint64 id = giftKey.trimmed().toLongLong(&ok);
+    if (ok)
+        sendGift(id);
 }
 
 void ChatDetailController::sendGiftOf(const ImGift &gift)
@@ -866,7 +899,7 @@ void ChatDetailController::sendGiftOf(const ImGift &gift)
     }
     const qint64 count = _giftCount > 0 ? _giftCount : 1;
     const StorageService *storage = Registry::find<StorageService>();
-    const QString reason = GiftRules::blockReason(_balance, _conversation->userStatus == 1, GiftRules::totalOf(gift.price, count),
+    const QString reason = GiftRules::blockReason(balance(), _conversation->userStatus == 1, GiftRules::totalOf(gift.price, count),
                                                   storage ? storage->teenagerMode() : 0);
     if (!reason.isEmpty()) {
         Toast::error(reason);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "features/chat/message_list_model.h"
+#include "features/chat/points_balance_loader.h"
 #include "shared/models/im_models.h"
 #include "shared/models/list_model.h"
 #include "shared/services/ws_message.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -30,8 +32,10 @@ class GiftListModel : public ListModel<ImGift, qint64> {
     QML_ELEMENT
     QML_UNCREATABLE("the gift catalogue comes from the open conversation")
 public:
-    // IconRole: only an http or https address, else "".
-    enum Role { GiftIdRole = FirstRecordRole, NameRole, IconRole, PriceRole, PriceTextRole, AnimationRole, LevelRole, CurrencyTypeRole };
+    // IconRole: only an http or https address, else "". GiftKeyRole: the id in decimal, which is how the
+    // views hand a gift back (ids are 64-bit; a view's number holds 53 bits).
+    enum Role { GiftIdRole = FirstRecordRole, NameRole, IconRole, PriceRole, PriceTextRole, AnimationRole, LevelRole, CurrencyTypeRole,
+                GiftKeyRole };
     Q_ENUM(Role)
     using ListModel::ListModel;
 
@@ -82,8 +86,9 @@ class ChatDetailController : public QObject {
     Q_PROPERTY(int giftCount READ giftCount WRITE setGiftCount NOTIFY giftCountChanged)
     Q_PROPERTY(QString giftRemark READ giftRemark WRITE setGiftRemark NOTIFY giftRemarkChanged)
     Q_PROPERTY(bool sendingGift READ sendingGift NOTIFY sendingGiftChanged)
+    // The points balance: the one the gift dialogs show is the one the send checks.
     Q_PROPERTY(bool balanceKnown READ balanceKnown NOTIFY balanceChanged)
-    Q_PROPERTY(qint64 balance READ balanceOrZero NOTIFY balanceChanged)
+    Q_PROPERTY(double balance READ balanceValue NOTIFY balanceChanged)
 
 public:
     static constexpr int kPageSize = 20;
@@ -117,7 +122,9 @@ public:
     QCoro::Task<void> recallMessage(ImMessage message);
     Q_INVOKABLE void loadGifts() { loadGiftsTask(); }
     QCoro::Task<void> loadGiftsTask();
-    Q_INVOKABLE void sendGift(qint64 giftId);
+    void sendGift(qint64 giftId);
+    // The gift panel's send: the gift's key role (its id in decimal).
+    Q_INVOKABLE void sendGiftByKey(const QString &giftKey);
     void sendGiftOf(const ImGift &gift);
 
     // ---- The history search.
@@ -167,9 +174,12 @@ public:
     QString giftRemark() const { return _giftRemark; }
     void setGiftRemark(const QString &remark);
     bool sendingGift() const { return _sendingGift; }
-    std::optional<qint64> balance() const { return _balance; }
-    bool balanceKnown() const { return _balance.has_value(); }
-    qint64 balanceOrZero() const { return _balance.value_or(0); }
+    // The registered balance (the gift panel's), found or created on first use.
+    PointsBalanceLoader *pointsBalance();
+    std::optional<qint64> balance() const { return _points ? _points->balance() : std::nullopt; }
+    bool balanceKnown() const { return balance().has_value(); }
+    qint64 balanceOrZero() const { return balance().value_or(0); }
+    double balanceValue() const { return double(balanceOrZero()); }
 
     // The realtime events of the open conversation (the stream's subscriber; tests call it directly too).
     void onWsMessage(const WsMessage &envelope);
@@ -196,6 +206,11 @@ signals:
     void giftRemarkChanged();
     void sendingGiftChanged();
     void balanceChanged();
+    // A message of the user's went to the newest end (a text or media just sent, a gift's receipt): the
+    // view brings it into view even when scrolled up in the history.
+    void ownMessageAppended();
+    // A shown message was recalled (by the user or the partner): the conversation list shows it at once.
+    void messageRecalled(const QString &conversationId, const QString &messageId);
     // The search was entered: the search side runs its search now.
     void searchEntered();
     // The search was left: the search side empties its input and results.
@@ -214,6 +229,10 @@ private:
     void handleReadReceipt(const WsMessage &e);
     void handleChatBlocked(const WsMessage &e);
     void appendSystemTip(const QString &text);
+    // Appends at the newest end; an own message tells the view.
+    void appendNewest(ImMessage message);
+    // The shown message becomes the recall placeholder.
+    void showRecalled(const QString &messageId);
     void handlePresence(const WsMessage &e);
     void appendGiftMessage(const WsMessage &e);
     void handleGiftError(const WsMessage &e);
@@ -252,7 +271,7 @@ private:
     int _giftCount = 1;
     QString _giftRemark;
     bool _sendingGift = false;
-    std::optional<qint64> _balance;
+    QPointer<PointsBalanceLoader> _points;
     std::optional<ImMessage> _quoting;
     quint64 _fetchSerial = 0; // the newest page fetch clears the loading flags
     QString _fetchingId;      // the conversation whose page is being fetched

@@ -17,10 +17,8 @@ ChatPageState::ChatPageState(QObject *parent) : QObject(parent)
     // The open conversation first: the history search follows it from its creation on.
     _detail = Registry::findOrPut<ChatDetailController>();
     _search = controllers->historySearch();
-    _points = controllers->pointsBalance();
 
     _visible.setSourceModel(_chat->conversations());
-    connect(_points, &PointsBalanceLoader::balanceChanged, this, &ChatPageState::pointsChanged);
     connect(_chat, &ChatController::selectedChanged, this, &ChatPageState::onSelection);
     ConversationListModel *list = _chat->conversations();
     connect(list, &QAbstractItemModel::dataChanged, this, &ChatPageState::refreshHeader);
@@ -31,6 +29,11 @@ ChatPageState::ChatPageState(QObject *parent) : QObject(parent)
     connect(_search, &LocalHistorySearch::searchingChanged, _detail, [d = _detail, s = _search] {
         if (!s->searching() && d->searching())
             d->exitSearch();
+    });
+    // A recall in the open conversation shows in its preview at once.
+    connect(_detail, &ChatDetailController::messageRecalled, this, [this](const QString &cid, const QString &mid) {
+        if (_chat)
+            _chat->showRecalled(cid, mid);
     });
     // A chat opened from another tab before this page was first shown is open at once.
     if (_chat->hasSelection())

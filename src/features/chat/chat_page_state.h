@@ -8,7 +8,6 @@
 #include "features/chat/chat_detail_controller.h"
 #include "features/chat/conversation_filter_model.h"
 #include "features/chat/local_history_search.h"
-#include "features/chat/points_balance_loader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,12 +21,8 @@ class ChatPageState : public QObject {
     Q_PROPERTY(qvl::ChatController *chat READ chat CONSTANT)
     Q_PROPERTY(qvl::ChatDetailController *detail READ detail CONSTANT)
     Q_PROPERTY(qvl::LocalHistorySearch *search READ search CONSTANT)
-    Q_PROPERTY(qvl::PointsBalanceLoader *points READ points CONSTANT)
     // The listed conversations that the search field lets through.
     Q_PROPERTY(qvl::ConversationFilterModel *visible READ visible CONSTANT)
-    // The points balance for the gift dialogs.
-    Q_PROPERTY(bool pointsKnown READ pointsKnown NOTIFY pointsChanged)
-    Q_PROPERTY(double pointsBalance READ pointsValue NOTIFY pointsChanged)
     // The header: the selected conversation, live.
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY headerChanged)
     Q_PROPERTY(QString headerName READ headerName NOTIFY headerChanged)
@@ -43,12 +38,7 @@ public:
     ChatController *chat() const { return _chat; }
     ChatDetailController *detail() const { return _detail; }
     LocalHistorySearch *search() const { return _search; }
-    PointsBalanceLoader *points() const { return _points; }
     ConversationFilterModel *visible() { return &_visible; }
-    // The gift panel opens: the balance is asked again.
-    Q_INVOKABLE void reloadPoints() { if (_points) _points->reload(); }
-    bool pointsKnown() const { return _points && _points->known(); }
-    double pointsValue() const { return _points ? double(_points->availablePoints()) : 0; }
 
     bool hasSelection() const { return _header.has_value(); }
     QString headerName() const;
@@ -66,7 +56,6 @@ public:
 
 signals:
     void headerChanged();
-    void pointsChanged();
 
 private:
     void onSelection();
@@ -75,7 +64,6 @@ private:
     QPointer<ChatController> _chat;
     QPointer<ChatDetailController> _detail;
     QPointer<LocalHistorySearch> _search;
-    QPointer<PointsBalanceLoader> _points;
     std::optional<ImConversation> _header;
     ConversationFilterModel _visible;
 };

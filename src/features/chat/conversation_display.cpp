@@ -67,7 +67,9 @@ QString ConversationDisplay::preview(const ImConversation &c)
         return QStringLiteral("[礼物]");
     if (type == QLatin1String("CALL"))
         return QStringLiteral("[通话]");
-    if (content.startsWith(QLatin1Char('{')) || content.startsWith(QLatin1Char('[')))
+    // A structured payload (a user card, say) is not shown as it is; a system line's words are, even in
+    // brackets ("[消息已撤回]").
+    if (content.startsWith(QLatin1Char('{')) || (content.startsWith(QLatin1Char('[')) && type != QLatin1String("SYSTEM")))
         return QStringLiteral("[消息]");
     return content;
 }

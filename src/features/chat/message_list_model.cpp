@@ -253,6 +253,15 @@ bool MessageListModel::replaceMessage(const QString &id, ImMessage message)
     const int row = rowOf(id);
     if (row < 0 || message.id.isEmpty())
         return false;
+    if (bodyKindOf(at(row)) != bodyKindOf(message)) {
+        // A view picks a row's delegate by its body kind when it makes the row (a recalled text becomes
+        // the centred system line): the row goes and comes back in its place, drawn anew.
+        if (message.id != id && rowOf(message.id) >= 0)
+            return false; // the new id is another row's
+        removeRow(id);
+        insertRow(row, std::move(message));
+        return true;
+    }
     const bool awaited = awaitsReceipt(at(row));
     const bool awaits = awaitsReceipt(message);
     if (!rekeyAt(row, std::move(message)))

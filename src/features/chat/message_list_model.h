@@ -97,7 +97,8 @@ public:
     // where they are while the order holds; new rows are inserted where they belong.
     void mergePage(QList<ImMessage> page);
     // Replaces the message of the id, which may come with another id (a temporary one confirmed). False
-    // when the id is unknown or the new id is another row's.
+    // when the id is unknown or the new id is another row's. A message drawn with another body kind (a
+    // recall) takes the row out and puts it back, so views make its row anew; others change in place.
     bool replaceMessage(const QString &id, ImMessage message);
     bool removeMessage(const QString &id);
     // The own messages of the user not yet acknowledged ("temp_" ids), newest first.
