@@ -13,15 +13,12 @@ Item {
     // Off: a right click is left to the view around the text (a message bubble has a menu of its own).
     property bool menuEnabled: true
     readonly property bool hasLinks: _spans !== ""
-<<<<<<< HEAD
     // A click on the text that is neither on a link nor part of a selection made by dragging or a double
     // click: the view around the text takes it as a click on itself (a post card opens its post).
     signal tapped()
-=======
     // What is laid out: a long text only up to its bound, ending in "…"; copying still gives the whole text.
     readonly property string shownText: _shown
     property string _shown: ""
->>>>>>> boundtext
     property string _spans: ""
 
     // The shown text and its spans are set together when the text changes; a change of the link colour alone

@@ -4,8 +4,8 @@
 // keys with the life of a sent text (发送中… → 已送达 → 已读); the history search that holds through
 // presence changes and a second click on the open conversation; a recall that becomes the centred system
 // line and the list's preview at once; the gift panel (one balance, levels, the empty level, no panel in a
-// group, 64-bit ids, both dialogs closing after a send); the newest message kept in view; names, texts and avatars from the server
-// shown as text, never as markup that reads a local file.
+// group, 64-bit ids, both dialogs closing after a send); the newest message kept in view; names, texts and
+// avatars from the server shown as text, never as markup that reads a local file.
 #include "app/shell_tabs.h"
 #include "core/session_bootstrap.h"
 #include "fake_conversations.h"
