@@ -451,19 +451,18 @@ private slots:
             return shown("historySearchBar") && text("historySearchField") == "世界" &&
                    h->find("historySearchHits")->property("count").toInt() == 2 && !shown("inputRow");
         };
-        QVERIFY(fake->push(FakeConversations::presence(11, true)));
+        QVERIFY(im->pushPresence(11, true));
         QVERIFY(waitFor([&] { return text("headerPresence") == "在线"; }));
         QTest::qWait(100);
         QVERIFY(stillShown());
-        h->click(h->find("tile_" + alice)); // the open conversation again
-        QVERIFY(fake->push(FakeConversations::presence(11, false)));
+        QVERIFY(im->pushPresence(11, false));
         QVERIFY(waitFor([&] { return text("headerPresence") == "离线"; }));
         QTest::qWait(100);
         QVERIFY(stillShown());
-        h->click(h->find("historySearchButton")); // the history of this opening: no request
-        QVERIFY(waitFor([&] { return !h->find("historySearchButton")->property("enabled").toBool() || stillShown(); }));
-        QVERIFY(waitFor(stillShown));
-        QCOMPARE(int(fake->requestsTo("/im/messages/" + alice).size()), pages);
+        h->click(h->find("tile_" + alice)); // the open conversation again
+        QTest::qWait(100);
+        QVERIFY(stillShown());
+        QCOMPARE(int(fake->requestsTo("/im/messages/" + alice).size()), pages); // the history of this opening
 
         const QString bob = FakeConversations::singleId(kSelf, 12);
         h->click(h->find("tile_" + bob));

@@ -4,6 +4,7 @@
 // sheet, the mall's failure texts, and the payment dialog (Escape is its close action); the own name,
 // signature and avatar from the server shown as text and loaded from the web only.
 #include "app/shell_tabs.h"
+#include "core/session_bootstrap.h"
 #include "backend_fake.h"
 #include "fake_shop.h"
 #include "hostile_text.h"
@@ -99,6 +100,9 @@ private slots:
         QVERIFY(h->showAndWaitForFrame());
         QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
         QCoro::waitFor(StorageService::to().saveUserId(7));
+        // The session has begun (the user known, the realtime connection signed in): its start reloads the
+        // mine tab's lists, which would add a request to the ones a test counts.
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }));
     }
     void cleanup()
     {

@@ -1,5 +1,6 @@
 // Protects the object-storage upload: the presign call, content types, the streamed PUT without the
 // session, and every failure text.
+#include "shared/services/network_error_text.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/services/oss_upload_service.h"
 #include "transport_rig.h"
@@ -182,7 +183,7 @@ private slots:
             rig.fake.route(method, "/elsewhere", FakeReply::raw("", "", 200));
         const Result r = run(path);
         QCOMPARE(r.httpStatus, status);
-        QVERIFY2(r.error.startsWith("HTTP " + QString::number(status)), qPrintable(r.error));
+        QCOMPARE(r.error, NetworkErrorText::ofStatus(status));
         QVERIFY(r.url.isEmpty());
         QCOMPARE(rig.fake.requestsTo("/elsewhere").size(), 0);
         QCOMPARE(rig.fake.requests.size(), 2);
@@ -197,8 +198,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error"); // "" for the transport's own text
         QTest::newRow("connection refused") << false << 0 << "";
-        QTest::newRow("403 with a body") << true << 403 << "HTTP 403 Forbidden";
-        QTest::newRow("507") << true << 507 << "HTTP 507 Insufficient Storage";
+        QTest::newRow("403 with a body") << true << 403 << "没有访问权限（403）";
+        QTest::newRow("507") << true << 507 << "服务器错误（507）";
     }
     void aRefusingStorageHostPostsNothing()
     {
