@@ -162,7 +162,12 @@ private slots:
         fake.route("GET", "/moved.png", moved);
         QObject *img = image(fake.baseUrl() + "/moved.png");
         QTRY_COMPARE_WITH_TIMEOUT(status(img), expected, 30000);
-        QCOMPARE(fake.requestsTo("/a.png").size(), expected == kReady ? 1 : 0);
+        // Followed to the web address (the network layer may send a GET again on a reused connection that
+        // the server had closed), or not at all.
+        if (expected == kReady)
+            QVERIFY(!fake.requestsTo("/a.png").isEmpty());
+        else
+            QCOMPARE(fake.requestsTo("/a.png").size(), 0);
     }
 
     // The session's bearer belongs to the REST calls: a request of QML's that carries one sends none.
