@@ -38,11 +38,7 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnv>();
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
         h = std::make_unique<ModuleHarness>(*env);
         QVERIFY(h->start());
         QVERIFY(h->showAndWaitForFrame());

@@ -56,11 +56,7 @@ private slots:
         QVERIFY(fake->start());
         im = std::make_unique<FakeConversations>(*fake);
         fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", kSelf}, {"userName", "me"}, {"avatar", ""}}));
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();

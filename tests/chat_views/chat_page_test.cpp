@@ -167,11 +167,7 @@ private slots:
         QVERIFY(fake->start());
         im = std::make_unique<FakeConversations>(*fake);
         fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", kSelf}, {"userName", "me"}, {"avatar", ""}}));
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
     }
     void cleanup()
     {
@@ -381,13 +377,7 @@ private slots:
         QTest::qWait(300);
         const int opened = pages();
         QVERIFY(waitFor([&] { return list->property("atYEnd").toBool(); }));
-        if (byBar) {
-            QQuickItem *bar = scrollBarOf(list);
-            QVERIFY(bar);
-            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return pages() > opened; }, false));
-        } else {
-            QVERIFY(wheelUntil(h->window.get(), list, [&] { return pages() > opened; }, false));
-        }
+        QVERIFY(scrollUntil(h->window.get(), list, byBar, [&] { return pages() > opened; }, false));
         QVERIFY(waitFor([&] { return list->property("count").toInt() >= 40; }));
         QTest::qWait(200);
         QVERIFY(!list->property("atYEnd").toBool());

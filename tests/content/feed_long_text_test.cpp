@@ -68,11 +68,7 @@ private slots:
         fake = std::make_unique<BackendFake>();
         QVERIFY(fake->start());
         feed = std::make_unique<FeedBackend>(*fake);
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
         QGuiApplication::clipboard()->clear();
     }
     void cleanup()

@@ -116,11 +116,7 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         QVERIFY(startBackend());
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();
@@ -465,13 +461,7 @@ private slots:
             return n;
         };
         QCOMPARE(secondPages(), 0);
-        if (byBar) {
-            QQuickItem *bar = scrollBarOf(list);
-            QVERIFY(bar);
-            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return secondPages() > 0; }));
-        } else {
-            QVERIFY(wheelUntil(h->window.get(), list, [&] { return secondPages() > 0; }));
-        }
+        QVERIFY(scrollUntil(h->window.get(), list, byBar, [&] { return secondPages() > 0; }));
         QVERIFY(waitFor([&] { return list->property("count").toInt() >= 20; }));
         QCOMPARE(secondPages(), 1);
     }

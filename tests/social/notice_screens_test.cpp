@@ -96,11 +96,7 @@ private slots:
         social->addNotice(2, "FANS", true, "10010", 10010, "", "郑雪 成为了你的粉丝 https://example.com/u/10010");
         social->addNotices(7, "LIKE", 23);
         social->addNotice(6, "ORDER", false, "", 0, "订单已发货", "");
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();
@@ -281,13 +277,7 @@ private slots:
             return n;
         };
         QCOMPARE(secondPages(), 0);
-        if (byBar) {
-            QQuickItem *bar = scrollBarOf(list);
-            QVERIFY(bar);
-            QVERIFY(dragScrollBarUntil(h->window.get(), bar, [&] { return secondPages() > 0; }));
-        } else {
-            QVERIFY(wheelUntil(h->window.get(), list, [&] { return secondPages() > 0; }));
-        }
+        QVERIFY(scrollUntil(h->window.get(), list, byBar, [&] { return secondPages() > 0; }));
         QVERIFY(waitFor([&] { return list->property("count").toInt() == 23; }));
         QCOMPARE(secondPages(), 1);
     }

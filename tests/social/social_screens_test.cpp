@@ -74,11 +74,7 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnv>();
-        QDir().mkpath(env->supportDir());
-        QFile token(env->supportDir() + "/session.token");
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("token-1");
-        token.close();
+        QVERIFY(env->writeSessionToken());
         fake = std::make_unique<BackendFake>();
         QVERIFY(fake->start());
         fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", 100}, {"userName", "我"}, {"avatar", ""}}));

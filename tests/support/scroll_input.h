@@ -75,4 +75,15 @@ inline bool dragScrollBarUntil(QQuickWindow *window, QQuickItem *bar, const std:
     return done();
 }
 
+// Scrolls the list by its scroll bar or by the wheel until done() holds (false when it never does, or the
+// list has no scroll bar to drag).
+inline bool scrollUntil(QQuickWindow *window, QQuickItem *list, bool byBar, const std::function<bool()> &done,
+                        bool down = true)
+{
+    if (!byBar)
+        return wheelUntil(window, list, done, down);
+    QQuickItem *bar = scrollBarOf(list);
+    return bar && dragScrollBarUntil(window, bar, done, down);
+}
+
 } // namespace qvl::test

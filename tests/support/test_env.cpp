@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QtGlobal>
 #include <ctime>
@@ -55,6 +56,17 @@ TestEnv::~TestEnv() { resetAppState(); }
 QString TestEnv::documentsDir() const { return _dir.path() + "/Documents"; }
 
 QString TestEnv::supportDir() const { return _dir.path() + "/.local/share/com.kesh/qvl_windows"; }
+
+bool TestEnv::writeSessionToken(const QByteArray &token) const
+{
+    QDir().mkpath(supportDir());
+    QFile file(supportDir() + "/session.token");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(token) == token.size();
+    file.close();
+    return written && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 void TestEnv::resetAppState()
 {

@@ -2,6 +2,7 @@
 // offscreen with the Basic style and software rendering, and a way back to a clean application state.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -15,6 +16,8 @@ public:
     QString home() const { return _dir.path(); }
     QString documentsDir() const;
     QString supportDir() const;
+    // A stored session, as a signed-in user leaves it: the token file in the support folder.
+    bool writeSessionToken(const QByteArray &token = "token-1") const;
 
     // Deletes every registry entry and resets the module's process-wide state (route, toasts, hooks,
     // window listener, clock).
