@@ -69,23 +69,14 @@ FocusScope {
 
                 Item { Layout.fillHeight: true }
 
-                ToolButton {
-                    id: searchButton
+                IconButton {
                     objectName: "searchButton"
                     Layout.alignment: Qt.AlignHCenter
                     focusPolicy: Qt.NoFocus
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: Theme.glyph(Theme.iconSearch)
-                        font.family: Theme.iconFont
-                        font.pixelSize: 24
-                        color: Theme.textSecondary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { color: searchButton.hovered ? Theme.hover : "transparent"; radius: 8 }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "全局搜索（Ctrl+F）"
+                    diameter: 40
+                    iconSize: 24
+                    iconName: "search"
+                    tip: "全局搜索（Ctrl+F）"
                     onClicked: shell.searchRequested()
                 }
             }

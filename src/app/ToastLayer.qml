@@ -44,7 +44,7 @@ Item {
                     spacing: 8
                     Text {
                         textFormat: Text.PlainText
-                        text: Theme.glyph(ToastHost.icon)
+                        text: Theme.icon(ToastHost.icon)
                         font.family: Theme.iconFont
                         font.pixelSize: 20
                         color: ToastHost.color

@@ -21,7 +21,7 @@ Rectangle {
             spacing: 10
             Row {
                 spacing: 8
-                Text { textFormat: Text.PlainText; text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 22; color: Theme.errorText }
+                Text { textFormat: Text.PlainText; text: Theme.icon("error"); font.family: Theme.iconFont; font.pixelSize: 22; color: Theme.errorText }
                 Text { textFormat: Text.PlainText; text: "界面渲染出错"; color: Theme.textOnSurface; font.pixelSize: 16; font.bold: true }
             }
             TextEdit {

@@ -159,7 +159,7 @@ private slots:
         QQuickItem *c = card(id);
         QVERIFY(c);
         QCOMPARE(in(c, "cardName")->property("text").toString(), name);
-        QCOMPARE(shown(in(c, "avatarPersonIcon")), personIcon);
+        QCOMPARE(shown(in(c, "avatarPlaceholder")), personIcon);
         QCOMPARE(shown(in(c, "authorChevron")), authorLink);
         QCOMPARE(shown(in(c, "deleteLink")), deleteLink);
         QCOMPARE(shown(in(c, "aiMark")), aiMark);

@@ -134,7 +134,7 @@ private slots:
         openMineTab();
         QVERIFY(waitFor([&] { return visible("mineError") != nullptr; }));
         QCOMPARE(ModuleHarness::findIn(h->find("mineError"), "hintText")->property("text").toString(), QString("请求失败"));
-        QQuickItem *retry = ModuleHarness::findIn(h->find("mineError"), "hintButton");
+        QQuickItem *retry = ModuleHarness::findIn(h->find("mineError"), "hintAction");
         QVERIFY(retry && retry->isVisible());
         QCOMPARE(retry->property("text").toString(), QString("重试"));
         QVERIFY(visible("mineEmpty") == nullptr);
@@ -353,12 +353,18 @@ private slots:
         openMineTab();
         h->click(h->find("menuMall"));
         QVERIFY(waitFor([&] { return visible("mallPage") != nullptr; }));
-        QVERIFY(waitFor([&] { return visible("gridRetry") != nullptr; }));
+        // The grid's empty state holds the retry.
+        const auto retry = [&]() -> QQuickItem * {
+            QQuickItem *empty = visible("gridEmpty");
+            QQuickItem *button = empty ? ModuleHarness::findIn(empty, "hintAction") : nullptr;
+            return button && button->isVisible() ? button : nullptr;
+        };
+        QVERIFY(waitFor([&] { return retry() != nullptr; }));
         QCOMPARE(textOf("gridEmpty"), QString("商品加载失败：服务繁忙"));
         const int asked = fake->requestsTo("/app/product/productList").size();
-        h->click(h->find("gridRetry"));
+        h->click(retry());
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/product/productList").size() == asked + 1; }));
-        QVERIFY(waitFor([&] { return visible("gridRetry") != nullptr; }));
+        QVERIFY(waitFor([&] { return retry() != nullptr; }));
     }
 
     // The own nickname and signature made of markup show as the characters they are, and an avatar at a

@@ -173,14 +173,14 @@ private slots:
         h->click(h->find("scope_话题")); // before a search: nothing asked
         QTest::qWait(100);
         QCOMPARE(fake->requestsTo("/app/dynamic/search").size(), 0);
-        QCOMPARE(h->find("scope_话题")->property("selected").toBool(), true);
+        QCOMPARE(h->find("scope_话题")->property("checked").toBool(), true);
         h->click(h->find("scope_全部"));
         typeQuery("山");
         QVERIFY(waitFor([&] { return shown("hit_爬山"); }));
         h->click(h->find("scope_话题"));
         QVERIFY(waitFor([&] { return shown("hit_登山"); }));
         QCOMPARE(fake->requestsTo("/app/dynamic/search").size(), 2);
-        QCOMPARE(h->find("scope_全部")->property("selected").toBool(), false);
+        QCOMPARE(h->find("scope_全部")->property("checked").toBool(), false);
     }
 
     void theNoticesTab()

@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(textIn("contactsError", "hintText"), QString("加载好友失败：系统繁忙"));
         snap("contacts_error");
         social->failures.remove("/im/friends");
-        h->click(in("contactsError", "hintButton"));
+        h->click(in("contactsError", "hintAction"));
         QVERIFY(waitFor([&] { return shown("contactTile_3") != nullptr; }));
         QVERIFY(!shown("contactsError"));
     }
@@ -284,9 +284,9 @@ private slots:
     {
         ProfileCards::instance().showProfileDialog(77); // unknown
         QVERIFY(waitFor([&] { return shown("profileFailure") != nullptr; }));
-        QCOMPARE(textOf("profileError"), QString("资料加载失败"));
+        QCOMPARE(textIn("profileFailure", "hintText"), QString("资料加载失败"));
         social->profiles.insert(77, SocialRoutes::profile(77, "七七"));
-        h->click(h->find("profileRetry"));
+        h->click(in("profileFailure", "hintAction"));
         QVERIFY(waitFor([&] { return shown("profileBody") != nullptr; }));
         QCOMPARE(textOf("profileName"), QString("七七"));
     }

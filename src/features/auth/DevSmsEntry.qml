@@ -11,14 +11,14 @@ Item {
     readonly property LoginController form: AuthControllers.smsLogin()
     implicitHeight: open ? card.implicitHeight : opener.implicitHeight
 
-    Button {
+    SecondaryButton {
         id: opener
         objectName: "devSmsOpen"
         visible: !entry.open
         anchors.horizontalCenter: parent.horizontalCenter
         flat: true
-        contentItem: Text { textFormat: Text.PlainText; text: "使用手机号登录（仅开发环境）"; color: Theme.dev; font.pixelSize: 13 }
-        background: Item { FocusRing { shown: opener.visualFocus } }
+        tint: Theme.dev
+        text: "使用手机号登录（仅开发环境）"
         onClicked: entry.open = true
     }
 
@@ -42,11 +42,11 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Text { textFormat: Text.PlainText; text: "手机号登录（开发兜底）"; color: Theme.devTitle; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
-                ToolButton {
-                    id: closeButton
+                IconButton {
                     objectName: "devSmsClose"
-                    contentItem: Text { textFormat: Text.PlainText; text: Theme.icon("close"); font.family: Theme.iconFont; font.pixelSize: 18; color: Theme.textSecondary }
-                    background: Item { FocusRing { shown: closeButton.visualFocus } }
+                    iconName: "close"
+                    iconSize: 18
+                    tip: "关闭"
                     onClicked: entry.open = false
                 }
             }
@@ -56,7 +56,7 @@ Item {
                 objectName: "phoneField"
                 color: Theme.textOnSurface
                 placeholderTextColor: Theme.textSecondary
-                background: Rectangle { radius: 6; color: Theme.field; border.color: phoneField.activeFocus ? Theme.primary : Theme.divider; FocusRing { shown: phoneField.activeFocus; controlRadius: 6 } }
+                background: FieldFrame { focused: phoneField.activeFocus }
                 Layout.fillWidth: true
                 placeholderText: "请输入手机号"
                 text: entry.form.phone
@@ -73,7 +73,7 @@ Item {
                     objectName: "codeField"
                     color: Theme.textOnSurface
                     placeholderTextColor: Theme.textSecondary
-                    background: Rectangle { radius: 6; color: Theme.field; border.color: codeField.activeFocus ? Theme.primary : Theme.divider; FocusRing { shown: codeField.activeFocus; controlRadius: 6 } }
+                    background: FieldFrame { focused: codeField.activeFocus }
                     Layout.fillWidth: true
                     placeholderText: "请输入短信验证码"
                     text: entry.form.code
@@ -83,19 +83,12 @@ Item {
                     Keys.onReturnPressed: if (entry.form.canLogin) entry.form.login()
                     Keys.onEnterPressed: if (entry.form.canLogin) entry.form.login()
                 }
-                Button {
-                    id: sendCodeButton
+                SecondaryButton {
                     objectName: "sendCodeButton"
                     flat: true
                     enabled: entry.form.canSendCode
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: entry.form.countdown >= 1 ? entry.form.countdown + "s 后重发"
-                            : (entry.form.sending ? "发送中…" : "获取验证码")
-                        color: entry.form.canSendCode ? Theme.primary : Theme.textSecondary
-                        font.pixelSize: 13
-                    }
-                    background: Item { FocusRing { shown: sendCodeButton.visualFocus } }
+                    text: entry.form.countdown >= 1 ? entry.form.countdown + "s 后重发"
+                        : (entry.form.sending ? "发送中…" : "获取验证码")
                     onClicked: entry.form.sendCode()
                 }
             }

@@ -86,16 +86,11 @@ Item {
                         Loader {
                             anchors.centerIn: parent
                             active: QrLoginDisplay.canRenew(parent.s)
-                            sourceComponent: Button {
-                                id: refreshButton
+                            sourceComponent: SecondaryButton {
                                 objectName: "qrRefreshLine"
                                 flat: true
-                                contentItem: Row {
-                                    spacing: 4
-                                    Text { textFormat: Text.PlainText; text: Theme.icon("refresh"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { textFormat: Text.PlainText; text: "刷新二维码"; color: Theme.primary; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
-                                }
-                                background: Item { FocusRing { shown: refreshButton.visualFocus } }
+                                iconName: "refresh"
+                                text: "刷新二维码"
                                 onClicked: page.qr.renew()
                             }
                         }
@@ -112,7 +107,7 @@ Item {
                             RowLayout {
                                 Layout.alignment: Qt.AlignHCenter
                                 spacing: 6
-                                Text { textFormat: Text.PlainText; text: Theme.glyph(Theme.iconError); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.errorText }
+                                Text { textFormat: Text.PlainText; text: Theme.icon("error"); font.family: Theme.iconFont; font.pixelSize: 16; color: Theme.errorText }
                                 Text {
                                     objectName: "qrErrorText"
                                     textFormat: Text.PlainText

@@ -152,10 +152,11 @@ Item {
                         visible: panel.controller.loadingMore
                         running: visible
                     }
-                    ChatTextButton {
+                    SecondaryButton {
                         objectName: "loadOlder"
                         anchors.centerIn: parent
                         visible: !panel.controller.loadingMore
+                        flat: true
                         text: "加载更早的消息"
                         onClicked: panel.controller.loadMore()
                     }
@@ -226,7 +227,7 @@ Item {
                 spacing: 8
                 Text {
                     textFormat: Text.PlainText
-                    text: Theme.glyph(Theme.iconQuote)
+                    text: Theme.icon("quote")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.quoteBar
@@ -241,9 +242,9 @@ Item {
                     color: Theme.textSecondary
                     font.pixelSize: 13
                 }
-                ChatIconButton {
+                IconButton {
                     objectName: "clearQuote"
-                    glyph: Theme.iconClose
+                    iconName: "close"
                     tip: "取消引用"
                     onClicked: panel.controller.clearQuote()
                 }
@@ -309,12 +310,12 @@ Item {
                         FontMetrics { id: fieldMetrics; font: messageField.font }
                     }
                 }
-                ChatIconButton {
+                IconButton {
                     objectName: "giftButton"
                     visible: !panel.controller.isGroup
-                    glyph: Theme.iconGift
+                    iconName: "gift"
                     tip: "送礼物"
-                    iconColor: Theme.badge
+                    tint: Theme.badge
                     onClicked: panel.openGiftPanel()
                 }
                 Item {
@@ -326,12 +327,12 @@ Item {
                         visible: panel.controller.uploading
                         running: visible
                     }
-                    ChatIconButton {
+                    IconButton {
                         id: mediaButton
                         objectName: "mediaButton"
                         anchors.fill: parent
                         visible: !panel.controller.uploading
-                        glyph: Theme.iconAttach
+                        iconName: "attach"
                         tip: "发送图片 / 视频 / 音频"
                         onClicked: mediaMenu.popup(mediaButton, 0, -mediaMenu.implicitHeight)
                     }

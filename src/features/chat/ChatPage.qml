@@ -8,7 +8,7 @@ import Quorvel
 Item {
     id: page
     objectName: "chatPage"
-    property var labels: []
+    property list<string> labels
     property ChatPageState state_: ChatPageState {}
     readonly property ChatController chat: state_.chat
     // The conversation the menu was opened on.
@@ -68,15 +68,15 @@ Item {
                             textFormat: Text.PlainText
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Theme.glyph(Theme.iconSearch)
+                            text: Theme.icon("search")
                             font.family: Theme.iconFont
                             font.pixelSize: 18
                             color: Theme.textSecondary
                         }
                     }
-                    ChatIconButton {
+                    IconButton {
                         objectName: "refreshConversations"
-                        glyph: Theme.iconRefresh
+                        iconName: "refresh"
                         tip: "刷新"
                         onClicked: page.chat.refresh()
                     }
@@ -120,21 +120,21 @@ Item {
                         visible: page.chat.listState === ChatController.Loading
                         running: visible
                     }
-                    ChatHint {
+                    EmptyState {
                         objectName: "conversationsError"
                         anchors.centerIn: parent
                         visible: page.chat.listState === ChatController.Error
-                        glyph: Theme.iconCloudOff
+                        iconName: "cloudOff"
                         text: page.chat.error
                         actionText: "重试"
                         onAction: page.chat.refresh()
                     }
-                    ChatHint {
+                    EmptyState {
                         objectName: "conversationsEmpty"
                         anchors.centerIn: parent
                         visible: page.chat.listState !== ChatController.Loading
                                  && page.chat.listState !== ChatController.Error && page.filter.count === 0
-                        glyph: Theme.iconChatBubble
+                        iconName: "chatBubble"
                         text: page.filter.query !== "" ? "没有匹配的会话" : "暂无会话\n去通讯录找个朋友聊聊吧"
                     }
                     ListView {
@@ -171,11 +171,11 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ChatHint {
+            EmptyState {
                 objectName: "detailIdle"
                 anchors.centerIn: parent
                 visible: !page.state_.hasSelection
-                glyph: Theme.iconChatBubble
+                iconName: "chatBubble"
                 text: "选择左侧会话开始聊天"
             }
 
@@ -203,8 +203,9 @@ Item {
                             onClicked: page.state_.openPartnerCard()
                             contentItem: RowLayout {
                                 spacing: 10
-                                ConversationAvatar {
+                                Avatar {
                                     objectName: "headerAvatar"
+                                    size: 40
                                     source: page.state_.headerAvatar
                                     letter: page.state_.headerLetter
                                     online: page.state_.headerOnline
@@ -225,7 +226,7 @@ Item {
                                     objectName: "headerChevron"
                                     textFormat: Text.PlainText
                                     visible: who.opensCard
-                                    text: Theme.glyph(Theme.iconChevron)
+                                    text: Theme.icon("chevronRight")
                                     font.family: Theme.iconFont
                                     font.pixelSize: 20
                                     color: Theme.textSecondary
@@ -238,9 +239,9 @@ Item {
                             }
                         }
                         Item { Layout.fillWidth: true }
-                        ChatIconButton {
+                        IconButton {
                             objectName: "headerSearch"
-                            glyph: Theme.iconSearch
+                            iconName: "search"
                             tip: "搜索聊天记录"
                             onClicked: page.state_.detail.enterSearch()
                         }

@@ -12,10 +12,5 @@ TextField {
     selectionColor: Theme.primary
     selectedTextColor: Theme.textOnAccent
     font.pixelSize: 14
-    background: Rectangle {
-        radius: 8
-        color: Theme.field
-        border.color: field.activeFocus ? Theme.primary : Theme.divider
-        border.width: 1
-    }
+    background: FieldFrame { focused: field.activeFocus }
 }

@@ -23,7 +23,7 @@ Dialog {
         border.color: Theme.cardBorder
         border.width: 1
     }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    Overlay.modal: Rectangle { color: Theme.dialogScrim }
     onAccepted: dialog.confirmed(dialog.conversationId)
 
     header: Text {
@@ -51,32 +51,20 @@ Dialog {
             Layout.fillWidth: true
             spacing: 10
             Item { Layout.fillWidth: true }
-            ChatTextButton {
+            SecondaryButton {
                 objectName: "deleteCancel"
                 text: "取消"
+                tint: Theme.textSecondary
                 onClicked: dialog.reject()
             }
-            Button {
-                id: confirm
+            PrimaryButton {
                 objectName: "deleteConfirm"
                 text: "删除"
                 implicitHeight: 36
-                focusPolicy: Qt.TabFocus
+                fontSize: 14
+                tint: Theme.danger
+                textColor: Theme.textOnSurface
                 onClicked: dialog.accept()
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: confirm.text
-                    color: Theme.textOnSurface
-                    font.pixelSize: 14
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 72
-                    radius: 8
-                    color: confirm.down ? Qt.darker(Theme.danger, 1.2) : Theme.danger
-                    FocusRing { shown: confirm.visualFocus; controlRadius: 8 }
-                }
             }
         }
     }

@@ -40,7 +40,8 @@ ItemDelegate {
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
-        ConversationAvatar {
+        Avatar {
+            size: 40
             source: tile.avatar
             letter: tile.avatarLetter
             online: tile.online
@@ -56,7 +57,7 @@ ItemDelegate {
                     objectName: "tilePin"
                     textFormat: Text.PlainText
                     visible: tile.pinned
-                    text: Theme.glyph(Theme.iconPin)
+                    text: Theme.icon("pin")
                     font.family: Theme.iconFont
                     font.pixelSize: 14
                     color: Theme.primary
@@ -95,7 +96,7 @@ ItemDelegate {
                 Text {
                     textFormat: Text.PlainText
                     visible: tile.muted
-                    text: Theme.glyph(Theme.iconMuted)
+                    text: Theme.icon("muted")
                     font.family: Theme.iconFont
                     font.pixelSize: 14
                     color: Theme.textSecondary

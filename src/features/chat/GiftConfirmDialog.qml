@@ -44,7 +44,7 @@ Dialog {
         border.color: Theme.cardBorder
         border.width: 1
     }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    Overlay.modal: Rectangle { color: Theme.dialogScrim }
 
     header: Text {
         objectName: "giftConfirmTitle"
@@ -66,9 +66,9 @@ Dialog {
             spacing: 10
             Text { textFormat: Text.PlainText; text: "数量"; color: Theme.textOnSurface; font.pixelSize: 14 }
             Item { Layout.fillWidth: true }
-            ChatIconButton {
+            IconButton {
                 objectName: "giftMinus"
-                glyph: Theme.iconRemove
+                iconName: "remove"
                 tip: ""
                 enabled: ChatViews.canDecreaseGift(dialog.count)
                 onClicked: dialog.countChosen(dialog.count - 1)
@@ -82,9 +82,9 @@ Dialog {
                 horizontalAlignment: Text.AlignHCenter
                 Layout.preferredWidth: 32
             }
-            ChatIconButton {
+            IconButton {
                 objectName: "giftPlus"
-                glyph: Theme.iconAdd
+                iconName: "add"
                 tip: ""
                 enabled: ChatViews.canIncreaseGift(dialog.count)
                 onClicked: dialog.countChosen(dialog.count + 1)
@@ -123,9 +123,10 @@ Dialog {
             Layout.fillWidth: true
             spacing: 10
             Item { Layout.fillWidth: true }
-            ChatTextButton {
+            SecondaryButton {
                 objectName: "giftCancel"
                 text: "取消"
+                tint: Theme.textSecondary
                 onClicked: dialog.reject()
             }
             PrimaryButton {

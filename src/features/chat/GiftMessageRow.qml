@@ -22,7 +22,7 @@ MessageBubbleRow {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: icon.status !== Image.Ready
-                text: Theme.glyph(Theme.iconGift)
+                text: Theme.icon("gift")
                 font.family: Theme.iconFont
                 font.pixelSize: 24
                 color: Theme.badge

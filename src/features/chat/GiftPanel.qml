@@ -49,7 +49,7 @@ Dialog {
         border.color: Theme.cardBorder
         border.width: 1
     }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    Overlay.modal: Rectangle { color: Theme.dialogScrim }
 
     header: Item {
         implicitHeight: 56
@@ -67,9 +67,9 @@ Dialog {
                 color: Theme.textSecondary
                 font.pixelSize: 13
             }
-            ChatIconButton {
+            IconButton {
                 objectName: "giftPanelClose"
-                glyph: Theme.iconClose
+                iconName: "close"
                 tip: "关闭"
                 onClicked: panel.close()
             }
@@ -85,7 +85,7 @@ Dialog {
             spacing: 8
             Repeater {
                 model: panel.levels
-                delegate: ChatChip {
+                delegate: Chip {
                     required property var modelData
                     objectName: "giftLevel_" + modelData.label
                     text: modelData.label

@@ -35,7 +35,7 @@ Item {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: image.status !== Image.Ready
-                    text: Theme.glyph(Theme.iconGift)
+                    text: Theme.icon("gift")
                     font.family: Theme.iconFont
                     font.pixelSize: 40
                     color: Theme.badge

@@ -37,7 +37,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Theme.glyph(Theme.iconSearch)
+                    text: Theme.icon("search")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.textSecondary
@@ -51,9 +51,9 @@ Rectangle {
                 enabled: !bar.search.searchLoading
                 onClicked: bar.search.runSearch()
             }
-            ChatIconButton {
+            IconButton {
                 objectName: "historySearchClose"
-                glyph: Theme.iconClose
+                iconName: "close"
                 tip: "退出搜索"
                 onClicked: bar.search.exitSearch()
             }
@@ -63,7 +63,7 @@ Rectangle {
             spacing: 6
             Repeater {
                 model: bar.search.categoryKeys
-                delegate: ChatChip {
+                delegate: Chip {
                     required property string modelData
                     required property int index
                     objectName: "category_" + modelData

@@ -21,7 +21,7 @@ MessageBubbleRow {
         spacing: 6
         Text {
             textFormat: Text.PlainText
-            text: Theme.glyph(Theme.iconImage)
+            text: Theme.icon("image")
             font.family: Theme.iconFont
             font.pixelSize: 18
             color: row.secondaryColor
@@ -34,7 +34,7 @@ MessageBubbleRow {
         width: 160
         height: 120
         radius: 8
-        color: Qt.rgba(0, 0, 0, 0.15)
+        color: Theme.pictureLoading
         BusyIndicator {
             objectName: "imageLoading"
             anchors.centerIn: parent
@@ -51,7 +51,7 @@ MessageBubbleRow {
             Text {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Theme.glyph(Theme.iconBrokenImage)
+                text: Theme.icon("brokenImage")
                 font.family: Theme.iconFont
                 font.pixelSize: 28
                 color: row.secondaryColor

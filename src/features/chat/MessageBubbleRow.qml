@@ -32,12 +32,12 @@ Item {
     width: ListView.view ? ListView.view.width : 640
     implicitHeight: Math.max(avatarItem.height, bubble.height + 4 + timeText.implicitHeight) + 16
 
-    ChatAvatar {
+    Avatar {
         id: avatarItem
         objectName: "rowAvatar"
         size: 30
         source: row.avatarUrl
-        filled: row.isOwn
+        outlined: !row.isOwn
         x: row.isOwn ? row.width - 16 - size : 16
         y: 8
     }

@@ -10,7 +10,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 18
     implicitHeight: label.implicitHeight + 10
     radius: 6
-    color: Qt.rgba(0, 0, 0, own ? 0.08 : 0.2)
+    color: own ? Theme.quoteOnOwnBubble : Theme.quoteOnOtherBubble
     Rectangle { width: 3; height: parent.height; radius: 1; color: Theme.quoteBar }
     Text {
         id: label

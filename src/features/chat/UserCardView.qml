@@ -31,7 +31,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            ChatAvatar {
+            Avatar {
                 size: 40
                 source: card.avatar
                 backdrop: Theme.surface

@@ -14,7 +14,7 @@ MessageBubbleRow {
         Text {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
-            text: Theme.glyph(Theme.iconVideo)
+            text: Theme.icon("video")
             font.family: Theme.iconFont
             font.pixelSize: 18
             color: row.secondaryColor
@@ -36,7 +36,7 @@ MessageBubbleRow {
             }
             background: Rectangle {
                 radius: 4
-                color: open.hovered ? Qt.rgba(0, 0, 0, 0.12) : "transparent"
+                color: open.hovered ? Theme.bubbleHover : "transparent"
                 FocusRing { shown: open.visualFocus; controlRadius: 4 }
             }
         }

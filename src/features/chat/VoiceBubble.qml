@@ -8,29 +8,16 @@ Row {
     property string text: ""
     property bool own: false
     spacing: 6
-    ToolButton {
-        id: play
+    IconButton {
         objectName: "voicePlay"
-        width: 30
-        height: 30
+        diameter: 30
+        iconSize: 22
         anchors.verticalCenter: parent.verticalCenter
-        ToolTip.visible: hovered
-        ToolTip.text: "收听（请在手机上）"
+        iconName: "play"
+        tint: voice.own ? Theme.linkOnOwnBubble : Theme.primary
+        hoverFill: Theme.bubbleHover
+        tip: "收听（请在手机上）"
         onClicked: ChatViews.listenVoice()
-        contentItem: Text {
-            textFormat: Text.PlainText
-            text: Theme.glyph(Theme.iconPlay)
-            font.family: Theme.iconFont
-            font.pixelSize: 22
-            color: voice.own ? Theme.linkOnOwnBubble : Theme.primary
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            radius: 15
-            color: play.hovered ? Qt.rgba(0, 0, 0, 0.12) : "transparent"
-            FocusRing { shown: play.visualFocus; controlRadius: 15 }
-        }
     }
     Text {
         objectName: "voiceText"

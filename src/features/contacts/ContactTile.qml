@@ -20,12 +20,13 @@ ItemDelegate {
     focusPolicy: Qt.StrongFocus
     contentItem: Row {
         spacing: 10
-        SocialAvatar {
+        Avatar {
             anchors.verticalCenter: parent.verticalCenter
-            radius: 18
+            size: 36
             source: tile.avatar
             letter: tile.avatarLetter
-            onlineDot: tile.onlineDot
+            online: tile.onlineDot
+            backdrop: tile.selected ? Theme.selectedRow : (tile.hovered ? Theme.hover : Theme.background)
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter

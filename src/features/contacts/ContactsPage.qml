@@ -8,7 +8,7 @@ import Quorvel
 Item {
     id: page
     objectName: "contactsPage"
-    property var labels: []
+    property list<string> labels
     readonly property ContactsController controller: SocialControllers.contacts()
     readonly property bool spinning: controller.loading && controller.contactCount === 0
 
@@ -81,11 +81,8 @@ Item {
                         leftPadding: 32
                         color: Theme.textOnSurface
                         onTextEdited: page.controller.query = text
-                        background: Rectangle {
-                            radius: 8
-                            color: Theme.field
-                            border.width: 1
-                            border.color: Theme.divider
+                        background: FieldFrame {
+                            focused: search.activeFocus
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.left: parent.left
@@ -96,7 +93,6 @@ Item {
                                 font.pixelSize: 18
                                 color: Theme.textSecondary
                             }
-                            FocusRing { shown: search.activeFocus; controlRadius: 8 }
                         }
                         Connections {
                             target: page.controller
@@ -105,7 +101,7 @@ Item {
                             }
                         }
                     }
-                    SocialIconButton {
+                    IconButton {
                         objectName: "contactsRefresh"
                         iconName: "refresh"
                         tip: "刷新"
@@ -123,22 +119,21 @@ Item {
                         visible: page.spinning
                         running: visible
                     }
-                    ContactsHint {
+                    EmptyState {
                         objectName: "contactsError"
                         anchors.centerIn: parent
-                        width: parent.width - 32
                         visible: !page.spinning && page.controller.error !== ""
+                        iconName: "cloudOff"
                         text: page.controller.error
-                        buttonText: "重试"
-                        onActivated: page.controller.refresh()
+                        actionText: "重试"
+                        onAction: page.controller.refresh()
                     }
-                    ContactsHint {
+                    EmptyState {
                         objectName: "contactsEmpty"
                         anchors.centerIn: parent
-                        width: parent.width - 32
                         visible: !page.spinning && page.controller.error === "" && contactList.count === 0
+                        iconName: "people"
                         text: page.controller.emptyText
-                        buttonText: ""
                     }
                     ListView {
                         id: contactList
@@ -204,8 +199,8 @@ Item {
                     spacing: 14
                     RowLayout {
                         spacing: 16
-                        SocialAvatar {
-                            radius: 32
+                        Avatar {
+                            size: 64
                             source: page.controller.selectedAvatar
                             letter: page.controller.selectedAvatarLetter
                         }
@@ -224,8 +219,9 @@ Item {
                                     color: Theme.textOnSurface
                                     elide: Text.ElideRight
                                 }
-                                SocialChip {
+                                Chip {
                                     objectName: "paneStatus"
+                                    interactive: false
                                     text: page.controller.selectedStatusText
                                     tint: page.controller.selectedCancelled ? Theme.cancelled
                                         : (page.controller.selectedOnline ? Theme.online : Theme.offline)
@@ -270,13 +266,13 @@ Item {
                             enabled: !page.controller.selectedCancelled
                             onClicked: page.controller.openChatWithSelected()
                         }
-                        SocialButton {
+                        SecondaryButton {
                             objectName: "paneProfile"
                             text: "查看主页"
                             enabled: page.controller.selectedUserId >= 1
                             onClicked: ProfileCards.showProfileDialog(page.controller.selectedUserId)
                         }
-                        SocialButton {
+                        SecondaryButton {
                             objectName: "paneUnblock"
                             text: "移出黑名单"
                             visible: page.controller.blockedTab

@@ -18,7 +18,7 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    Overlay.modal: Rectangle { color: Theme.dialogScrim }
     background: Rectangle { radius: 12; color: Theme.surface; border.color: Theme.cardBorder }
 
     readonly property bool spinning: controller !== null && controller.loading && controller.empty
@@ -38,13 +38,13 @@ Popup {
                 font.bold: true
                 color: Theme.textOnSurface
             }
-            SocialIconButton {
+            IconButton {
                 objectName: "requestsRefresh"
                 iconName: "refresh"
                 tip: "刷新"
                 onClicked: if (dialog.controller) dialog.controller.refresh()
             }
-            SocialIconButton {
+            IconButton {
                 objectName: "requestsClose"
                 iconName: "close"
                 tip: "关闭"
@@ -61,27 +61,20 @@ Popup {
                 visible: dialog.spinning
                 running: visible
             }
-            Text {
+            EmptyState {
                 objectName: "requestsError"
-                textFormat: Text.PlainText
                 anchors.centerIn: parent
-                width: parent.width - 40
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
                 visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error !== ""
                 text: dialog.controller ? dialog.controller.error : ""
-                color: Theme.errorText
-                font.pixelSize: 14
+                textColor: Theme.errorText
             }
-            Text {
+            EmptyState {
                 objectName: "requestsEmpty"
-                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error === ""
                          && dialog.controller.empty
+                iconName: "personAdd"
                 text: "没有好友申请"
-                color: Theme.textSecondary
-                font.pixelSize: 14
             }
             ListView {
                 id: requestList

@@ -24,10 +24,10 @@ Item {
         anchors.leftMargin: 18
         anchors.rightMargin: 18
         spacing: 12
-        SocialAvatar {
-            radius: 18
+        Avatar {
+            size: 36
             source: tile.avatar
-            personIcon: true
+            backdrop: Theme.surface
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -58,7 +58,7 @@ Item {
             enabled: !tile.processing
             onClicked: tile.accepted()
         }
-        SocialButton {
+        SecondaryButton {
             objectName: "requestIgnore"
             visible: tile.canAnswer
             text: "忽略"

@@ -52,33 +52,12 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Rectangle {
+            Avatar {
                 id: avatarBox
                 objectName: "cardAvatar"
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                radius: 18
-                color: Theme.raised
-                clip: true
-                Image {
-                    anchors.fill: parent
-                    visible: card.post.avatar !== ""
-                    source: card.post.avatar
-                    asynchronous: true
-                    fillMode: Image.PreserveAspectCrop
-                    sourceSize.width: 72
-                    sourceSize.height: 72
-                }
-                Text {
-                    objectName: "avatarPersonIcon"
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    visible: card.post.avatar === ""
-                    text: Theme.glyph(Theme.iconPerson)
-                    font.family: Theme.iconFont
-                    font.pixelSize: 22
-                    color: Theme.textSecondary
-                }
+                size: 36
+                source: card.post.avatar
+                backdrop: card.color
                 MouseArea {
                     anchors.fill: parent
                     enabled: card.authorLinked
@@ -108,7 +87,7 @@ Rectangle {
                 objectName: "authorChevron"
                 textFormat: Text.PlainText
                 visible: card.authorLinked
-                text: Theme.glyph(Theme.iconChevronRight)
+                text: Theme.icon("chevronRight")
                 font.family: Theme.iconFont
                 font.pixelSize: 16
                 color: Theme.textSecondary
@@ -178,7 +157,7 @@ Rectangle {
             spacing: 4
             Text {
                 textFormat: Text.PlainText
-                text: Theme.glyph(Theme.iconPlace)
+                text: Theme.icon("place")
                 font.family: Theme.iconFont
                 font.pixelSize: 14
                 color: Theme.textSecondary
@@ -197,26 +176,35 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 18
-            FeedAction {
+            IconButton {
                 objectName: "likeAction"
-                icon: card.post.isLike ? Theme.iconHeart : Theme.iconHeartOutline
+                diameter: 28
+                iconSize: 15
+                focusPolicy: Qt.NoFocus
+                iconName: card.post.isLike ? "like" : "likeOff"
                 tint: card.post.isLike ? Theme.feedLike : Theme.textSecondary
                 label: card.post.likeText
-                onTriggered: card.likeRequested()
+                onClicked: card.likeRequested()
             }
-            FeedAction {
+            IconButton {
                 objectName: "commentAction"
-                icon: Theme.iconComment
+                diameter: 28
+                iconSize: 15
+                focusPolicy: Qt.NoFocus
+                iconName: "comment"
                 tint: Theme.textSecondary
                 label: card.post.commentText
-                onTriggered: card.openRequested()
+                onClicked: card.openRequested()
             }
-            FeedAction {
+            IconButton {
                 objectName: "collectAction"
-                icon: card.post.isCollect ? Theme.iconStar : Theme.iconStarOutline
+                diameter: 28
+                iconSize: 15
+                focusPolicy: Qt.NoFocus
+                iconName: card.post.isCollect ? "star" : "starOff"
                 tint: card.post.isCollect ? Theme.feedCollect : Theme.textSecondary
                 label: "收藏"
-                onTriggered: card.collectRequested()
+                onClicked: card.collectRequested()
             }
             Item { Layout.fillWidth: true }
             Text {

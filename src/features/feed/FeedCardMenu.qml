@@ -9,7 +9,7 @@ Menu {
     objectName: "feedCardMenu"
     property string copyText: ""
     // The entries shown, in order ("copy", "author", "delete").
-    property var entries: []
+    property list<string> entries
     signal authorChosen()
     signal deleteChosen()
 

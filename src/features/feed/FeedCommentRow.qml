@@ -19,31 +19,10 @@ Item {
         width: row.width - row.comment.indent
         spacing: 8
 
-        Rectangle {
+        Avatar {
             Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: 30
-            Layout.preferredHeight: 30
-            radius: 15
-            color: Theme.raised
-            clip: true
-            Image {
-                anchors.fill: parent
-                visible: row.comment.avatar !== ""
-                source: row.comment.avatar
-                asynchronous: true
-                fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 60
-                sourceSize.height: 60
-            }
-            Text {
-                textFormat: Text.PlainText
-                anchors.centerIn: parent
-                visible: row.comment.avatar === ""
-                text: Theme.glyph(Theme.iconPerson)
-                font.family: Theme.iconFont
-                font.pixelSize: 18
-                color: Theme.textSecondary
-            }
+            size: 30
+            source: row.comment.avatar
         }
 
         ColumnLayout {
@@ -81,7 +60,7 @@ Item {
                 Item { Layout.fillWidth: true }
                 Text {
                     textFormat: Text.PlainText
-                    text: Theme.glyph(row.comment.isLike ? Theme.iconHeart : Theme.iconHeartOutline)
+                    text: Theme.icon(row.comment.isLike ? "like" : "likeOff")
                     font.family: Theme.iconFont
                     font.pixelSize: 13
                     color: row.comment.isLike ? Theme.feedLike : Theme.textSecondary

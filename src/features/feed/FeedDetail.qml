@@ -12,11 +12,11 @@ Item {
     signal imageRequested(var urls, int index)
     readonly property feedPost post: feed.selected
 
-    FeedHint {
+    EmptyState {
         objectName: "detailHint"
         anchors.centerIn: parent
         visible: !detail.feed.hasSelection
-        glyph: Theme.iconComment
+        iconName: "comment"
         text: "选择左侧动态查看详情与评论"
     }
 
@@ -113,7 +113,7 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         visible: detail.post.detailPlace !== ""
-                        text: Theme.glyph(Theme.iconPlace)
+                        text: Theme.icon("place")
                         font.family: Theme.iconFont
                         font.pixelSize: 14
                         color: Theme.textSecondary
@@ -131,19 +131,25 @@ Item {
                 }
                 Row {
                     spacing: 18
-                    FeedAction {
+                    IconButton {
                         objectName: "detailLike"
-                        icon: detail.post.isLike ? Theme.iconHeart : Theme.iconHeartOutline
+                        diameter: 28
+                        iconSize: 15
+                        focusPolicy: Qt.NoFocus
+                        iconName: detail.post.isLike ? "like" : "likeOff"
                         tint: detail.post.isLike ? Theme.feedLike : Theme.textSecondary
                         label: detail.post.likeText
-                        onTriggered: detail.feed.like(detail.post.id)
+                        onClicked: detail.feed.like(detail.post.id)
                     }
-                    FeedAction {
+                    IconButton {
                         objectName: "detailCollect"
-                        icon: detail.post.isCollect ? Theme.iconStar : Theme.iconStarOutline
+                        diameter: 28
+                        iconSize: 15
+                        focusPolicy: Qt.NoFocus
+                        iconName: detail.post.isCollect ? "star" : "starOff"
                         tint: detail.post.isCollect ? Theme.feedCollect : Theme.textSecondary
                         label: "收藏"
-                        onTriggered: detail.feed.collect(detail.post.id)
+                        onClicked: detail.feed.collect(detail.post.id)
                     }
                 }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
@@ -177,7 +183,7 @@ Item {
                         font.pixelSize: 13
                         color: Theme.errorText
                     }
-                    Button {
+                    SecondaryButton {
                         objectName: "commentsRetry"
                         text: "重试"
                         onClicked: detail.feed.refreshComments()
@@ -234,6 +240,9 @@ Item {
                     text: detail.feed.commentInput
                     onTextEdited: detail.feed.commentInput = text
                     onAccepted: detail.feed.send()
+                    color: Theme.textOnSurface
+                    placeholderTextColor: Theme.textSecondary
+                    background: FieldFrame { focused: input.activeFocus }
                 }
                 PrimaryButton {
                     objectName: "sendComment"

@@ -72,60 +72,44 @@ Popup {
             color: Theme.textOnSurface
         }
 
-        component ViewerButton: Rectangle {
-            id: vb
-            property string glyph
-            signal triggered()
-            width: 44
-            height: 44
-            radius: 22
-            color: Theme.feedViewerButton
-            Text {
-                textFormat: Text.PlainText
-                anchors.centerIn: parent
-                text: Theme.glyph(vb.glyph)
-                font.family: Theme.iconFont
-                font.pixelSize: 28
-                color: Theme.textOnSurface
-            }
-            MouseArea {
-                id: vbArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: vb.triggered()
-            }
-            readonly property bool hovered: vbArea.containsMouse
-        }
-
-        ViewerButton {
+        IconButton {
             objectName: "viewerLeft"
             visible: viewer.pager.showLeft
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            glyph: Theme.iconChevronLeft
-            onTriggered: viewer.pager.previous()
+            diameter: 44
+            iconSize: 28
+            tint: Theme.textOnSurface
+            fill: Theme.feedViewerButton
+            iconName: "chevronLeft"
+            onClicked: viewer.pager.previous()
         }
-        ViewerButton {
+        IconButton {
             objectName: "viewerRight"
             visible: viewer.pager.showRight
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            glyph: Theme.iconChevronRight
-            onTriggered: viewer.pager.next()
+            diameter: 44
+            iconSize: 28
+            tint: Theme.textOnSurface
+            fill: Theme.feedViewerButton
+            iconName: "chevronRight"
+            onClicked: viewer.pager.next()
         }
-        ViewerButton {
-            id: closeButton
+        IconButton {
             objectName: "viewerClose"
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 16
-            glyph: Theme.iconClose
-            onTriggered: viewer.close()
-            ToolTip.visible: closeButton.hovered
-            ToolTip.text: "关闭（Esc）"
+            diameter: 44
+            iconSize: 28
+            tint: Theme.textOnSurface
+            fill: Theme.feedViewerButton
+            iconName: "close"
+            onClicked: viewer.close()
+            tip: "关闭（Esc）"
         }
         Rectangle {
             visible: viewer.pager.counterText !== ""

@@ -29,7 +29,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Theme.glyph(Theme.iconBrokenImage)
+                text: Theme.icon("brokenImage")
                 font.family: Theme.iconFont
                 font.pixelSize: 24
                 color: Theme.textSecondary
@@ -150,7 +150,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent
-            text: Theme.glyph(Theme.iconPlay)
+            text: Theme.icon("play")
             font.family: Theme.iconFont
             font.pixelSize: 48
             color: Theme.textOnSurface

@@ -10,7 +10,7 @@ Item {
     id: page
     objectName: "feedPage"
     // The shell hands every page the tab labels.
-    property var labels: []
+    property list<string> labels
     readonly property FeedController feed: FeedControllers.feed()
 
     // Comments follow the selection: every new post value (a refresh, a like, a sent comment) reloads them.
@@ -87,52 +87,20 @@ Item {
                         TapHandler { onTapped: page.feed.switchTab(tabButton.index) }
                     }
                 }
-                ToolButton {
-                    id: refreshButton
+                IconButton {
                     objectName: "feedRefresh"
                     focusPolicy: Qt.NoFocus
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: Theme.glyph(Theme.iconRefresh)
-                        font.family: Theme.iconFont
-                        font.pixelSize: 20
-                        color: Theme.textSecondary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { color: refreshButton.hovered ? Theme.hover : "transparent"; radius: 6 }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "刷新"
+                    iconName: "refresh"
+                    tip: "刷新"
                     onClicked: page.feed.reload()
                 }
-                Button {
-                    id: publishButton
+                PrimaryButton {
                     objectName: "feedPublish"
                     implicitHeight: 30
-                    focusPolicy: Qt.StrongFocus
-                    contentItem: Row {
-                        spacing: 4
-                        Text {
-                            textFormat: Text.PlainText
-                            text: Theme.glyph(Theme.iconEdit)
-                            font.family: Theme.iconFont
-                            font.pixelSize: 16
-                            color: Theme.textOnAccent
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            text: "发布"
-                            font.pixelSize: 14
-                            color: Theme.textOnAccent
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    background: Rectangle {
-                        radius: 6
-                        color: publishButton.down ? Qt.darker(Theme.primary, 1.15) : (publishButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary)
-                        FocusRing { shown: publishButton.visualFocus; controlRadius: 6 }
-                    }
+                    radius: 6
+                    fontSize: 14
+                    iconName: "edit"
+                    text: "发布"
                     onClicked: page.showPublishDialog()
                 }
             }
@@ -149,20 +117,20 @@ Item {
                     visible: page.feed.loading && !page.feed.hasPosts
                     running: visible
                 }
-                FeedHint {
+                EmptyState {
                     objectName: "feedError"
                     anchors.centerIn: parent
                     visible: !page.feed.loading && page.feed.error !== "" && !page.feed.hasPosts
-                    glyph: Theme.iconError
+                    iconName: "error"
                     text: page.feed.error
-                    action: "重试"
-                    onActionTriggered: page.feed.reload()
+                    actionText: "重试"
+                    onAction: page.feed.reload()
                 }
-                FeedHint {
+                EmptyState {
                     objectName: "feedEmpty"
                     anchors.centerIn: parent
                     visible: !page.feed.loading && page.feed.error === "" && !page.feed.hasPosts
-                    glyph: Theme.iconFeedEmpty
+                    iconName: "feedEmpty"
                     text: "这里还没有动态"
                 }
 
@@ -212,7 +180,7 @@ Item {
                             visible: page.feed.hasMore && page.feed.loadingMore
                             running: visible
                         }
-                        Button {
+                        SecondaryButton {
                             objectName: "feedLoadMore"
                             anchors.centerIn: parent
                             visible: page.feed.hasMore && !page.feed.loadingMore

@@ -69,23 +69,11 @@ Popup {
                 font.weight: Font.DemiBold
                 color: Theme.textOnSurface
             }
-            ToolButton {
-                id: closeButton
+            IconButton {
                 objectName: "publishClose"
                 enabled: !dialog.busy
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: Theme.glyph(Theme.iconClose)
-                    font.family: Theme.iconFont
-                    font.pixelSize: 20
-                    color: Theme.textSecondary
-                    opacity: closeButton.enabled ? 1 : 0.4
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle { color: closeButton.hovered ? Theme.hover : "transparent"; radius: 6 }
-                ToolTip.visible: hovered
-                ToolTip.text: "关闭"
+                iconName: "close"
+                tip: "关闭"
                 onClicked: dialog.close()
             }
         }
@@ -127,11 +115,7 @@ Popup {
                         }
                         dialog.controller.text = limited
                     }
-                    background: Rectangle {
-                        radius: 8
-                        color: Theme.field
-                        border.color: textArea.activeFocus ? Theme.primary : Theme.divider
-                    }
+                    background: FieldFrame { focused: textArea.activeFocus }
                 }
                 Text {
                     objectName: "publishCounter"
@@ -177,7 +161,7 @@ Popup {
                                     textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     visible: thumb.status === Image.Error
-                                    text: Theme.glyph(Theme.iconBrokenImage)
+                                    text: Theme.icon("brokenImage")
                                     font.family: Theme.iconFont
                                     font.pixelSize: 26
                                     color: Theme.textSecondary
@@ -196,7 +180,7 @@ Popup {
                                 Text {
                                     textFormat: Text.PlainText
                                     anchors.centerIn: parent
-                                    text: Theme.glyph(Theme.iconClose)
+                                    text: Theme.icon("close")
                                     font.family: Theme.iconFont
                                     font.pixelSize: 14
                                     color: Theme.textOnSurface
@@ -219,7 +203,7 @@ Popup {
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: Theme.glyph(Theme.iconAddPhoto)
+                                text: Theme.icon("addPhoto")
                                 font.family: Theme.iconFont
                                 font.pixelSize: 26
                                 color: Theme.textSecondary
@@ -256,7 +240,7 @@ Popup {
                             anchors.right: parent.right
                             anchors.rightMargin: 6
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Theme.glyph(Theme.iconClose)
+                            text: Theme.icon("close")
                             font.family: Theme.iconFont
                             font.pixelSize: 14
                             color: Theme.textSecondary
@@ -276,7 +260,7 @@ Popup {
                         textFormat: Text.PlainText
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Theme.glyph(Theme.iconTag)
+                        text: Theme.icon("topic")
                         font.family: Theme.iconFont
                         font.pixelSize: 16
                         color: Theme.textSecondary
@@ -331,7 +315,7 @@ Popup {
                 spacing: 6
                 Text {
                     textFormat: Text.PlainText
-                    text: Theme.glyph(Theme.iconError)
+                    text: Theme.icon("error")
                     font.family: Theme.iconFont
                     font.pixelSize: 16
                     color: Theme.warning
@@ -376,9 +360,10 @@ Popup {
                 }
                 Text { textFormat: Text.PlainText; text: "匿名发布"; font.pixelSize: 13; color: Theme.textOnSurface }
                 Item { Layout.fillWidth: true }
-                Button {
+                SecondaryButton {
                     objectName: "publishCancel"
                     text: "取消"
+                    tint: Theme.textSecondary
                     implicitHeight: 40
                     enabled: !dialog.busy
                     onClicked: dialog.close()

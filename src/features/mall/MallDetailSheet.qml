@@ -123,31 +123,15 @@ Popup {
                 spacing: 8
                 Repeater {
                     model: sheet.controller.specs
-                    delegate: Button {
+                    delegate: Chip {
                         id: chip
                         required property int specId
                         required property string label
                         required property bool selected
                         objectName: "specChip"
                         text: chip.label
-                        checkable: false
-                        highlighted: chip.selected
+                        checked: chip.selected
                         onClicked: sheet.controller.chooseSpecById(chip.specId)
-                        contentItem: Text {
-                            textFormat: Text.PlainText
-                            text: chip.text
-                            color: chip.selected ? Theme.textOnAccent : Theme.textOnSurface
-                            font.pixelSize: 13
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                        background: Rectangle {
-                            implicitHeight: 32
-                            radius: 16
-                            color: chip.selected ? Theme.primary : (chip.hovered ? Theme.hover : Theme.raised)
-                            border.color: chip.selected ? Theme.primary : Theme.cardBorder
-                            FocusRing { shown: chip.visualFocus; controlRadius: 16 }
-                        }
                     }
                 }
             }
@@ -206,9 +190,11 @@ Popup {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 spacing: 12
-                Button {
+                SecondaryButton {
                     objectName: "sheetCancel"
                     text: "取消"
+                    tint: Theme.textSecondary
+                    implicitHeight: 42
                     Layout.preferredWidth: 120
                     onClicked: sheet.close()
                 }

@@ -36,24 +36,12 @@ Rectangle {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 16
                 spacing: 6
-                ToolButton {
-                    id: backButton
+                IconButton {
                     objectName: "mallBack"
-                    focusPolicy: Qt.StrongFocus
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: Theme.icon("back")
-                        font.family: Theme.iconFont
-                        font.pixelSize: 22
-                        color: Theme.textOnSurface
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        radius: 8
-                        color: backButton.hovered ? Theme.hover : "transparent"
-                        FocusRing { shown: backButton.visualFocus; controlRadius: 8 }
-                    }
+                    iconName: "back"
+                    iconSize: 22
+                    tint: Theme.textOnSurface
+                    tip: "返回"
                     onClicked: page.back()
                 }
                 Text {
@@ -82,29 +70,25 @@ Rectangle {
                 // Filled once: "重置" clears the search but not what the field shows.
                 Component.onCompleted: text = page.controller.keyword
                 onAccepted: page.controller.searchFor(text)
+                color: Theme.textOnSurface
+                placeholderTextColor: Theme.textSecondary
+                background: FieldFrame { focused: searchField.activeFocus }
                 Text {
                     textFormat: Text.PlainText
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Theme.glyph(Theme.iconSearch)
+                    text: Theme.icon("search")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.textSecondary
                 }
             }
-            Button {
-                id: resetButton
+            SecondaryButton {
                 objectName: "mallReset"
                 text: "重置"
+                tint: Theme.textSecondary
                 Layout.preferredHeight: 36
                 onClicked: page.controller.searchFor("")
-                background: Rectangle {
-                    implicitWidth: 72
-                    radius: 8
-                    color: resetButton.hovered ? Theme.hover : "transparent"
-                    border.color: Theme.cardBorder
-                    FocusRing { shown: resetButton.visualFocus; controlRadius: 8 }
-                }
             }
         }
 
@@ -177,28 +161,15 @@ Rectangle {
                     visible: page.controller.loading && page.controller.productCount === 0
                     running: visible
                 }
-                Text {
-                    id: gridEmpty
+                // A failed page is no empty category: the failure, and a retry.
+                EmptyState {
                     objectName: "gridEmpty"
-                    textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    width: parent.width - 40
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
                     visible: !page.controller.loading && page.controller.productCount === 0
+                    iconName: page.controller.error !== "" ? "cloudOff" : "bag"
                     text: page.controller.error !== "" ? page.controller.error : "该分类下暂无商品"
-                    color: Theme.textSecondary
-                    font.pixelSize: 14
-                }
-                // A failed page is no empty category: the failure above, and a retry.
-                Button {
-                    objectName: "gridRetry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.top: gridEmpty.bottom
-                    anchors.topMargin: 12
-                    visible: !page.controller.loading && page.controller.productCount === 0 && page.controller.error !== ""
-                    text: "重试"
-                    onClicked: page.controller.reloadProducts()
+                    actionText: page.controller.error !== "" ? "重试" : ""
+                    onAction: page.controller.reloadProducts()
                 }
 
                 GridView {
@@ -237,7 +208,7 @@ Rectangle {
                     footer: Item {
                         width: grid.width
                         height: page.controller.hasMore ? 56 : 0
-                        Button {
+                        SecondaryButton {
                             objectName: "loadMoreButton"
                             anchors.centerIn: parent
                             visible: page.controller.hasMore

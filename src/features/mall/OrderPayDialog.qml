@@ -162,8 +162,10 @@ Popup {
             Layout.fillWidth: true
             spacing: 10
             visible: dialog.controller.cancelRow
-            Button {
+            SecondaryButton {
                 objectName: "cancelOrderButton"
+                tint: Theme.textSecondary
+                implicitHeight: 42
                 Layout.preferredWidth: 110
                 text: dialog.controller.cancelling ? "取消中…" : "取消订单"
                 enabled: !dialog.controller.cancelling

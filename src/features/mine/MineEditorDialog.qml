@@ -28,9 +28,10 @@ Dialog {
     footer: RowLayout {
         spacing: 10
         Item { Layout.fillWidth: true }
-        Button {
+        SecondaryButton {
             objectName: "editorCancel"
             text: "取消"
+            tint: Theme.textSecondary
             Layout.bottomMargin: 16
             onClicked: editor.close()
         }
@@ -39,6 +40,8 @@ Dialog {
             text: "保存"
             busy: editor.saving
             enabled: !editor.saving
+            implicitHeight: 36
+            fontSize: 14
             Layout.preferredWidth: 90
             Layout.rightMargin: 20
             Layout.bottomMargin: 16

@@ -8,7 +8,7 @@ import Quorvel
 Item {
     id: page
     objectName: "minePage"
-    property var labels: []
+    property list<string> labels
     readonly property MineController controller: MineControllers.mine()
 
     function openMall() {
@@ -37,45 +37,10 @@ Item {
 
                 RowLayout {
                     spacing: 12
-                    Rectangle {
-                        Layout.preferredWidth: 56
-                        Layout.preferredHeight: 56
-                        radius: 28
-                        color: Theme.raised
-                        clip: true
-                        Image {
-                            id: avatarImage
-                            anchors.fill: parent
-                            source: page.controller.avatar
-                            sourceSize.width: 56
-                            sourceSize.height: 56
-                            fillMode: Image.PreserveAspectCrop
-                            visible: status === Image.Ready
-                        }
-                        // The corners outside the circle in the card's colour: the picture shows round.
-                        Canvas {
-                            anchors.fill: parent
-                            visible: avatarImage.visible
-                            onPaint: {
-                                const ctx = getContext("2d")
-                                ctx.reset()
-                                ctx.fillStyle = Theme.background
-                                ctx.fillRect(0, 0, width, height)
-                                ctx.globalCompositeOperation = "destination-out"
-                                ctx.beginPath()
-                                ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
-                                ctx.fill()
-                            }
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            visible: avatarImage.status !== Image.Ready
-                            text: Theme.icon("person")
-                            font.family: Theme.iconFont
-                            font.pixelSize: 30
-                            color: Theme.textSecondary
-                        }
+                    Avatar {
+                        objectName: "mineAvatar"
+                        size: 56
+                        source: page.controller.avatar
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -93,10 +58,12 @@ Item {
                                 font.bold: true
                                 elide: Text.ElideRight
                             }
-                            MineIconButton {
+                            IconButton {
                                 objectName: "editNickname"
                                 iconName: "edit"
-                                iconSize: 15
+                                iconSize: 16
+                                diameter: 28
+                                tip: "修改昵称"
                                 onClicked: {
                                     page.controller.prepareEditNickname()
                                     nicknameEditor.open()
@@ -265,6 +232,7 @@ Item {
                 text: page.controller.nicknameInput
                 onTextEdited: page.controller.nicknameInput = text
                 onAccepted: page.controller.save("nickname")
+                background: FieldFrame { focused: nicknameField.activeFocus }
             }
             RowLayout {
                 Layout.preferredWidth: 320
@@ -306,6 +274,7 @@ Item {
                 wrapMode: TextArea.Wrap
                 text: page.controller.sloganInput
                 onTextChanged: if (text !== page.controller.sloganInput) page.controller.sloganInput = text
+                background: FieldFrame { focused: sloganField.activeFocus }
             }
             Text {
                 objectName: "sloganCounter"
@@ -336,6 +305,7 @@ Item {
                 text: page.controller.birthdayInput
                 onTextEdited: page.controller.birthdayInput = text
                 onAccepted: page.controller.save("birthday")
+                background: FieldFrame { focused: birthdayField.activeFocus }
             }
             Text {
                 textFormat: Text.PlainText
@@ -363,13 +333,13 @@ Item {
             spacing: 10
             Repeater {
                 model: page.controller.genderChoices
-                delegate: Button {
+                delegate: Chip {
                     id: genderChip
                     required property var modelData
                     objectName: "gender_" + genderChip.modelData.code
                     width: 80
                     text: genderChip.modelData.label
-                    highlighted: genderEditor.pick === genderChip.modelData.code
+                    checked: genderEditor.pick === genderChip.modelData.code
                     onClicked: genderEditor.pick = genderChip.modelData.code
                 }
             }
@@ -404,26 +374,22 @@ Item {
         footer: RowLayout {
             spacing: 10
             Item { Layout.fillWidth: true }
-            Button {
+            SecondaryButton {
                 objectName: "logoutCancel"
                 text: "取消"
+                tint: Theme.textSecondary
                 Layout.bottomMargin: 16
                 onClicked: logoutConfirm.close()
             }
-            Button {
-                id: logoutYes
+            PrimaryButton {
                 objectName: "logoutYes"
                 text: "退出"
+                implicitHeight: 36
+                fontSize: 14
+                tint: Theme.danger
+                textColor: Theme.textOnSurface
                 Layout.rightMargin: 20
                 Layout.bottomMargin: 16
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: logoutYes.text
-                    color: Theme.errorText
-                    font.pixelSize: 14
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
                 onClicked: {
                     logoutConfirm.close()
                     page.controller.requestLogout()

@@ -57,10 +57,9 @@ Item {
                         }
                     }
                 }
-                MineIconButton {
+                IconButton {
                     objectName: "mineRefresh"
                     iconName: "refresh"
-                    iconSize: 20
                     tip: "刷新"
                     onClicked: panel.controller.reload()
                 }
@@ -82,18 +81,20 @@ Item {
                 visible: panel.controller.loading && panel.controller.empty
                 running: visible
             }
-            MineHint {
+            EmptyState {
                 objectName: "mineError"
                 anchors.centerIn: parent
                 visible: panel.controller.error !== "" && panel.controller.empty && !panel.controller.loading
+                iconName: "article"
                 text: panel.controller.error
-                buttonText: "重试"
+                actionText: "重试"
                 onAction: panel.controller.reload()
             }
-            MineHint {
+            EmptyState {
                 objectName: "mineEmpty"
                 anchors.centerIn: parent
                 visible: panel.controller.error === "" && panel.controller.empty && !panel.controller.loading
+                iconName: "article"
                 text: panel.controller.emptyText
             }
             ListView {
@@ -137,7 +138,7 @@ Item {
                         width: 24
                         height: 24
                     }
-                    Button {
+                    SecondaryButton {
                         objectName: "mineLoadMore"
                         anchors.centerIn: parent
                         flat: true

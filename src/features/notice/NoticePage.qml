@@ -8,7 +8,7 @@ import Quorvel
 Item {
     id: page
     objectName: "noticePage"
-    property var labels: []
+    property list<string> labels
     readonly property NoticeController controller: NoticeCenter.controller()
 
     RowLayout {
@@ -41,8 +41,7 @@ Item {
                 Layout.preferredHeight: 1
                 color: Theme.divider
             }
-            Button {
-                id: readAll
+            SecondaryButton {
                 objectName: "readAllButton"
                 Layout.fillWidth: true
                 Layout.margins: 12
@@ -50,21 +49,6 @@ Item {
                 text: page.controller.readAllText
                 enabled: page.controller.readAllEnabled
                 onClicked: page.controller.markAllRead()
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: readAll.text
-                    font.pixelSize: 13
-                    color: readAll.enabled ? Theme.textOnSurface : Theme.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                }
-                background: Rectangle {
-                    radius: 8
-                    color: !readAll.enabled ? Theme.field : (readAll.hovered ? Theme.hover : Theme.raised)
-                    border.color: Theme.cardBorder
-                    FocusRing { shown: readAll.visualFocus; controlRadius: 8 }
-                }
             }
         }
 
@@ -93,25 +77,14 @@ Item {
                     font.pixelSize: 16
                     font.bold: true
                 }
-                ToolButton {
-                    id: refresh
+                IconButton {
                     objectName: "refreshButton"
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     focusPolicy: Qt.NoFocus
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: Theme.socialIcon("refresh")
-                        font.family: Theme.iconFont
-                        font.pixelSize: 20
-                        color: Theme.textSecondary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { radius: 6; color: refresh.hovered ? Theme.hover : "transparent" }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "刷新"
+                    iconName: "refresh"
+                    tip: "刷新"
                     onClicked: page.controller.refresh()
                 }
             }
@@ -136,18 +109,20 @@ Item {
                     width: 32
                     height: 32
                 }
-                NoticeHint {
+                EmptyState {
                     objectName: "noticeError"
                     visible: body.state_ === NoticeController.ErrorBody
                     anchors.centerIn: parent
+                    iconName: "bell"
                     text: page.controller.error
-                    buttonText: "重试"
-                    onButtonClicked: page.controller.reload()
+                    actionText: "重试"
+                    onAction: page.controller.reload()
                 }
-                NoticeHint {
+                EmptyState {
                     objectName: "noticeEmpty"
                     visible: body.state_ === NoticeController.EmptyBody
                     anchors.centerIn: parent
+                    iconName: "bell"
                     text: "这里还没有通知"
                 }
                 ListView {
@@ -173,26 +148,12 @@ Item {
                         width: list.width
                         height: page.controller.hasMore ? 52 : 0
                         visible: page.controller.hasMore
-                        Button {
-                            id: more
+                        SecondaryButton {
                             objectName: "loadMoreButton"
                             anchors.centerIn: parent
                             text: "加载更多"
                             flat: true
                             onClicked: page.controller.nextPage()
-                            contentItem: Text {
-                                textFormat: Text.PlainText
-                                text: more.text
-                                color: Theme.primary
-                                font.pixelSize: 13
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                            background: Rectangle {
-                                radius: 6
-                                color: more.hovered ? Theme.primaryHover : "transparent"
-                                FocusRing { shown: more.visualFocus; controlRadius: 6 }
-                            }
                         }
                     }
                 }

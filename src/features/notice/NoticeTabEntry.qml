@@ -30,7 +30,7 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 22
         anchors.verticalCenter: parent.verticalCenter
-        text: Theme.socialIcon(entry.iconName)
+        text: Theme.icon(entry.iconName)
         font.family: Theme.iconFont
         font.pixelSize: 20
         color: entry.selected ? Theme.primary : Theme.textSecondary

@@ -16,11 +16,11 @@ QString NoticeTabModel::iconOf(NoticeTab tab)
 {
     switch (tab) {
     case NoticeTab::follow:
-        return QStringLiteral("person_add");
+        return QStringLiteral("personAdd");
     case NoticeTab::comment:
         return QStringLiteral("comment");
     case NoticeTab::like:
-        return QStringLiteral("favorite");
+        return QStringLiteral("like");
     case NoticeTab::collect:
         return QStringLiteral("star");
     case NoticeTab::order:

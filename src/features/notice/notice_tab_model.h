@@ -28,7 +28,7 @@ public:
 
     explicit NoticeTabModel(QObject *parent = nullptr);
 
-    // The icon of a category: "person_add", "comment", "favorite", "star", "receipt".
+    // The icon of a category: "personAdd", "comment", "like", "star", "receipt".
     static QString iconOf(NoticeTab tab);
 
     void setCount(NoticeTab tab, qint64 count);

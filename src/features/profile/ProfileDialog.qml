@@ -19,7 +19,7 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    Overlay.modal: Rectangle { color: Theme.dialogScrim }
     background: Rectangle { radius: 14; color: Theme.surface; border.color: Theme.cardBorder }
 
     readonly property bool ready: controller !== null
@@ -49,13 +49,13 @@ Popup {
                 font.bold: true
                 color: Theme.textOnSurface
             }
-            SocialIconButton {
+            IconButton {
                 objectName: "profileRefresh"
                 iconName: "refresh"
                 tip: "刷新"
                 onClicked: card.controller.retry()
             }
-            SocialIconButton {
+            IconButton {
                 objectName: "profileClose"
                 iconName: "close"
                 tip: "关闭"
@@ -73,28 +73,14 @@ Popup {
                 visible: card.spinning
                 running: visible
             }
-            Column {
+            EmptyState {
                 objectName: "profileFailure"
                 anchors.centerIn: parent
-                width: parent.width - 48
-                spacing: 14
                 visible: card.ready && !card.spinning && !card.controller.hasProfile
-                Text {
-                    objectName: "profileError"
-                    textFormat: Text.PlainText
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: card.ready && card.controller.error !== "" ? card.controller.error : "资料不可用"
-                    color: Theme.errorText
-                    font.pixelSize: 14
-                }
-                SocialButton {
-                    objectName: "profileRetry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "重试"
-                    onClicked: card.controller.retry()
-                }
+                text: card.ready && card.controller.error !== "" ? card.controller.error : "资料不可用"
+                textColor: Theme.errorText
+                actionText: "重试"
+                onAction: card.controller.retry()
             }
             Flickable {
                 objectName: "profileBody"
@@ -110,12 +96,12 @@ Popup {
                     spacing: 14
                     RowLayout {
                         spacing: 14
-                        SocialAvatar {
+                        Avatar {
                             objectName: "profileAvatar"
-                            radius: 30
+                            size: 60
+                            backdrop: Theme.surface
                             source: card.ready ? card.controller.avatar : ""
-                            personIcon: true
-                            onlineDot: card.ready && card.controller.onlineDot
+                            online: card.ready && card.controller.onlineDot
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -140,25 +126,29 @@ Popup {
                             Flow {
                                 Layout.fillWidth: true
                                 spacing: 6
-                                SocialChip {
+                                Chip {
+                                    interactive: false
                                     objectName: "profileStatus"
                                     text: card.ready ? card.controller.statusText : ""
                                     tint: !card.ready ? Theme.offline
                                         : card.controller.status === ProfileController.Cancelled ? Theme.cancelled
                                         : card.controller.status === ProfileController.Online ? Theme.online : Theme.offline
                                 }
-                                SocialChip {
+                                Chip {
+                                    interactive: false
                                     objectName: "profileRelation"
                                     visible: text !== ""
                                     text: card.ready ? card.controller.relationLabel : ""
                                     tint: Theme.relation
                                 }
-                                SocialChip {
+                                Chip {
+                                    interactive: false
                                     visible: text !== ""
                                     text: card.ready ? card.controller.vipText : ""
                                     tint: Theme.vip
                                 }
-                                SocialChip {
+                                Chip {
+                                    interactive: false
                                     visible: card.ready && card.controller.isAuth
                                     text: "已实名认证"
                                     tint: Theme.online
@@ -184,8 +174,9 @@ Popup {
                         visible: card.ready && card.controller.labels.length > 0
                         Repeater {
                             model: card.ready ? card.controller.labels : []
-                            delegate: SocialChip {
+                            delegate: Chip {
                                 required property string modelData
+                                interactive: false
                                 text: modelData
                                 tint: Theme.textSecondary
                             }
@@ -226,7 +217,7 @@ Popup {
                         visible: card.ready && card.controller.chatBlockReason !== ""
                         implicitHeight: noticeText.implicitHeight + 20
                         radius: 8
-                        color: Qt.rgba(Theme.notice.r, Theme.notice.g, Theme.notice.b, 0.16)
+                        color: Theme.noticeFill
                         border.color: Theme.notice
                         Text {
                             id: noticeText
@@ -243,7 +234,7 @@ Popup {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 8
-                        SocialButton {
+                        SecondaryButton {
                             objectName: "profileFollow"
                             text: card.ready && card.controller.following ? "已关注" : "关注"
                             iconName: card.ready && card.controller.following ? "personCheck" : "personAdd"
@@ -251,14 +242,14 @@ Popup {
                             enabled: card.ready && !card.controller.followBusy
                             onClicked: card.controller.follow()
                         }
-                        SocialButton {
+                        SecondaryButton {
                             objectName: "profileChat"
                             text: "发消息"
                             iconName: "chatBubble"
                             enabled: card.ready && card.controller.canStartChat
                             onClicked: card.controller.startChat()
                         }
-                        SocialButton {
+                        SecondaryButton {
                             objectName: "profileRemark"
                             text: "备注"
                             iconName: "edit"
@@ -267,7 +258,7 @@ Popup {
                                 remarkDialog.open()
                             }
                         }
-                        SocialButton {
+                        SecondaryButton {
                             objectName: "profileReport"
                             text: "举报"
                             iconName: "flag"

@@ -14,7 +14,7 @@ Popup {
     focus: true
     padding: 20
     closePolicy: Popup.CloseOnEscape
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    Overlay.modal: Rectangle { color: Theme.innerDialogScrim }
     background: Rectangle { radius: 12; color: Theme.surface; border.color: Theme.cardBorder }
     onOpened: {
         field.text = controller ? controller.remarkDraft : ""
@@ -49,12 +49,7 @@ Popup {
                 if (cut !== text) text = cut
                 if (dialog.controller) dialog.controller.remarkDraft = text
             }
-            background: Rectangle {
-                radius: 8
-                color: Theme.field
-                border.color: Theme.divider
-                FocusRing { shown: field.activeFocus; controlRadius: 8 }
-            }
+            background: FieldFrame { focused: field.activeFocus }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -76,7 +71,7 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
-            SocialButton {
+            SecondaryButton {
                 objectName: "remarkCancel"
                 text: "取消"
                 tint: Theme.textSecondary

@@ -19,7 +19,7 @@ Popup {
     focus: true
     padding: 20
     closePolicy: Popup.CloseOnEscape
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    Overlay.modal: Rectangle { color: Theme.innerDialogScrim }
     background: Rectangle { radius: 12; color: Theme.surface; border.color: Theme.cardBorder }
     onOpened: { chosen = ""; other.text = "" }
 
@@ -47,28 +47,12 @@ Popup {
             spacing: 8
             Repeater {
                 model: ProfileCards.reportReasons()
-                delegate: AbstractButton {
-                    id: chip
+                delegate: Chip {
                     required property string modelData
                     objectName: "reason_" + modelData
-                    readonly property bool chosenOne: dialog.chosen === modelData
-                    implicitWidth: contentItem.implicitWidth + 22
-                    implicitHeight: 30
-                    focusPolicy: Qt.StrongFocus
+                    text: modelData
+                    checked: dialog.chosen === modelData
                     onClicked: dialog.chosen = modelData
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: chip.modelData
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 13
-                        color: chip.chosenOne ? Theme.textOnAccent : Theme.textOnSurface
-                    }
-                    background: Rectangle {
-                        radius: 15
-                        color: chip.chosenOne ? Theme.primary : Theme.raised
-                        FocusRing { shown: chip.visualFocus; controlRadius: 15 }
-                    }
                 }
             }
         }
@@ -83,12 +67,7 @@ Popup {
                 const cut = ProfileCards.limitSymbols(text, 50)
                 if (cut !== text) text = cut
             }
-            background: Rectangle {
-                radius: 8
-                color: Theme.field
-                border.color: Theme.divider
-                FocusRing { shown: other.activeFocus; controlRadius: 8 }
-            }
+            background: FieldFrame { focused: other.activeFocus }
         }
         Text {
             textFormat: Text.PlainText
@@ -101,16 +80,18 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
-            SocialButton {
+            SecondaryButton {
                 objectName: "reportCancel"
                 text: "取消"
                 tint: Theme.textSecondary
                 onClicked: dialog.close()
             }
-            SocialButton {
+            PrimaryButton {
                 objectName: "reportSubmit"
+                fontSize: 13
+                implicitHeight: 36
+                textColor: Theme.textOnSurface
                 text: "提交举报"
-                filled: true
                 tint: Theme.danger
                 onClicked: {
                     const reason = ProfileCards.reportReason(dialog.chosen, other.text)

@@ -58,43 +58,27 @@ Popup {
                             field.text = dialog.controller.input
                     }
                 }
-                background: Rectangle {
-                    radius: 8
-                    color: Theme.field
-                    border.color: field.activeFocus ? Theme.primary : Theme.cardBorder
-                    FocusRing { shown: field.activeFocus; controlRadius: 8 }
-                }
+                background: FieldFrame { focused: field.activeFocus }
                 Text {
                     textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Theme.socialIcon("search")
+                    text: Theme.icon("search")
                     font.family: Theme.iconFont
                     font.pixelSize: 18
                     color: Theme.textSecondary
                 }
-                ToolButton {
-                    id: clearButton
+                IconButton {
                     objectName: "clearButton"
                     anchors.right: parent.right
-                    anchors.rightMargin: 2
+                    anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 32
-                    height: 32
+                    diameter: 32
+                    iconSize: 18
                     focusPolicy: Qt.NoFocus
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: Theme.socialIcon("clear")
-                        font.family: Theme.iconFont
-                        font.pixelSize: 18
-                        color: Theme.textSecondary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { radius: 6; color: clearButton.hovered ? Theme.hover : "transparent" }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "清空"
+                    iconName: "clear"
+                    tip: "清空"
                     onClicked: if (dialog.controller) dialog.controller.clearAll()
                 }
             }
@@ -110,24 +94,11 @@ Popup {
                 onClicked: dialog.controller.requestSearch()
             }
 
-            ToolButton {
-                id: closeButton
+            IconButton {
                 objectName: "closeButton"
-                implicitWidth: 36
-                implicitHeight: 36
                 focusPolicy: Qt.NoFocus
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: Theme.socialIcon("close")
-                    font.family: Theme.iconFont
-                    font.pixelSize: 20
-                    color: Theme.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle { radius: 6; color: closeButton.hovered ? Theme.hover : "transparent" }
-                ToolTip.visible: hovered
-                ToolTip.text: "关闭"
+                iconName: "close"
+                tip: "关闭"
                 onClicked: dialog.close()
             }
         }
@@ -136,12 +107,12 @@ Popup {
             spacing: 8
             Repeater {
                 model: dialog.controller ? dialog.controller.scopeLabels : []
-                delegate: ScopeChip {
+                delegate: Chip {
                     required property int index
                     required property string modelData
                     objectName: "scope_" + modelData
                     text: modelData
-                    selected: dialog.controller !== null && dialog.controller.scope === index
+                    checked: dialog.controller !== null && dialog.controller.scope === index
                     onClicked: dialog.controller.selectScope(index)
                 }
             }
@@ -160,17 +131,14 @@ Popup {
             Layout.fillHeight: true
             readonly property int view: dialog.controller ? dialog.controller.view : GlobalSearchController.HintView
 
-            Text {
+            EmptyState {
                 objectName: "errorHint"
-                textFormat: Text.PlainText
                 visible: area.view === GlobalSearchController.ErrorView
                 anchors.centerIn: parent
-                width: parent.width - 40
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                iconName: "error"
+                iconColor: Theme.errorText
                 text: dialog.controller ? dialog.controller.error : ""
-                color: Theme.errorText
-                font.pixelSize: 14
+                textColor: Theme.errorText
             }
             BusyIndicator {
                 objectName: "searchSpinner"
@@ -178,37 +146,19 @@ Popup {
                 running: visible
                 anchors.centerIn: parent
             }
-            Column {
+            EmptyState {
                 objectName: "idleHint"
                 visible: area.view === GlobalSearchController.HintView
                 anchors.centerIn: parent
-                spacing: 6
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "输入关键词后回车搜索"
-                    color: Theme.textSecondary
-                    font.pixelSize: 14
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "可搜：用户 / 话题 / 动态"
-                    color: Theme.textSecondary
-                    font.pixelSize: 12
-                }
+                iconName: "search"
+                text: "输入关键词后回车搜索\n可搜：用户 / 话题 / 动态"
             }
-            Text {
+            EmptyState {
                 objectName: "emptyHint"
-                textFormat: Text.PlainText
                 visible: area.view === GlobalSearchController.EmptyView
                 anchors.centerIn: parent
-                width: parent.width - 40
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                iconName: "search"
                 text: dialog.controller ? dialog.controller.emptyText : ""
-                color: Theme.textSecondary
-                font.pixelSize: 14
             }
             ListView {
                 id: list

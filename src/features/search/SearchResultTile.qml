@@ -26,44 +26,34 @@ Item {
         radius: 8
         color: hover.hovered ? Theme.hover : "transparent"
     }
-    Rectangle {
+    // A user's avatar; any other hit's type icon in a rounded square.
+    Item {
         id: lead
         x: 8
         width: 32
         height: 32
         anchors.verticalCenter: parent.verticalCenter
-        radius: tile.type === "USER" ? 16 : 8
-        color: Theme.raised
-        clip: true
-        Image {
-            anchors.fill: parent
-            visible: tile.avatar !== "" && status === Image.Ready
+        Avatar {
+            objectName: "hitAvatar"
+            visible: tile.type === "USER"
+            size: 32
             source: tile.avatar
-            sourceSize.width: 64
-            sourceSize.height: 64
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+            backdrop: hover.hovered ? Theme.hover : Theme.surface
         }
-        Text {
-            textFormat: Text.PlainText
-            anchors.centerIn: parent
-            visible: tile.avatar === "" || tile.type !== "USER"
-            text: Theme.socialIcon(tile.iconName)
-            font.family: Theme.iconFont
-            font.pixelSize: 18
-            color: Theme.primary
+        Rectangle {
+            visible: tile.type !== "USER"
+            anchors.fill: parent
+            radius: 8
+            color: Theme.raised
+            Text {
+                textFormat: Text.PlainText
+                anchors.centerIn: parent
+                text: Theme.icon(tile.iconName)
+                font.family: Theme.iconFont
+                font.pixelSize: 18
+                color: Theme.primary
+            }
         }
-    }
-    // A user's avatar is round: a ring in the colour behind the row covers the picture's corners.
-    Rectangle {
-        visible: tile.type === "USER"
-        anchors.centerIn: lead
-        width: 48
-        height: 48
-        radius: 24
-        color: "transparent"
-        border.width: 8
-        border.color: hover.hovered ? Theme.hover : Theme.surface
     }
     Column {
         anchors.left: lead.right

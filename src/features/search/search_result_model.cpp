@@ -26,7 +26,7 @@ QString SearchResultModel::iconOf(const QString &type)
     if (type == QLatin1String("TOPIC"))
         return QStringLiteral("topic");
     if (type == QLatin1String("DYNAMIC"))
-        return QStringLiteral("post");
+        return QStringLiteral("article");
     return QStringLiteral("room");
 }
 

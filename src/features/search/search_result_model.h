@@ -39,7 +39,7 @@ public:
 
     // The rows of the hits, in the order of SearchDisplay::group.
     static QList<SearchRow> rowsOf(const QList<SearchResultItem> &hits);
-    // The leading icon of a hit that is not a user: "topic", "post", "room".
+    // The leading icon of a hit that is not a user: "topic", "article", "room".
     static QString iconOf(const QString &type);
     void setHits(const QList<SearchResultItem> &hits) { resetRows(rowsOf(hits)); }
     // The header text of a section value.

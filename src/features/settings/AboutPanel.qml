@@ -41,40 +41,15 @@ Rectangle {
             color: Theme.textSecondary
             font.pixelSize: 13
         }
-        Button {
-            id: clearButton
+        SecondaryButton {
             objectName: "clearCacheButton"
             Layout.preferredHeight: 36
+            fontSize: 14
+            iconName: "clean"
+            text: "清除聊天缓存"
+            busy: panel.state_.clearing
             enabled: !panel.state_.clearing
             onClicked: panel.state_.clearCache()
-            contentItem: Row {
-                spacing: 6
-                Text {
-                    textFormat: Text.PlainText
-                    visible: !panel.state_.clearing
-                    text: Theme.icon("clean")
-                    font.family: Theme.iconFont
-                    font.pixelSize: 18
-                    color: Theme.primary
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                BusyIndicator {
-                    visible: panel.state_.clearing
-                    running: visible
-                    width: 18
-                    height: 18
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text { textFormat: Text.PlainText; text: "清除聊天缓存"; color: Theme.primary; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
-            }
-            background: Rectangle {
-                radius: 8
-                color: clearButton.hovered ? Theme.primaryHover : "transparent"
-                border.color: Theme.primary
-                border.width: 1
-                opacity: clearButton.enabled ? 1 : 0.5
-                FocusRing { shown: clearButton.visualFocus }
-            }
         }
     }
 }

@@ -7,7 +7,7 @@ import Quorvel
 Flickable {
     id: page
     objectName: "settingsPage"
-    property var labels: []
+    property list<string> labels
     contentHeight: column.implicitHeight + 48
     clip: true
     ScrollBar.vertical: ScrollBar { policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }

@@ -73,14 +73,13 @@ QColor Toast::colorOf(ToastKind kind)
 
 QString Toast::iconOf(ToastKind kind)
 {
-    // Material icons: check_circle, error, warning, info.
     switch (kind) {
-    case ToastKind::success: return QString(QChar(0xe86c));
-    case ToastKind::error: return QString(QChar(0xe000));
-    case ToastKind::warning: return QString(QChar(0xe002));
+    case ToastKind::success: return QStringLiteral("done");
+    case ToastKind::error: return QStringLiteral("error");
+    case ToastKind::warning: return QStringLiteral("warning");
     case ToastKind::info: break;
     }
-    return QString(QChar(0xe88e));
+    return QStringLiteral("info");
 }
 
 int Toast::durationMs(const QString &message) { return int(std::min<qint64>(3000, 1600 + 45LL * message.size())); }

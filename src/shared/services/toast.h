@@ -24,7 +24,7 @@ public:
 
     static ToastKind kindForTitle(const QString &title);
     static QColor colorOf(ToastKind kind);
-    static QString iconOf(ToastKind kind); // a glyph of the icon font
+    static QString iconOf(ToastKind kind); // a name of the views' icons
     // 1600 ms plus 45 ms per UTF-16 code unit, at most 3000 ms.
     static int durationMs(const QString &message);
 };

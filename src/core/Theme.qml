@@ -28,22 +28,6 @@ QtObject {
     readonly property color feedDialogScrim: Qt.rgba(0, 0, 0, 0.55)
     readonly property color feedViewerButton: Qt.rgba(1, 1, 1, 0.14)
     readonly property color feedAiMark: "#7C4DFF"
-    readonly property string iconHeart: "\ue87d"
-    readonly property string iconHeartOutline: "\ue87e"
-    readonly property string iconStar: "\ue838"
-    readonly property string iconStarOutline: "\ue83a"
-    readonly property string iconComment: "\ue0b9"
-    readonly property string iconPlace: "\ue55f"
-    readonly property string iconEdit: "\ue3c9"
-    readonly property string iconPlay: "\ue038"
-    readonly property string iconBrokenImage: "\ue3ad"
-    readonly property string iconAddPhoto: "\ue439"
-    readonly property string iconTag: "\ue54e"
-    readonly property string iconChevronRight: "\ue5cc"
-    readonly property string iconChevronLeft: "\ue5cb"
-    readonly property string iconClose: "\ue5cd"
-    readonly property string iconRefresh: "\ue5d5"
-    readonly property string iconFeedEmpty: "\ue8f9"
     // Controls: fields, raised buttons, hover, the focus ring, the disabled primary button, tooltips.
     readonly property color field: "#0F1B2A"
     readonly property color raised: "#1C3148"
@@ -136,44 +120,6 @@ QtObject {
         source: theme.iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
     }
 
-    // An icon glyph, or nothing until the icon font has loaded.
-    function glyph(g) { return iconsReady ? g : "" }
-
-    // The glyph of a named icon (the names the C++ side uses, such as the tab model's), or nothing until
-    // the icon font has loaded.
-    function icon(name) { return iconsReady ? (iconGlyphs[name] || "") : "" }
-    readonly property var iconGlyphs: ({
-        "home": iconHome, "chat": iconChat, "contacts": iconContacts, "person": iconPerson,
-        "bell": iconBell, "settings": iconSettings,
-        "phone": "\ue325", "done": "\ue86c", "expired": "\uef6b", "cancel": "\ue5c9", "offline": "\ue648",
-        "refresh": "\ue5d5", "close": "\ue5cd", "logout": "\ue879", "clean": "\ue16c",
-        // The social screens.
-        "people": "\ue7fb", "personAdd": "\ue7fe", "group": "\ue7ef", "robot": "\uf06c",
-        "verified": "\uef76", "block": "\ue14b", "search": "\ue8b6", "chatBubble": "\ue0b7",
-        "edit": "\ue3c9", "flag": "\ue153", "personCheck": "\ue174",
-        "back": "\ue5c4", "shop": "\ue8d1", "bag": "\ue54c", "shield": "\ue8e8",
-        "info": "\ue88e", "wc": "\ue63d", "cake": "\ue7e9", "quote": "\ue244", "delete": "\ue872",
-        "like": "\ue87d", "likeOff": "\ue87e", "star": "\ue838", "starOff": "\ue83a", "comment": "\ue0cb",
-        "article": "\ue873"
-    })
-
-    // Material icon glyphs.
-    readonly property string iconHome: "\ue88a"
-    readonly property string iconChat: "\ue0ca"
-    readonly property string iconContacts: "\ue0ba"
-    readonly property string iconPerson: "\ue7fd"
-    readonly property string iconBell: "\ue7f4"
-    readonly property string iconSettings: "\ue8b8"
-    readonly property string iconSearch: "\ue8b6"
-    readonly property string iconError: "\ue000"
-
-    // The search dialog's and the notices tab's icons, by the names their models give.
-    function socialIcon(name) { return iconsReady ? (socialGlyphs[name] || "") : "" }
-    readonly property var socialGlyphs: ({
-        "person": "\ue7fd", "person_add": "\ue7fe", "comment": "\ue0b9", "favorite": "\ue87d", "star": "\ue838",
-        "receipt": "\ue8b0", "topic": "\ue54e", "post": "\ue873", "room": "\ue029", "search": "\ue8b6",
-        "clear": "\ue14c", "close": "\ue5cd", "refresh": "\ue5d5", "bell": "\ue7f4"
-    })
     readonly property color unreadDot: "#FF4D4F"
     // The chat tab: bubbles (light for the user's own, dark for others'), their links, presence, genders.
     readonly property color bubbleOwn: "#D6ECFF"
@@ -186,17 +132,42 @@ QtObject {
     readonly property color female: "#FF6FA8"
     readonly property color highlightText: "#FFD54F"
     readonly property color quoteBar: "#48ABFB"
-    readonly property string iconGift: "\ue8f6"
-    readonly property string iconImage: "\ue3f4"
-    readonly property string iconVideo: "\ue04b"
-    readonly property string iconPersonOutline: "\ue7ff"
-    readonly property string iconCloudOff: "\ue2c1"
-    readonly property string iconChatBubble: "\ue0b7"
-    readonly property string iconPin: "\uf10d"
-    readonly property string iconMuted: "\ue7f6"
-    readonly property string iconQuote: "\ue244"
-    readonly property string iconAttach: "\ue226"
-    readonly property string iconChevron: "\ue5cc"
-    readonly property string iconAdd: "\ue145"
-    readonly property string iconRemove: "\ue15b"
+    // Translucent layers: the scrim behind a dialog (lighter behind a dialog over another one), the hover of
+    // a control on a bubble, the quote card on a bubble, a tag's fill (its text colour at this opacity).
+    readonly property color dialogScrim: Qt.rgba(0, 0, 0, 0.5)
+    readonly property color innerDialogScrim: Qt.rgba(0, 0, 0, 0.4)
+    readonly property color bubbleHover: Qt.rgba(0, 0, 0, 0.12)
+    readonly property color quoteOnOwnBubble: Qt.rgba(0, 0, 0, 0.08)
+    readonly property color quoteOnOtherBubble: Qt.rgba(0, 0, 0, 0.2)
+    readonly property color pictureLoading: Qt.rgba(0, 0, 0, 0.15)
+    readonly property real tagFillOpacity: 0.16
+    readonly property color noticeFill: Qt.rgba(notice.r, notice.g, notice.b, tagFillOpacity)
+
+    // The glyph of a named icon, or nothing until the icon font has loaded. Views and the C++ side (the tab
+    // model, the notice and search models, the toasts, the sign-in panel) name icons only by these names.
+    function icon(name) { return iconsReady ? (icons[name] || "") : "" }
+    // Material icon glyphs by name: the one table of the client's icons.
+    readonly property var icons: ({
+        // The shell's tabs.
+        "home": "\ue88a", "chat": "\ue0ca", "contacts": "\ue0ba", "person": "\ue7fd", "bell": "\ue7f4",
+        "settings": "\ue8b8",
+        // People and their relations.
+        "personOutline": "\ue7ff", "personAdd": "\ue7fe", "personCheck": "\ue174", "people": "\ue7fb",
+        "group": "\ue7ef", "robot": "\uf06c", "verified": "\uef76", "block": "\ue14b", "flag": "\ue153",
+        "wc": "\ue63d", "cake": "\ue7e9",
+        // Actions.
+        "search": "\ue8b6", "clear": "\ue14c", "close": "\ue5cd", "refresh": "\ue5d5", "back": "\ue5c4",
+        "chevronLeft": "\ue5cb", "chevronRight": "\ue5cc", "add": "\ue145", "remove": "\ue15b",
+        "edit": "\ue3c9", "delete": "\ue872", "logout": "\ue879", "clean": "\ue16c", "attach": "\ue226",
+        "addPhoto": "\ue439", "play": "\ue038",
+        // States.
+        "done": "\ue86c", "error": "\ue000", "warning": "\ue002", "info": "\ue88e", "expired": "\uef6b",
+        "cancel": "\ue5c9", "offline": "\ue648", "cloudOff": "\ue2c1", "phone": "\ue325", "shield": "\ue8e8",
+        "pin": "\uf10d", "muted": "\ue7f6",
+        // Content.
+        "chatBubble": "\ue0b7", "comment": "\ue0b9", "quote": "\ue244", "like": "\ue87d", "likeOff": "\ue87e",
+        "star": "\ue838", "starOff": "\ue83a", "article": "\ue873", "topic": "\ue54e", "room": "\ue029",
+        "receipt": "\ue8b0", "place": "\ue55f", "image": "\ue3f4", "brokenImage": "\ue3ad", "video": "\ue04b",
+        "gift": "\ue8f6", "feedEmpty": "\ue8f9", "shop": "\ue8d1", "bag": "\ue54c"
+    })
 }

@@ -2,13 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Quorvel
 
-// The main action of a card or form: the accent colour with black text; disabled, a dimmed accent with
-// light text; busy, a spinner in place of the text. The focus ring shows when reached by Tab.
+// The main action of a card or form: the accent colour (or the given tint, such as the danger colour of a
+// destructive action) with dark text; disabled, a dimmed accent with light text; busy, a spinner in place of
+// the text. The focus ring shows when reached by Tab.
 Button {
     id: button
     property bool busy: false
     // A name of Theme's icons shown before the text; empty: none.
     property string iconName: ""
+    property color tint: Theme.primary
+    property color textColor: Theme.textOnAccent
     property int fontSize: 15
     property int radius: 8
     implicitHeight: 42
@@ -29,7 +32,7 @@ Button {
                 text: Theme.icon(button.iconName)
                 font.family: Theme.iconFont
                 font.pixelSize: button.fontSize + 2
-                color: button.enabled ? Theme.textOnAccent : Theme.textDisabled
+                color: button.enabled ? button.textColor : Theme.textDisabled
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
@@ -37,7 +40,7 @@ Button {
                 textFormat: Text.PlainText
                 text: button.text
                 font.pixelSize: button.fontSize
-                color: button.enabled ? Theme.textOnAccent : Theme.textDisabled
+                color: button.enabled ? button.textColor : Theme.textDisabled
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -47,13 +50,13 @@ Button {
             running: visible
             width: 22
             height: 22
-            palette.dark: Theme.textOnAccent
+            palette.dark: button.textColor
         }
     }
     background: Rectangle {
         objectName: "primaryButtonBackground"
         radius: button.radius
-        color: !button.enabled ? Theme.primaryDisabled : (button.down ? Qt.darker(Theme.primary, 1.15) : (button.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary))
+        color: !button.enabled ? Theme.primaryDisabled : (button.down ? Qt.darker(button.tint, 1.15) : (button.hovered ? Qt.lighter(button.tint, 1.08) : button.tint))
         FocusRing { shown: button.visualFocus; controlRadius: button.radius }
     }
 }

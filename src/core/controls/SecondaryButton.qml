@@ -2,18 +2,21 @@ import QtQuick
 import QtQuick.Controls
 import Quorvel
 
-// A secondary action: outlined in the given colour, an optional icon before the text; busy shows a spinner.
+// Every action beside or below the main one ("取消", "重试", "查看主页", "加载更早的消息"): the text in the
+// tint (the accent unless given), an optional icon before it, outlined in the tint unless flat, the hover
+// colour behind it; busy shows a spinner in place of the text. The focus ring shows when reached by Tab.
 Button {
     id: button
     property string iconName: ""
     property color tint: Theme.primary
-    property bool filled: false
     property bool busy: false
+    property int fontSize: 13
+    property int radius: 8
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
-    readonly property color ink: !enabled ? Theme.textDisabled : (filled ? Theme.textOnAccent : tint)
+    readonly property color ink: enabled ? tint : Theme.textDisabled
 
     contentItem: Item {
         implicitWidth: children[0].implicitWidth + 20
@@ -27,14 +30,15 @@ Button {
                 visible: button.iconName !== ""
                 text: Theme.icon(button.iconName)
                 font.family: Theme.iconFont
-                font.pixelSize: 16
+                font.pixelSize: button.fontSize + 3
                 color: button.ink
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                objectName: "secondaryButtonText"
                 textFormat: Text.PlainText
                 text: button.text
-                font.pixelSize: 13
+                font.pixelSize: button.fontSize
                 color: button.ink
                 anchors.verticalCenter: parent.verticalCenter
             }
@@ -45,14 +49,15 @@ Button {
             running: visible
             width: 20
             height: 20
+            palette.dark: button.tint
         }
     }
     background: Rectangle {
-        radius: 8
-        color: button.filled ? (button.enabled ? button.tint : Theme.primaryDisabled)
-                             : (button.hovered && button.enabled ? Theme.hover : "transparent")
-        border.width: button.filled ? 0 : 1
+        implicitWidth: 64
+        radius: button.radius
+        color: button.down && button.enabled ? Theme.divider : (button.hovered && button.enabled ? Theme.hover : "transparent")
+        border.width: button.flat ? 0 : 1
         border.color: button.enabled ? button.tint : Theme.divider
-        FocusRing { shown: button.visualFocus; controlRadius: 8 }
+        FocusRing { shown: button.visualFocus; controlRadius: button.radius }
     }
 }
