@@ -6,7 +6,7 @@ import Quorvel
 // Theme's icons, a centred text (several lines allowed) and, when actionText is set, one button under it
 // ("重试", "添加好友") whose click is `action`.
 ColumnLayout {
-    id: state
+    id: emptyState
     property string iconName: ""
     property string text: ""
     property string actionText: ""
@@ -21,29 +21,29 @@ ColumnLayout {
         objectName: "hintIcon"
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        visible: state.iconName !== ""
-        text: Theme.icon(state.iconName)
+        visible: emptyState.iconName !== ""
+        text: Theme.icon(emptyState.iconName)
         font.family: Theme.iconFont
         font.pixelSize: 44
-        color: state.iconColor
+        color: emptyState.iconColor
     }
     Text {
         objectName: "hintText"
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: state.textWidth
+        Layout.maximumWidth: Math.min(emptyState.textWidth, emptyState.parent ? emptyState.parent.width - 32 : emptyState.textWidth)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: state.text
-        color: state.textColor
+        text: emptyState.text
+        color: emptyState.textColor
         font.pixelSize: 14
     }
     SecondaryButton {
         objectName: "hintAction"
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 4
-        visible: state.actionText !== ""
-        text: state.actionText
-        onClicked: state.action()
+        visible: emptyState.actionText !== ""
+        text: emptyState.actionText
+        onClicked: emptyState.action()
     }
 }
