@@ -22,10 +22,9 @@ ToolButton {
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     contentItem: Item {
-        implicitWidth: glyphRow.implicitWidth
-        implicitHeight: glyphRow.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: glyphRow
             anchors.centerIn: parent
             spacing: 4
             Text {

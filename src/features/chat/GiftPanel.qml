@@ -12,7 +12,7 @@ Dialog {
     // The gifts of the chosen level.
     property GiftListModel tiles: null
     // The level chips: [{label, level}] in order.
-    property var levels: []
+    property list<var> levels
     // The available points, once loaded.
     property bool balanceKnown: false
     property real balance: 0

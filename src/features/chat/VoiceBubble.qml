@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvel
 
 // The body of a voice message: a play button and "[语音] 12秒".

@@ -6,7 +6,7 @@ import Quorvel
 Rectangle {
     id: panel
     objectName: "shortcutsPanel"
-    required property list<string> labels
+    required property var labels
     color: Theme.surface
     radius: 12
     implicitHeight: column.implicitHeight + 40
