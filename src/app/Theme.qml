@@ -199,4 +199,11 @@ QtObject {
     readonly property string iconChevron: "\ue5cc"
     readonly property string iconAdd: "\ue145"
     readonly property string iconRemove: "\ue15b"
+
+    // The file picker: folders, files, the way up and the check boxes of a choice of several.
+    readonly property string iconFolder: "\ue2c7"
+    readonly property string iconFile: "\ue24d"
+    readonly property string iconArrowUp: "\ue5d8"
+    readonly property string iconCheckBox: "\ue834"
+    readonly property string iconCheckBoxBlank: "\ue835"
 }
