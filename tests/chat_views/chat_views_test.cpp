@@ -262,8 +262,8 @@ private slots:
     // (the picture's own colour shows only inside the rounded shape).
     void picturesKeepTheirShapeWithRoundedCorners_data()
     {
-        QTest::addColumn<int>("w");
-        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("pictureWidth");
+        QTest::addColumn<int>("pictureHeight");
         QTest::addColumn<bool>("own");
         QTest::addColumn<QSizeF>("shown");
         QTest::newRow("wide, partner's") << 900 << 300 << false << QSizeF(260, 87);
@@ -272,13 +272,13 @@ private slots:
     }
     void picturesKeepTheirShapeWithRoundedCorners()
     {
-        QFETCH(int, w);
-        QFETCH(int, h);
+        QFETCH(int, pictureWidth);
+        QFETCH(int, pictureHeight);
         QFETCH(bool, own);
         QFETCH(QSizeF, shown);
         BackendFake backend;
         QVERIFY(backend.start());
-        backend.route("GET", "/img/p.png", FakeReply::raw(pngOf(w, h), "image/png"));
+        backend.route("GET", "/img/p.png", FakeReply::raw(pngOf(pictureWidth, pictureHeight), "image/png"));
         const QString url = backend.baseUrl() + "/img/p.png";
         QQuickItem *row = make("ImageMessageRow.qml", bubble(own, {{"mediaUrl", url}, {"imageSource", url}}));
         QVERIFY(row);
@@ -291,7 +291,7 @@ private slots:
 
         QImage frame;
         QVERIFY(waitFor([&] {
-            frame = this->h->window->grabWindow();
+            frame = h->window->grabWindow();
             const QPointF middle = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2));
             return frame.pixelColor(middle.toPoint()) == QColor("#3366CC");
         }));

@@ -3,6 +3,7 @@
 // box, the image viewer pages through a post's images, and the publish dialog's states; names, places and
 // texts from the server show as text, avatars and pictures only from the web, and picked pictures show.
 #include "backend_fake.h"
+#include "core/file_picker.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/feed_post_view.h"
 #include "features/feed/publish_controller.h"
@@ -648,9 +649,16 @@ private slots:
                     return e;
             return nullptr;
         };
+        // Sub-folders first, then the pictures only, numbers in names compared as numbers.
+        QStringList names;
+        for (const FilePickerFolderModel::Entry &e : FilePicker::instance().entries()->entries())
+            names << e.name;
+        QStringList expected{"相册"};
+        for (int i = 1; i <= 30; ++i)
+            expected << QString("p%1.png").arg(i);
+        QCOMPARE(names, expected);
         QVERIFY(waitFor([&] { return entry("相册") && entry("p1.png") && entry("p2.png"); }));
         QVERIFY(entry("相册")->y() < entry("p1.png")->y());
-        QVERIFY(entry("p2.png")->y() < entry("p10.png")->y()); // numbers in names compare as numbers
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../file_picker.png");
 
         // The wheel over the list scrolls it, above the publish dialog.
