@@ -6,8 +6,9 @@ import Quorvel
 // This application's file dialog, for a platform without one of its own: the usual folders on the left,
 // the path bar and the listing of one folder (sub-folders first, then the files the filter accepts) on
 // the right, the filter and the buttons under them. A click chooses a file (or, where several may be
-// picked, adds or removes it), a double click opens a folder or picks the file. It opens above every
-// dialog of the window, so that it takes the wheel and the keys while it shows.
+// picked, adds or removes it), a double click picks the file; a click opens a folder. A folder or a file
+// typed into the path bar (Ctrl+L) opens or is picked with Enter. It opens above every dialog of the
+// window, so that it takes the wheel and the keys while it shows.
 Popup {
     id: dialog
     objectName: "filePickerDialog"
@@ -39,6 +40,15 @@ Popup {
             pathField.text = FilePicker.folder
             list.positionViewAtBeginning()
             list.currentIndex = -1
+        }
+    }
+    // Ctrl+L, as in the desktops' dialogs: the path bar, to type a folder or a file into.
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: dialog.opened
+        onActivated: {
+            pathField.forceActiveFocus()
+            pathField.selectAll()
         }
     }
     // Esc, or anything else that closes it, counts as "取消".
@@ -181,7 +191,7 @@ Popup {
                         placeholderTextColor: Theme.textSecondary
                         selectByMouse: true
                         font.pixelSize: 13
-                        onAccepted: FilePicker.openFolder(text)
+                        onAccepted: FilePicker.openPath(text)
                         background: Rectangle {
                             radius: 8
                             color: Theme.field

@@ -280,6 +280,27 @@ void FilePicker::openFolder(const QString &path)
     emit selectionChanged();
 }
 
+void FilePicker::openPath(const QString &path)
+{
+    const QString wanted = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+    const QFileInfo info(wanted);
+    if (wanted.isEmpty() || info.isDir() || !_pending) {
+        openFolder(wanted);
+        return;
+    }
+    if (!info.isFile() || !_request.accepts(info.fileName())) {
+        _folderError = (info.isFile() ? QStringLiteral("不支持这种文件：") : QStringLiteral("找不到文件：")) +
+                       QDir::toNativeSeparators(wanted);
+        emit folderChanged();
+        return;
+    }
+    QStringList paths = _request.multiple ? _model->selectedPaths() : QStringList();
+    const QString file = QDir::cleanPath(info.absoluteFilePath());
+    if (!paths.contains(file))
+        paths << file;
+    finish(paths);
+}
+
 void FilePicker::goUp()
 {
     if (!canGoUp())

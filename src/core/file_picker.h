@@ -116,8 +116,11 @@ public:
     QVariantList places() const;
     int selectedCount() const { return int(_model->selectedPaths().size()); }
 
-    // Lists another folder (typed into the path bar, a place, a sub-folder).
+    // Lists another folder (a place, a sub-folder).
     Q_INVOKABLE void openFolder(const QString &path);
+    // What the path bar holds, on Enter: a folder is listed; a file the filter accepts is picked at once
+    // (with those already chosen, where several may be); anything else says that it is not there.
+    Q_INVOKABLE void openPath(const QString &path);
     Q_INVOKABLE void goUp();
     // A click on a file: one file chosen, or (several allowed) the file added or taken out.
     Q_INVOKABLE void choose(int row);
