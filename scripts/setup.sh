@@ -14,7 +14,7 @@ packages=(
   libqt6svg6 qt6-image-formats-plugins
   qcoro-qt6-dev libqrencode-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libzxing-dev libbenchmark-dev
-  fonts-noto-cjk fonts-material-design-icons-iconfont
+  fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   xvfb xauth x11-apps imagemagick libx11-dev libxtst-dev
   clang libclang-rt-14-dev
   mingw-w64 wine wine64

@@ -1,5 +1,9 @@
 #include "file_selector_plugin.h"
 
+#ifdef Q_OS_LINUX
+#include "portal_file_chooser.h"
+#endif
+
 #include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
@@ -130,7 +134,8 @@ private:
 
 class FileSelector : public QObject {
 public:
-    FileSelector(qvl::ChannelMessenger *messenger, QWindow *parent) : QObject(parent), _messenger(messenger), _parent(parent)
+    FileSelector(qvl::ChannelMessenger *messenger, QWindow *parent, qvl::FileDialogBackend backend)
+        : QObject(parent), _messenger(messenger), _parent(parent), _backend(backend)
     {
         messenger->setMethodHandler(kChannel, [this](const QString &method, const QVariant &arguments,
                                                      qvl::ChannelResult result) {
@@ -153,8 +158,35 @@ private:
             result.error(kInvalidArguments, request.error);
             return;
         }
+#ifdef Q_OS_LINUX
+        if (_backend == qvl::FileDialogBackend::platform) {
+            openOnLinux(request, std::move(result));
+            return;
+        }
+#endif
         open(request, std::move(result));
     }
+
+#ifdef Q_OS_LINUX
+    // The desktop's dialog through the portal; without one, no dialog: Qt's own widget-style dialog does
+    // not follow the application's theme or language.
+    void openOnLinux(const qvl::FileSelectionRequest &request, qvl::ChannelResult result)
+    {
+        if (!qvl::PortalFileChooser::available()) {
+            result.error(QStringLiteral("dialog_unavailable"), QStringLiteral("no desktop portal on the session bus"));
+            return;
+        }
+        const bool multiple = request.multiple;
+        qvl::PortalFileChooser::open(request, _parent, [result, multiple](bool ok, const QStringList &paths, const QString &error) {
+            if (!ok)
+                result.error(QStringLiteral("dialog_unavailable"), error);
+            else if (multiple)
+                result.success(paths);
+            else
+                result.success(paths.isEmpty() ? QVariant() : QVariant(paths.first()));
+        });
+    }
+#endif
 
     void open(const qvl::FileSelectionRequest &request, qvl::ChannelResult result)
     {
@@ -192,16 +224,17 @@ private:
 
     qvl::ChannelMessenger *_messenger;
     QPointer<QWindow> _parent;
+    [[maybe_unused]] qvl::FileDialogBackend _backend;
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QQmlComponent> _component;
 };
 
 } // namespace
 
-void qvl::serveFileSelector(ChannelMessenger *messenger, QWindow *parent)
+void qvl::serveFileSelector(ChannelMessenger *messenger, QWindow *parent, FileDialogBackend backend)
 {
     if (messenger)
-        new FileSelector(messenger, parent); // owned by the window
+        new FileSelector(messenger, parent, backend); // owned by the window
 }
 
 void FileSelectorPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar)

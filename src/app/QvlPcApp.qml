@@ -46,6 +46,9 @@ Item {
             Theme.iconsWanted = true
     }
 
+    // The file dialog where the platform has none of its own; above every other dialog.
+    FilePickerDialog {}
+
     ToastLayer {
         parent: Overlay.overlay
         anchors.fill: parent

@@ -168,6 +168,9 @@ QtObject {
         "chatBubble": "\ue0b7", "comment": "\ue0b9", "quote": "\ue244", "like": "\ue87d", "likeOff": "\ue87e",
         "star": "\ue838", "starOff": "\ue83a", "article": "\ue873", "topic": "\ue54e", "room": "\ue029",
         "receipt": "\ue8b0", "place": "\ue55f", "image": "\ue3f4", "brokenImage": "\ue3ad", "video": "\ue04b",
-        "gift": "\ue8f6", "feedEmpty": "\ue8f9", "shop": "\ue8d1", "bag": "\ue54c"
+        "gift": "\ue8f6", "feedEmpty": "\ue8f9", "shop": "\ue8d1", "bag": "\ue54c",
+        // The file picker: folders, files, the way up and the check boxes of a choice of several.
+        "folder": "\ue2c7", "file": "\ue24d", "arrowUp": "\ue5d8", "checkBox": "\ue834",
+        "checkBoxBlank": "\ue835"
     })
 }

@@ -249,12 +249,65 @@ private slots:
         QVERIFY(waitFor([&] { return picture->isVisible(); }));
         QVERIFY(picture->width() <= 260 && picture->height() <= 260);
         QCOMPARE(picture->width(), 260.0);
+        QCOMPARE(picture->height(), 130.0); // its own shape, not cut to a square
         QVERIFY(!shown(row, "imageBox"));
 
         backend.route("GET", "/img/broken.png", FakeReply::raw("not an image", "image/png"));
         const QString broken = backend.baseUrl() + "/img/broken.png";
         QQuickItem *bad = make("ImageMessageRow.qml", bubble(false, {{"mediaUrl", broken}, {"imageSource", broken}}));
         QVERIFY(waitFor([&] { return shown(bad, "imageFailed"); }));
+    }
+
+    // A picture keeps its shape within 260 by 260, and its corners are rounded into the bubble's colour
+    // (the picture's own colour shows only inside the rounded shape).
+    void picturesKeepTheirShapeWithRoundedCorners_data()
+    {
+        QTest::addColumn<int>("pictureWidth");
+        QTest::addColumn<int>("pictureHeight");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QSizeF>("shown");
+        QTest::newRow("wide, partner's") << 900 << 300 << false << QSizeF(260, 87);
+        QTest::newRow("tall, own") << 300 << 900 << true << QSizeF(87, 260);
+        QTest::newRow("square") << 520 << 520 << false << QSizeF(260, 260);
+    }
+    void picturesKeepTheirShapeWithRoundedCorners()
+    {
+        QFETCH(int, pictureWidth);
+        QFETCH(int, pictureHeight);
+        QFETCH(bool, own);
+        QFETCH(QSizeF, shown);
+        BackendFake backend;
+        QVERIFY(backend.start());
+        backend.route("GET", "/img/p.png", FakeReply::raw(pngOf(pictureWidth, pictureHeight), "image/png"));
+        const QString url = backend.baseUrl() + "/img/p.png";
+        QQuickItem *row = make("ImageMessageRow.qml", bubble(own, {{"mediaUrl", url}, {"imageSource", url}}));
+        QVERIFY(row);
+        row->setWidth(800);
+        QQuickItem *picture = ModuleHarness::findIn(row, "picture");
+        QVERIFY(waitFor([&] { return picture->isVisible() && picture->width() > 0; }));
+        QCOMPARE(picture->size(), shown);
+        QQuickItem *bubbleItem = ModuleHarness::findIn(row, "bubble");
+        QVERIFY(waitFor([&] { return qAbs(bubbleItem->width() - (shown.width() + 24)) < 0.5; }));
+
+        QImage frame;
+        QVERIFY(waitFor([&] {
+            frame = h->window->grabWindow();
+            const QPointF middle = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2));
+            return frame.pixelColor(middle.toPoint()) == QColor("#3366CC");
+        }));
+        const QColor bubbleColor = bubbleItem->property("color").value<QColor>();
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
+        };
+        const QPointF topLeft = picture->mapToScene(QPointF(0, 0));
+        const QList<QPoint> corners{topLeft.toPoint(), (topLeft + QPointF(picture->width() - 1, 0)).toPoint(),
+                                    (topLeft + QPointF(0, picture->height() - 1)).toPoint(),
+                                    (topLeft + QPointF(picture->width() - 1, picture->height() - 1)).toPoint()};
+        for (const QPoint &corner : corners)
+            QVERIFY2(near(frame.pixelColor(corner), bubbleColor), qPrintable(frame.pixelColor(corner).name()));
+        // Along the edges, away from the corners, the picture itself shows.
+        const QPoint edge = (topLeft + QPointF(picture->width() / 2, 0)).toPoint();
+        QVERIFY2(near(frame.pixelColor(edge), QColor("#3366CC")), qPrintable(frame.pixelColor(edge).name()));
     }
 
     // A picture whose answer never ends is given up near 20 MiB, and the row shows its failure.

@@ -3,6 +3,7 @@
 // box, the image viewer pages through a post's images, and the publish dialog's states; names, places and
 // texts from the server show as text, avatars and pictures only from the web, and picked pictures show.
 #include "backend_fake.h"
+#include "core/file_picker.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/feed_post_view.h"
 #include "features/feed/publish_controller.h"
@@ -13,6 +14,7 @@
 #include "shared/services/registry.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -66,9 +68,9 @@ class FeedPageTest : public QObject {
         QQuickItem *i = h->find(name);
         return i ? i->property("text").toString() : QString("<none>");
     }
-    QByteArray png(const QColor &color)
+    QByteArray png(const QColor &color, QSize size = QSize(40, 30))
     {
-        QImage img(40, 30, QImage::Format_RGB32);
+        QImage img(size, QImage::Format_RGB32);
         img.fill(color);
         QByteArray bytes;
         QBuffer b(&bytes);
@@ -275,6 +277,124 @@ private slots:
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../feed_viewer.png");
         QTest::keyClick(h->window.get(), Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !shown(h->find("viewerCounter")); }));
+    }
+
+    // A post's pictures have rounded corners in the card: the corners show the card's colour, the middle
+    // and the edges the picture (the grid's cells by 6, one picture and the video box by 8).
+    void picturesHaveRoundedCorners_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("corners");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("grid cell") << "grid" << "gridCell" << "cellCorners" << 6;
+        QTest::newRow("one picture") << "single" << "singleImage" << "singleCorners" << 8;
+        QTest::newRow("video cover") << "video" << "videoBox" << "videoCorners" << 8;
+    }
+    void picturesHaveRoundedCorners()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(QString, corners);
+        QFETCH(int, radius);
+        const QString base = fake->baseUrl();
+        fake->route("GET", "/img/wide.png", FakeReply::raw(png(Qt::darkCyan, QSize(800, 300)), "image/png"));
+        FakeJson post = FeedBackend::post(7, "图", 8);
+        if (form == "grid") {
+            post["contentUrl"] = (base + "/img/a.png," + base + "/img/b.png").toStdString();
+        } else if (form == "single") {
+            post["contentUrl"] = (base + "/img/wide.png").toStdString();
+        } else {
+            post["contentUrl"] = (base + "/v/clip.mp4").toStdString();
+            post["duration"] = 5;
+            post["coverUrl"] = (base + "/img/wide.png").toStdString();
+        }
+        feed->posts = {post};
+        Registry::find<FeedController>()->reload();
+        QVERIFY(waitFor([&] { return card(7) && all(box, card(7)).size() >= 1; }));
+        QQuickItem *c = card(7);
+        QQuickItem *b = all(box, c).first();
+        QCOMPARE(in(b, corners)->property("radius").toInt(), radius);
+        const QColor cardColor = c->property("color").value<QColor>();
+        const auto near = [](const QColor &x, const QColor &y) {
+            return qAbs(x.red() - y.red()) < 10 && qAbs(x.green() - y.green()) < 10 && qAbs(x.blue() - y.blue()) < 10;
+        };
+        // The picture has loaded when its colour (under the video's veil, darker) shows at the top edge.
+        const QColor picture = form == "video" ? QColor(0, 0x8B * 72 / 100, 0x8B * 72 / 100) : QColor(Qt::darkCyan);
+        const QPointF topLeft = b->mapToScene(QPointF(0, 0));
+        const QPoint edge = (topLeft + QPointF(b->width() / 2, 1)).toPoint();
+        QImage frame;
+        QVERIFY(waitFor([&] {
+            frame = h->window->grabWindow();
+            return near(frame.pixelColor(edge), picture);
+        }));
+        const QList<QPointF> at{{0, 0}, {b->width() - 1, 0}, {0, b->height() - 1}, {b->width() - 1, b->height() - 1}};
+        for (const QPointF &p : at) {
+            const QColor shown = frame.pixelColor((topLeft + p).toPoint());
+            QVERIFY2(near(shown, cardColor), qPrintable(shown.name() + " at " + QString::number(p.x()) + "," + QString::number(p.y())));
+        }
+        frame.save(QCoreApplication::applicationDirPath() + "/../feed_corners_" + form + ".png");
+    }
+
+    // The video box: the dark loading box without a cover or when the cover fails, the light one while it
+    // loads, none once it shows.
+    void theVideoBoxLoadingBox_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<bool>("loadingBox");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("no cover") << "" << true << true;
+        QTest::newRow("failed cover") << "/img/gone.png" << true << true;
+        QTest::newRow("cover loading") << "/img/slow.png" << true << false;
+        QTest::newRow("cover shown") << "/img/a.png" << false << false;
+    }
+    void theVideoBoxLoadingBox()
+    {
+        QFETCH(QString, cover);
+        QFETCH(bool, loadingBox);
+        QFETCH(bool, dark);
+        fake->route("GET", "/img/gone.png", FakeReply::raw("Bad Gateway", "text/plain", 502));
+        FakeReply slow = FakeReply::raw(png(Qt::darkCyan), "image/png");
+        slow.delayMs = 20000;
+        fake->route("GET", "/img/slow.png", slow);
+        FakeJson post = FeedBackend::post(8, "视频", 8);
+        post["contentUrl"] = (fake->baseUrl() + "/v/clip.mp4").toStdString();
+        post["duration"] = 5;
+        post["coverUrl"] = cover.isEmpty() ? std::string() : (fake->baseUrl() + cover).toStdString();
+        feed->posts = {post};
+        Registry::find<FeedController>()->reload();
+        QVERIFY(waitFor([&] { return card(8) && shown(in(card(8), "videoBox")); }));
+        QQuickItem *box = in(card(8), "videoLoading");
+        QVERIFY(box);
+        if (!cover.isEmpty())
+            QVERIFY(waitFor([&] { return fake->requestsTo(cover).size() == 1; }));
+        QVERIFY(waitFor([&] { return shown(box) == loadingBox && (!loadingBox || box->property("dark").toBool() == dark); }));
+        // The dark box has the video box's own dark colour; the light one does not.
+        if (loadingBox)
+            QCOMPARE(box->property("color") == in(card(8), "videoBox")->property("color"), dark);
+        QCOMPARE(in(card(8), "videoCaption")->property("text").toString(), QString("视频（PC 端不内嵌播放，点击用系统播放器打开）"));
+    }
+
+    // While topics are being searched the spinner shows instead of the chips; the answer brings the
+    // chips back and takes the spinner away.
+    void topicChipsAndTheSpinnerNeverShowTogether()
+    {
+        feed->topics.push_back({{"id", 3}, {"name", "vlog"}});
+        feed->topicDelays = {800, 800, 800, 800, 800};
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("publishText")); }));
+        QVERIFY(waitFor([&] { return shown(h->find("topicsLoading")); }));
+        QVERIFY(all("topicChip").isEmpty());
+        QVERIFY(waitFor([&] { return all("topicChip").size() == 3; }));
+        QVERIFY(!shown(h->find("topicsLoading")));
+
+        QQuickItem *search = h->find("topicSearch");
+        search->forceActiveFocus();
+        type("vlog");
+        QVERIFY(waitFor([&] { return shown(h->find("topicsLoading")); }));
+        QVERIFY(all("topicChip").isEmpty());
+        QVERIFY(waitFor([&] { return all("topicChip").size() == 1 && !shown(h->find("topicsLoading")); }));
+        QCOMPARE(all("topicChip").first()->property("label").toString(), QString("#vlog"));
     }
 
     // The publish dialog: the button follows the draft, a refusal shows in the footer, the draft outlives
@@ -492,6 +612,82 @@ private slots:
         QCOMPARE(hostile.markupShown(h->scene()), QStringList());
         QCOMPARE(HostileText::localImages(h->scene()), QStringList());
         QVERIFY(!hostile.secretOpened());
+    }
+
+    // Without a system dialog the add tile opens the application's own picker above the publish dialog: in
+    // Chinese, on the pictures folder (sub-folders first, only pictures), scrolled by the wheel; the files
+    // clicked are picked in that order and their thumbnails show. Esc picks nothing.
+    void theOwnPickerPicksPictures()
+    {
+        h->messenger.setMethodHandler("qvl/file_selector", [](const QString &, const QVariant &, ChannelResult r) {
+            r.error("dialog_unavailable", "no desktop portal on the session bus");
+        });
+        const QString folder = env->home() + "/Pictures";
+        QVERIFY(QDir().mkpath(folder + "/相册"));
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY(picture.save(folder + QString("/p%1.png").arg(i)));
+        QFile note(folder + "/notes.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+
+        h->click(h->find("feedPublish"));
+        QVERIFY(waitFor([&] { return shown(h->find("addImageTile")); }));
+        h->click(h->find("addImageTile"));
+        QQuickItem *list = nullptr;
+        QVERIFY(waitFor([&] { return (list = h->find("pickerList")) && shown(list) && list->property("count").toInt() == 31; }));
+        QCOMPARE(text("pickerTitle"), QString("选择图片"));
+        QCOMPARE(text("pickerCancel"), QString("取消"));
+        QCOMPARE(text("pickerOpen"), QString("打开"));
+        QCOMPARE(text("pickerFilter"), QString("文件类型：图片（png、jpg、jpeg、gif、webp、bmp）"));
+        QCOMPARE(QDir::fromNativeSeparators(text("pickerPath")), folder);
+        QVERIFY(!h->find("pickerOpen")->isEnabled());
+        const auto entry = [&](const QString &name) -> QQuickItem * {
+            for (QQuickItem *e : all("pickerEntry"))
+                if (e->property("name").toString() == name)
+                    return e;
+            return nullptr;
+        };
+        // Sub-folders first, then the pictures only, numbers in names compared as numbers.
+        QStringList names;
+        for (const FilePickerFolderModel::Entry &e : FilePicker::instance().entries()->entries())
+            names << e.name;
+        QStringList expected{"相册"};
+        for (int i = 1; i <= 30; ++i)
+            expected << QString("p%1.png").arg(i);
+        QCOMPARE(names, expected);
+        QVERIFY(waitFor([&] { return entry("相册") && entry("p1.png") && entry("p2.png"); }));
+        QVERIFY(entry("相册")->y() < entry("p1.png")->y());
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../file_picker.png");
+
+        // The wheel over the list scrolls it, above the publish dialog.
+        QVERIFY(wheelUntil(h->window.get(), list, [&] { return list->property("contentY").toReal() > 40; }, true, 10));
+        QVERIFY(wheelUntil(h->window.get(), list, [&] { return list->property("contentY").toReal() <= 0; }, false, 20));
+
+        QVERIFY(waitFor([&] { return entry("p3.png") != nullptr; }));
+        h->click(entry("p3.png"));
+        QVERIFY(waitFor([&] { return entry("p3.png")->property("selected").toBool(); }));
+        h->click(entry("p1.png"));
+        QVERIFY(waitFor([&] { return text("pickerCount") == "已选择 2 个"; }));
+        QVERIFY(h->find("pickerOpen")->isEnabled());
+        h->click(h->find("pickerOpen"));
+        QVERIFY(waitFor([&] { return !shown(h->find("pickerList")); }));
+        auto *publish = Registry::find<PublishController>();
+        QVERIFY(waitFor([&] { return publish->images().size() == 2; }));
+        QCOMPARE(publish->images(), (QStringList{folder + "/p3.png", folder + "/p1.png"}));
+        QVERIFY(waitFor([&] { return all("publishImage").size() == 2; }));
+        for (QQuickItem *tile : all("publishImage"))
+            for (QQuickItem *i : tile->findChildren<QQuickItem *>())
+                if (i->inherits("QQuickImage"))
+                    QVERIFY(waitFor([&] { return i->property("status").toInt() == 1; })); // Image.Ready
+
+        h->click(h->find("addImageTile"));
+        QVERIFY(waitFor([&] { return shown(h->find("pickerList")); }));
+        QTest::keyClick(h->window.get(), Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !shown(h->find("pickerList")); }));
+        QVERIFY(shown(h->find("publishText")));
+        QCOMPARE(publish->images().size(), 2);
     }
 
     // A picture picked for a post shows its thumbnail from disk: the guard lets exactly that file through.

@@ -52,8 +52,10 @@ xvfb_pid=$!
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
-# Qt's own file dialog, drawn inside the window where the run can type a path into it.
+# No desktop portal (no session bus at all): the client's own file dialog, drawn inside the window, where
+# the run types a path into its path bar.
 unset QT_QPA_PLATFORMTHEME
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
 start_backend() {
   "$backend" --port "$port" --push-interval 0 "$@" >"$work/backend.log" 2>&1 </dev/null &
@@ -170,12 +172,12 @@ wait_for 100 more_than "$lists_before" comment_lists || fail "the comments were 
 sleep 1
 shot e2e_feed_commented.png
 step "comment sent"
-# Two small pictures, picked one at a time in the file dialog: Ctrl+L opens its path field, Enter takes the file.
+# Two small pictures, picked one at a time in the file dialog: Ctrl+L selects its path bar, Enter takes the file.
 printf %s 'iVBORw0KGgoAAAANSUhEUgAAAEAAAAAwCAIAAAAuKetIAAAAQ0lEQVR42u3PQQkAAAgEsGtnB9MbxQp+hcEKLNP1WgQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQErhaTvQ0P4GqCKQAAAABJRU5ErkJggg==' | base64 -d >"$work/a.png"
 printf %s 'iVBORw0KGgoAAAANSUhEUgAAAEAAAAAwCAIAAAAuKetIAAAAQ0lEQVR42u3PQQkAAAgEsGtmROsZxwp+hcEKLNXzWgQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQErhaxuMkeUsAmGAAAAABJRU5ErkJggg==' | base64 -d >"$work/b.png"
 pick_image() { # <picture> <the add tile's x> <the picture's colour>
   "$tool" click "Quorvel PC" "$2" 404 # 添加图片
-  wait_for 150 pixel_is 700 282 ffffff || fail "no file dialog" # its white path bar
+  wait_for 150 pixel_is 300 600 142536 || fail "no file dialog" # its side column, left of the publish dialog
   "$tool" key "Quorvel PC" l ctrl
   sleep 0.3
   "$tool" type "Quorvel PC" "$work/$1"

@@ -1,5 +1,5 @@
 // The plug-ins that the module does not use: the unsupported ones answer every call with a clear error, and
-// the file selector checks its arguments before it opens Qt's file dialog and answers with what was chosen.
+// the file selector checks its arguments before it opens a file dialog and answers with what was chosen.
 // The window control keeps a window the user closed closed.
 #include "emoji_picker_plugin.h"
 #include "fake_messenger.h"
@@ -140,14 +140,15 @@ private slots:
     }
 
     // The dialog opens with the request's settings; a chosen file is answered as its path, a cancel as
-    // nothing, each call exactly once.
+    // nothing, each call exactly once. This is the Windows path (Qt Quick Dialogs, there the system's
+    // dialog), run here with Qt's own dialog; Linux asks the desktop portal (portal_file_chooser_test).
     void fileSelectorAnswersWithTheChoice()
     {
         FakeMessenger messenger;
         QQuickWindow window;
         window.resize(800, 600);
         window.show();
-        qvl::serveFileSelector(&messenger, &window);
+        qvl::serveFileSelector(&messenger, &window, qvl::FileDialogBackend::quickDialogs);
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("a.pdf")));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,7 +1,8 @@
 import QtQuick
 import Quorvel
 
-// A gift: its icon (the gift symbol when it has none or it fails), "送出 玫瑰 ×2" and the remark.
+// A gift: its icon with rounded corners (the gift symbol when it has none or it fails), "送出 玫瑰 ×2"
+// and the remark.
 MessageBubbleRow {
     id: row
     objectName: "giftRow"
@@ -37,6 +38,12 @@ MessageBubbleRow {
                 sourceSize.width: 56
                 sourceSize.height: 56
                 visible: status === Image.Ready
+                RoundedCorners {
+                    objectName: "giftIconCorners"
+                    anchors.fill: parent
+                    radius: 6
+                    backdrop: row.isOwn ? Theme.bubbleOwn : Theme.bubbleOther
+                }
             }
         }
         Column {

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Quorvel
 
-// An image message: the picture within 260 by 260; a box with a spinner while it loads and with a broken
-// image when it fails; "[图片]" when the content has no address.
+// An image message: the picture within 260 by 260 in its own shape, corners rounded; a box with a spinner
+// while it loads and with a broken image when it fails; "[图片]" when the content has no address.
 MessageBubbleRow {
     id: row
     objectName: "imageRow"
@@ -59,16 +59,25 @@ MessageBubbleRow {
             Text { textFormat: Text.PlainText; text: "图片加载失败"; color: row.secondaryColor; font.pixelSize: 12 }
         }
     }
+    // The picture keeps its shape: scaled down to fit 260 by 260 (and the bubble), its corners rounded.
     Image {
         id: picture
         objectName: "picture"
+        readonly property real fit: implicitWidth > 0 && implicitHeight > 0
+            ? Math.min(1, Math.min(260, row.bodyMaxWidth) / implicitWidth, 260 / implicitHeight) : 1
         visible: status === Image.Ready
         source: row.imageSource
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: 260
         sourceSize.height: 260
-        width: Math.min(260, implicitWidth)
-        height: Math.min(260, implicitHeight)
+        width: Math.round(implicitWidth * fit)
+        height: Math.round(implicitHeight * fit)
+        RoundedCorners {
+            objectName: "pictureCorners"
+            anchors.fill: parent
+            radius: 8
+            backdrop: row.isOwn ? Theme.bubbleOwn : Theme.bubbleOther
+        }
     }
 }

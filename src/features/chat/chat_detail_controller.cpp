@@ -1,5 +1,6 @@
 #include "chat_detail_controller.h"
 
+#include "core/file_picker.h"
 #include "core/session_bootstrap.h"
 #include "features/chat/chat_tip_rules.h"
 #include "features/chat/conversation_display.h"
@@ -15,7 +16,6 @@
 #include "shared/api/user_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
-#include "shared/services/platform_channel.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -753,7 +753,7 @@ QCoro::Task<void> ChatDetailController::pickAndSendMediaTask(QString kind)
     try {
         const QVariantMap arguments{{QStringLiteral("title"), kindText(kind, "选择图片", "选择视频", "选择音频文件")},
                                     {QStringLiteral("extensions"), extensions}};
-        picked = co_await PlatformChannel::call(QStringLiteral("qvl/file_selector"), QStringLiteral("openFile"), arguments);
+        picked = co_await FilePicker::open(QStringLiteral("openFile"), arguments);
     } catch (const std::exception &e) {
         if (self)
             setError(QStringLiteral("打开文件选择器失败：") + whatOf(e));

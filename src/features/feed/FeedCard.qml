@@ -137,6 +137,7 @@ Rectangle {
             visible: card.post.mediaForm !== FeedMedia.FormNone
             post: card.post
             maxHeight: FeedMedia.cardMaxHeight
+            backdrop: card.color
             onViewRequested: (urls, index) => card.imageRequested(urls, index)
         }
 

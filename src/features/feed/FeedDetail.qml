@@ -88,6 +88,7 @@ Item {
                     visible: detail.post.mediaForm !== FeedMedia.FormNone
                     post: detail.post
                     maxHeight: FeedMedia.detailMaxHeight
+                    backdrop: Theme.background
                     onViewRequested: (urls, index) => detail.imageRequested(urls, index)
                 }
                 Text {

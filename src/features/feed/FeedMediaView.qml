@@ -8,6 +8,8 @@ Item {
     id: media
     required property feedPost post
     required property real maxHeight
+    // The colour around the view: the pictures' corners are rounded by covering them with it.
+    property color backdrop: Theme.background
     signal viewRequested(var urls, int index)
 
     readonly property int form: post.mediaForm
@@ -81,6 +83,7 @@ Item {
         }
         LoadingBox { anchors.fill: parent; visible: singleImage.status === Image.Loading }
         EmptyBox { anchors.fill: parent; visible: singleImage.status === Image.Error; text: FeedMedia.imageFailedText }
+        RoundedCorners { objectName: "singleCorners"; anchors.fill: parent; radius: 8; backdrop: media.backdrop }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
@@ -119,6 +122,7 @@ Item {
             }
             LoadingBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Loading }
             EmptyBox { anchors.fill: parent; radius: 6; visible: cellImage.status === Image.Error }
+            RoundedCorners { objectName: "cellCorners"; anchors.fill: parent; radius: 6; backdrop: media.backdrop }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -128,6 +132,7 @@ Item {
     }
 
     // The video box: the cover, a veil, a play icon and the caption; a click opens the address outside.
+    // Without a cover, or when it fails, the dark loading box; while it loads, the light one.
     Rectangle {
         objectName: "videoBox"
         visible: media.form === FeedMedia.FormVideo
@@ -145,7 +150,12 @@ Item {
             sourceSize.width: Math.max(1, Math.ceil(media.width))
             sourceSize.height: FeedMedia.videoHeight
         }
-        LoadingBox { anchors.fill: parent; visible: cover.status === Image.Loading }
+        LoadingBox {
+            objectName: "videoLoading"
+            anchors.fill: parent
+            visible: cover.status !== Image.Ready
+            dark: cover.status !== Image.Loading
+        }
         Rectangle { anchors.fill: parent; color: Theme.feedVeil; radius: 8 }
         Text {
             textFormat: Text.PlainText
@@ -165,6 +175,7 @@ Item {
             font.pixelSize: 12
             color: Theme.textOnSurface
         }
+        RoundedCorners { objectName: "videoCorners"; anchors.fill: parent; radius: 8; backdrop: media.backdrop }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor

@@ -266,13 +266,17 @@ Popup {
                         color: Theme.textSecondary
                     }
                 }
+                // While a search runs its spinner stands in for the chips; the answer brings them back.
                 BusyIndicator {
+                    objectName: "topicsLoading"
                     visible: dialog.controller ? dialog.controller.topicsLoading : false
                     running: visible
                     Layout.preferredWidth: 20
                     Layout.preferredHeight: 20
                 }
                 Flow {
+                    objectName: "topicResults"
+                    visible: dialog.controller ? !dialog.controller.topicsLoading : false
                     Layout.fillWidth: true
                     spacing: 8
                     Repeater {

@@ -1,12 +1,12 @@
 #include "features/feed/publish_controller.h"
 
+#include "core/file_picker.h"
 #include "core/qml_url_guard.h"
 #include "core/session_bootstrap.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/publish_rules.h"
 #include "features/mine/mine_controller.h"
 #include "shared/api/dynamic_api.h"
-#include "shared/services/platform_channel.h"
 #include "shared/services/registry.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
@@ -116,7 +116,7 @@ QCoro::Task<void> PublishController::pickImages()
         QVariantMap args;
         args.insert(QStringLiteral("title"), QStringLiteral("选择图片"));
         args.insert(QStringLiteral("type"), QStringLiteral("image"));
-        const QVariant answer = co_await PlatformChannel::call(QStringLiteral("qvl/file_selector"), QStringLiteral("openFiles"), args);
+        const QVariant answer = co_await FilePicker::open(QStringLiteral("openFiles"), args);
         if (!self)
             co_return;
         addImages(answer.toStringList());
