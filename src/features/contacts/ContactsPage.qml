@@ -9,11 +9,11 @@ Item {
     id: page
     objectName: "contactsPage"
     property var labels: []
-    readonly property ContactsController controller: SocialControllers.contacts()
+    required property ContactsController controller
     readonly property bool spinning: controller.loading && controller.contactCount === 0
 
     signal friendRequestsRequested()
-    onFriendRequestsRequested: requestsDialog.openFor(SocialControllers.openFriendRequests())
+    onFriendRequestsRequested: requestsDialog.openFor(ContactsControllers.openFriendRequests())
 
     FriendRequestsDialog {
         id: requestsDialog
@@ -109,7 +109,7 @@ Item {
                         objectName: "contactsRefresh"
                         iconName: "refresh"
                         tip: "刷新"
-                        onClicked: page.controller.refresh()
+                        onClicked: page.controller.reload()
                     }
                 }
                 Item {
@@ -130,7 +130,7 @@ Item {
                         visible: !page.spinning && page.controller.error !== ""
                         text: page.controller.error
                         buttonText: "重试"
-                        onActivated: page.controller.refresh()
+                        onActivated: page.controller.reload()
                     }
                     ContactsHint {
                         objectName: "contactsEmpty"
@@ -274,7 +274,7 @@ Item {
                             objectName: "paneProfile"
                             text: "查看主页"
                             enabled: page.controller.selectedUserId >= 1
-                            onClicked: ProfileCards.showProfileDialog(page.controller.selectedUserId)
+                            onClicked: OpenerService.openProfileCard(page.controller.selectedUserId)
                         }
                         SocialButton {
                             objectName: "paneUnblock"

@@ -12,7 +12,7 @@ Item {
     property real radius: 18
     implicitWidth: radius * 2
     implicitHeight: radius * 2
-    readonly property string address: SocialControllers.imageAddress(source)
+    readonly property string address: ContactsControllers.imageAddress(source)
 
     Rectangle {
         anchors.fill: parent

@@ -180,7 +180,7 @@ Item {
                     Button {
                         objectName: "commentsRetry"
                         text: "重试"
-                        onClicked: detail.feed.refreshComments()
+                        onClicked: detail.feed.reloadComments()
                     }
                 }
             }

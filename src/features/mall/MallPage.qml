@@ -8,13 +8,12 @@ import Quorvel
 Rectangle {
     id: page
     objectName: "mallPage"
-    // Set by whoever opened the page; the page's own controller otherwise.
-    property MallController controller: MallPages.open()
+    // Handed by whoever opens the page.
+    required property MallController controller
     signal back()
 
     color: Theme.background
     focus: true
-    Component.onDestruction: MallPages.close(controller)
     Keys.onEscapePressed: page.back()
 
     function openDetail(row) {
@@ -198,7 +197,7 @@ Rectangle {
                     anchors.topMargin: 12
                     visible: !page.controller.loading && page.controller.productCount === 0 && page.controller.error !== ""
                     text: "重试"
-                    onClicked: page.controller.reloadProducts()
+                    onClicked: page.controller.reload()
                 }
 
                 GridView {
@@ -244,7 +243,7 @@ Rectangle {
                             flat: true
                             text: page.controller.loadingMore ? "加载中…" : "加载更多"
                             enabled: !page.controller.loadingMore
-                            onClicked: page.controller.requestMore()
+                            onClicked: page.controller.loadMore()
                         }
                     }
                 }

@@ -9,7 +9,7 @@ Item {
     id: page
     objectName: "noticePage"
     property var labels: []
-    readonly property NoticeController controller: NoticeCenter.controller()
+    required property NoticeController controller
 
     RowLayout {
         anchors.fill: parent
@@ -112,7 +112,7 @@ Item {
                     background: Rectangle { radius: 6; color: refresh.hovered ? Theme.hover : "transparent" }
                     ToolTip.visible: hovered
                     ToolTip.text: "刷新"
-                    onClicked: page.controller.refresh()
+                    onClicked: page.controller.reload()
                 }
             }
             Rectangle {
@@ -142,7 +142,7 @@ Item {
                     anchors.centerIn: parent
                     text: page.controller.error
                     buttonText: "重试"
-                    onButtonClicked: page.controller.reload()
+                    onButtonClicked: page.controller.retry()
                 }
                 NoticeHint {
                     objectName: "noticeEmpty"
@@ -163,7 +163,7 @@ Item {
                     onContentYChanged: {
                         if (page.controller.hasMore && contentHeight > height
                                 && contentY >= contentHeight - height - 200 + originY)
-                            page.controller.nextPage()
+                            page.controller.loadMore()
                     }
                     delegate: NoticeRow {
                         width: list.width
@@ -179,7 +179,7 @@ Item {
                             anchors.centerIn: parent
                             text: "加载更多"
                             flat: true
-                            onClicked: page.controller.nextPage()
+                            onClicked: page.controller.loadMore()
                             contentItem: Text {
                                 textFormat: Text.PlainText
                                 text: more.text
