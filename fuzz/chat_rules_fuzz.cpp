@@ -12,8 +12,8 @@
 #include "features/chat/quote_rules.h"
 #include "features/chat/unread_count.h"
 #include "features/chat/ws_message_mapper.h"
-#include "features/contacts/presence_update.h"
-#include "features/mine/asset_display.h"
+#include "shared/models/presence_update.h"
+#include "shared/models/asset_display.h"
 #include "shared/models/session_user.h"
 #include "shared/services/ws_message.h"
 

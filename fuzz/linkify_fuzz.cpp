@@ -1,6 +1,6 @@
 // Link detection on any text: the split rejoins to the text, every link may be opened and is a whole
 // address, trimming is settled, and the rich text carries no markup of the text's own.
-#include "features/chat/linkify.h"
+#include "shared/utils/linkify.h"
 
 #include <QRegularExpression>
 #include <cstdint>

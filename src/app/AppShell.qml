@@ -92,11 +92,27 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             property int index: shell.shellState.tabs.currentIndex
-            // The page of the current tab; a tab without a page shows an empty area.
+            // The page of the current tab, handed the tab labels and its controller; a tab without a page
+            // shows an empty area.
             SafeLoader {
+                id: tabView
                 anchors.fill: parent
-                source: shell.shellState.tabs.currentPage
-                properties: ({ labels: shell.shellState.tabs.labels })
+                autoLoad: false
+                function show() {
+                    const page = shell.shellState.tabs.currentPage
+                    if (String(page) === String(source))
+                        return
+                    const controller = shell.shellState.tabs.currentController()
+                    properties = controller ? { labels: shell.shellState.tabs.labels, controller: controller }
+                                            : { labels: shell.shellState.tabs.labels }
+                    source = page
+                    load()
+                }
+                Component.onCompleted: show()
+                Connections {
+                    target: shell.shellState.tabs
+                    function onCurrentChanged() { tabView.show() }
+                }
             }
         }
     }
@@ -107,7 +123,7 @@ FocusScope {
     }
     Connections {
         target: ProfileCards
-        function onOpenRequested(userId) { profileCard.openFor(SocialControllers.profile()) }
+        function onOpenRequested(userId) { profileCard.openFor(ProfileCards.controller()) }
     }
 
     // Ctrl+F and the rail's search button: the global search over the shell.

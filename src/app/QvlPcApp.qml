@@ -19,8 +19,11 @@ Item {
         anchors.fill: parent
         focus: true
         autoLoad: false
-        // Replace-all navigation rebuilds the route, even when its name stays.
+        // Replace-all navigation rebuilds the route, even when its name stays. A route's page is handed its
+        // controller.
         function rebuild() {
+            const controller = RouteControllers.of(Navigator.route)
+            properties = controller ? { controller: controller } : {}
             source = Navigator.viewUrl(Navigator.route)
             load()
         }

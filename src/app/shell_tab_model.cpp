@@ -1,8 +1,32 @@
 #include "shell_tab_model.h"
 
+#include "core/badge_text.h"
+#include "features/chat/chat_controllers.h"
+#include "features/contacts/contacts_controllers.h"
+#include "features/feed/feed_controllers.h"
+#include "features/mine/mine_controller.h"
+#include "features/notice/notice_center.h"
+#include "features/settings/about_panel_state.h"
+#include "shared/services/registry.h"
 #include "shell_tabs.h"
 
+#include <QJSEngine>
+
 namespace qvl {
+
+namespace {
+QObject *feedController() { return FeedControllers::create(nullptr, nullptr)->feed(); }
+QObject *chatController() { return ChatControllers::create(nullptr, nullptr)->list(); }
+QObject *contactsController() { return ContactsControllers::instance().contacts(); }
+QObject *mineController() { return MineControllers::create(nullptr, nullptr)->mine(); }
+QObject *noticeController() { return NoticeCenter::instance().controller(); }
+QObject *settingsController()
+{
+    auto *about = Registry::findOrPut<AboutPanelState>();
+    QJSEngine::setObjectOwnership(about, QJSEngine::CppOwnership);
+    return about;
+}
+} // namespace
 
 QList<ShellTab> ShellTabModel::table()
 {
@@ -14,12 +38,16 @@ QList<ShellTab> ShellTabModel::table()
     const QUrl mine(QStringLiteral("qrc:/qt/qml/Quorvel/features/mine/MinePage.qml"));
     const QUrl feed(QStringLiteral("qrc:/qt/qml/Quorvel/features/feed/FeedPage.qml"));
     return {
-        {0, QStringLiteral("首页"), QStringLiteral("home"), QStringLiteral("home"), feed, {}, {}, false},
-        {1, QStringLiteral("聊天"), QStringLiteral("chat"), QStringLiteral("chat"), chat, K::ChatUnread, {}, false},
-        {2, QStringLiteral("通讯录"), QStringLiteral("contacts"), QStringLiteral("contacts"), contacts, {}, {}, false},
-        {3, QStringLiteral("我的"), QStringLiteral("person"), QStringLiteral("person"), mine, {}, {}, false},
-        {4, QStringLiteral("通知"), QStringLiteral("bell"), QStringLiteral("bell"), notices, K::NoticeUnread, {}, false},
-        {5, QStringLiteral("设置"), QStringLiteral("settings"), QStringLiteral("settings"), settings, {}, {}, false},
+        {0, QStringLiteral("首页"), QStringLiteral("home"), QStringLiteral("home"), feed, {}, {}, false, feedController},
+        {1, QStringLiteral("聊天"), QStringLiteral("chat"), QStringLiteral("chat"), chat, K::ChatUnread, {}, false,
+         chatController},
+        {2, QStringLiteral("通讯录"), QStringLiteral("contacts"), QStringLiteral("contacts"), contacts, {}, {}, false,
+         contactsController},
+        {3, QStringLiteral("我的"), QStringLiteral("person"), QStringLiteral("person"), mine, {}, {}, false, mineController},
+        {4, QStringLiteral("通知"), QStringLiteral("bell"), QStringLiteral("bell"), notices, K::NoticeUnread, {}, false,
+         noticeController},
+        {5, QStringLiteral("设置"), QStringLiteral("settings"), QStringLiteral("settings"), settings, {}, {}, false,
+         settingsController},
     };
 }
 
@@ -31,14 +59,7 @@ QStringList ShellTabModel::tabLabels()
     return labels;
 }
 
-QString ShellTabModel::badgeText(qint64 count)
-{
-    if (count < 1)
-        return {};
-    if (count > 99)
-        return QStringLiteral("99+");
-    return QString::number(count);
-}
+QString ShellTabModel::badgeText(qint64 count) { return BadgeText::of(count); }
 
 QString ShellTabModel::titleFor(int index)
 {
@@ -70,6 +91,12 @@ QUrl ShellTabModel::currentPage() const
 {
     const ShellTab *tab = find(currentIndex());
     return tab ? tab->page : QUrl();
+}
+
+QObject *ShellTabModel::currentController() const
+{
+    const ShellTab *tab = find(currentIndex());
+    return tab && tab->controller ? tab->controller() : nullptr;
 }
 
 void ShellTabModel::select(int index)

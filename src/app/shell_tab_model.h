@@ -12,6 +12,8 @@
 #include <optional>
 #include <qqmlintegration.h>
 
+class QObject;
+
 namespace qvl {
 
 class ShellTabs;
@@ -27,6 +29,8 @@ struct ShellTab {
     std::optional<BadgeService::Kind> badgeKind;
     QString badge;
     bool selected = false;
+    // What the page is handed as its controller: the feature's registered one, else one made now.
+    QObject *(*controller)() = nullptr;
 };
 
 class ShellTabModel : public ListModel<ShellTab, int> {
@@ -54,6 +58,8 @@ public:
     QUrl currentPage() const;
     QStringList labels() const { return tabLabels(); }
     Q_INVOKABLE void select(int index);
+    // The controller of the current tab's page (found or made now); null for a tab without a page.
+    Q_INVOKABLE QObject *currentController() const;
 
 signals:
     void currentChanged();

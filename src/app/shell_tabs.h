@@ -15,7 +15,8 @@ class ShellTabs : public QObject {
     QML_UNCREATABLE("registered at start-up")
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
 public:
-    // Answers the tab requests of the features (ShellTabRequests) while it lives.
+    // Answers the tab requests of the features (ShellTabRequests) and what they open in another tab
+    // (OpenerService) while it lives.
     explicit ShellTabs(int index = 0, QObject *parent = nullptr);
 
     static ShellTabs &to();

@@ -1,10 +1,10 @@
 #include "link_text_support.h"
 
 #include "core/text_bounds.h"
-#include "linkify.h" // features/chat/linkify.h, built with the bottom layer
 #include "shared/services/network_error_text.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/toast.h"
+#include "shared/utils/linkify.h"
 #include "shared/utils/log.h"
 
 #include <QClipboard>

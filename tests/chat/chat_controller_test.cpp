@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(c->unreadTotal(), total);
         QCOMPARE(BadgeService::to().count(BadgeService::Kind::ChatUnread), total);
         QVERIFY(waitFor([&] { return tabs.index(1).data(ShellTabModel::BadgeRole).toString() == badge; }));
-        c->refresh();
+        c->reload();
         QVERIFY(waitFor([&] { return c->unreadTotal() == 130; }));
     }
 
@@ -521,7 +521,7 @@ private slots:
         QVERIFY(c);
         LogCapture log;
         im->listFailure = failure;
-        c->refresh();
+        c->reload();
         QVERIFY(waitFor([&] { return !c->error().isEmpty(); }));
         QVERIFY2(c->error().startsWith(errorStart), qPrintable(c->error()));
         QCOMPARE(c->list().count(), 3);
@@ -531,7 +531,7 @@ private slots:
         QVERIFY(log.contains("⚠️ [ChatController] "));
         im->listFailure = FakeConversations::ListFailure::none;
         im->setConversations({});
-        c->refresh();
+        c->reload();
         QVERIFY(waitFor([&] { return c->error().isEmpty(); }));
         QCOMPARE(c->list().count(), 0); // an empty page is an answer
         QCOMPARE(c->listState(), ChatController::ListState::Empty);
@@ -559,10 +559,10 @@ private slots:
         ChatController *c = startController(3);
         QVERIFY(c);
         im->listDelays = {400, 0};
-        c->refresh(); // slow, answers with the three
+        c->reload(); // slow, answers with the three
         QVERIFY(waitFor([&] { return im->listRequests() == 2; }));
         im->setConversations({FakeConversations::single(kSelf, 4, "后来的", 1)});
-        c->refresh(); // quick, answers with one
+        c->reload(); // quick, answers with one
         QVERIFY(waitFor([&] { return c->list().count() == 1; }));
         QTest::qWait(600); // the slow answer arrives now and is dropped
         QCOMPARE(idsOf(c->list()), QStringList{"1_4"});

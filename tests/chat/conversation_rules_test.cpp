@@ -1,13 +1,13 @@
 // Protects the conversation rules: display names, calendar-day time labels (also across a clock change),
 // previews, unread badges, one-to-one ids, the unread total of an event, stale results and chat tips.
-#include "zone_scope.h"
 #include "features/chat/chat_tip_rules.h"
 #include "features/chat/conversation_display.h"
-#include "features/chat/conversation_id.h"
 #include "features/chat/conversation_race.h"
 #include "features/chat/unread_count.h"
+#include "shared/models/conversation_id.h"
 #include "shared/utils/clock.h"
 #include "test_env.h"
+#include "zone_scope.h"
 
 #include <QGuiApplication>
 #include <QTest>

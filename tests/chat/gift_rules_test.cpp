@@ -2,7 +2,7 @@
 // content of a gift message and its read-back (receipts and catalogue), the bubble line, and the points
 // balance read from the balance answer.
 #include "features/chat/gift_rules.h"
-#include "features/mine/asset_display.h"
+#include "shared/models/asset_display.h"
 #include "test_env.h"
 
 #include <QGuiApplication>

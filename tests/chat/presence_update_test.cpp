@@ -1,6 +1,6 @@
 // Protects presence: how a FRIEND_PRESENCE event's data is read, and that applying it changes exactly the
 // contacts and one-to-one conversations of that user whose state differs (never a group).
-#include "features/contacts/presence_update.h"
+#include "shared/models/presence_update.h"
 #include "shared/services/ws_message.h"
 #include "test_env.h"
 

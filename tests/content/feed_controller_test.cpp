@@ -384,7 +384,7 @@ private slots:
         QVERIFY(start());
         auto tester = attachModelTester(c->comments());
         c->openPost(1);
-        c->refreshComments();
+        c->reloadComments();
         QVERIFY(waitFor([&] { return c->comments()->count() == 3; }));
         c->replyToComment(replyId);
         QCOMPARE(c->hasReplyTo(), replyId != 0);
@@ -431,10 +431,10 @@ private slots:
         QVERIFY(start());
         feed->delays["/app/dynamic/commentList"] = 250;
         c->openPost(1);
-        c->refreshComments();
+        c->reloadComments();
         feed->delays.clear();
         c->openPost(2);
-        c->refreshComments();
+        c->reloadComments();
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/commentList").size() == 2 && !c->commentsLoading(); }));
         QTest::qWait(350);
         QCOMPARE(c->comments()->count(), 2);

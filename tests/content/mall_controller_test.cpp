@@ -112,12 +112,12 @@ private slots:
         QVERIFY(!QUrlQuery(first.query).hasQueryItem("categoryId"));
         // The default address is chosen.
         QCOMPARE(mall->selectedAddress()->name, std::optional<QString>("李四"));
-        QCoro::waitFor(mall->loadMore());
+        QCoro::waitFor(mall->loadNextPage());
         QCOMPARE(mall->productModel()->count(), 40);
-        QCoro::waitFor(mall->loadMore());
+        QCoro::waitFor(mall->loadNextPage());
         QCOMPARE(mall->productModel()->count(), 48);
         QVERIFY(!mall->hasMore());
-        QCoro::waitFor(mall->loadMore()); // nothing more is asked for
+        QCoro::waitFor(mall->loadNextPage()); // nothing more is asked for
         QCOMPARE(sent("/app/product/productList"), 3);
         QCOMPARE(mall->page(), 3);
 
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(sidebar.take(), QStringList({QString("changed 0 [%1]").arg(selected), QString("changed 1 [%1]").arg(selected)}));
         // The grid is replaced once; further pages only insert.
         QCOMPARE(grid.take(), QStringList({"reset"}));
-        QCoro::waitFor(mall->loadMore());
+        QCoro::waitFor(mall->loadNextPage());
         QCOMPARE(grid.take(), QStringList({"insert 20-39"}));
     }
 

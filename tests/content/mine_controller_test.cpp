@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(mine->itemModel()->count(), 10);
         QVERIFY(mine->hasMore());
         QCOMPARE(lastQuery("/app/dynamic/myList", "type"), QString("1"));
-        QCoro::waitFor(mine->loadMore());
-        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadNextPage());
+        QCoro::waitFor(mine->loadNextPage());
         QCOMPARE(mine->itemModel()->count(), 25);
         QVERIFY(!mine->hasMore());
         QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("3"));
@@ -135,7 +135,7 @@ private slots:
     {
         open();
         QCoro::waitFor(mine->switchTab(MineController::Collect));
-        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadNextPage());
         QCOMPARE(mine->itemModel()->count(), 20);
         QCoro::waitFor(mine->switchTab(MineController::Liked));
         QCOMPARE(mine->itemModel()->count(), 3);
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(mine->itemModel()->count(), 20);
         QVERIFY(mine->hasMore());
         QCOMPARE(mine->page(), 3);
-        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadNextPage());
         QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("3"));
         // Page 3 is empty: the paging ends without a change.
         QVERIFY(!mine->hasMore());
@@ -159,7 +159,7 @@ private slots:
         shop->addPosts(1, 10, 1, true);
         shop->addPosts(1, 10, 1, true); // page 2 repeats page 1
         open();
-        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadNextPage());
         QVERIFY(!mine->hasMore());
         QCOMPARE(mine->itemModel()->count(), 10);
     }
@@ -261,7 +261,7 @@ private slots:
             p[key] = before;
         shop->refuseFlags = refused;
         open();
-        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadNextPage());
         QCOMPARE(mine->itemModel()->count(), 20);
         const int lists = sent("/app/dynamic/myList");
         action == "like" ? mine->likePost(13) : mine->collectPost(13);
@@ -282,7 +282,7 @@ private slots:
             if (p["id"] == 13)
                 QCOMPARE(p[key].get<bool>(), now);
         // Further pages carry on from the reloaded first page.
-        QCoro::waitFor(mine->loadMore());
+        QCoro::waitFor(mine->loadNextPage());
         QCOMPARE(lastQuery("/app/dynamic/myList", "pageNum"), QString("2"));
         QCOMPARE(mine->itemModel()->count(), 20);
         const QList<DynamicItem> shown = mine->items();

@@ -1,6 +1,6 @@
 // Protects link detection in user texts: the split, the trimming of trailing marks, which links may be
 // opened, and the escaping of the rich text built from a split.
-#include "features/chat/linkify.h"
+#include "shared/utils/linkify.h"
 #include "test_env.h"
 
 #include <QGuiApplication>

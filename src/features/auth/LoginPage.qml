@@ -7,7 +7,8 @@ import Quorvel
 Item {
     id: page
     objectName: "loginPage"
-    readonly property QrLoginController qr: AuthControllers.qrLogin()
+    // Handed by the root view, as every page is handed its controller.
+    required property QrLoginController controller
 
     Flickable {
         anchors.fill: parent
@@ -66,14 +67,14 @@ Item {
 
                     QrBox {
                         Layout.alignment: Qt.AlignHCenter
-                        controller: page.qr
+                        controller: page.controller
                     }
 
                     // The status line.
                     Item {
                         Layout.fillWidth: true
                         implicitHeight: 28
-                        readonly property int s: page.qr.status
+                        readonly property int s: page.controller.status
                         Text {
                             objectName: "qrStatusLine"
                             textFormat: Text.PlainText
@@ -81,7 +82,7 @@ Item {
                             visible: text !== ""
                             color: Theme.textSecondary
                             font.pixelSize: 13
-                            text: QrLoginDisplay.statusLine(parent.s, page.qr.remainText)
+                            text: QrLoginDisplay.statusLine(parent.s, page.controller.remainText)
                         }
                         Loader {
                             anchors.centerIn: parent
@@ -91,7 +92,7 @@ Item {
                                 flat: true
                                 iconName: "refresh"
                                 text: "刷新二维码"
-                                onClicked: page.qr.renew()
+                                onClicked: page.controller.renew()
                             }
                         }
                     }
@@ -99,7 +100,7 @@ Item {
                     // The error block, built while there is an error.
                     Loader {
                         Layout.fillWidth: true
-                        active: page.qr.errorText !== ""
+                        active: page.controller.errorText !== ""
                         visible: active
                         sourceComponent: ColumnLayout {
                             objectName: "qrError"
@@ -111,7 +112,7 @@ Item {
                                 Text {
                                     objectName: "qrErrorText"
                                     textFormat: Text.PlainText
-                                    text: page.qr.errorText
+                                    text: page.controller.errorText
                                     color: Theme.errorText
                                     font.pixelSize: 13
                                     wrapMode: Text.Wrap
@@ -122,8 +123,8 @@ Item {
                                 objectName: "qrDiagnostic"
                                 textFormat: TextEdit.PlainText
                                 Layout.fillWidth: true
-                                visible: page.qr.diagnostic !== ""
-                                text: "诊断：" + page.qr.diagnostic
+                                visible: page.controller.diagnostic !== ""
+                                text: "诊断：" + page.controller.diagnostic
                                 readOnly: true
                                 selectByMouse: true
                                 wrapMode: TextEdit.Wrap

@@ -9,8 +9,8 @@ Item {
     id: page
     objectName: "chatPage"
     property list<string> labels
+    required property ChatController controller
     property ChatPageState state_: ChatPageState {}
-    readonly property ChatController chat: state_.chat
     // The conversation the menu was opened on.
     property string menuId: ""
     property string menuName: ""
@@ -78,13 +78,13 @@ Item {
                         objectName: "refreshConversations"
                         iconName: "refresh"
                         tip: "刷新"
-                        onClicked: page.chat.refresh()
+                        onClicked: page.controller.reload()
                     }
                 }
 
                 Rectangle {
                     objectName: "listBanner"
-                    visible: !page.chat.wsReady
+                    visible: !page.controller.wsReady
                     Layout.fillWidth: true
                     implicitHeight: 28
                     color: Theme.warning
@@ -106,7 +106,7 @@ Item {
                     Keys.onPressed: (event) => {
                         const id = page.filter.conversationForKey(event.key, event.isAutoRepeat)
                         if (id !== "") {
-                            page.chat.selectById(id)
+                            page.controller.selectById(id)
                             event.accepted = true
                         }
                     }
@@ -117,23 +117,23 @@ Item {
                         anchors.centerIn: parent
                         width: 32
                         height: 32
-                        visible: page.chat.listState === ChatController.Loading
+                        visible: page.controller.listState === ChatController.Loading
                         running: visible
                     }
                     EmptyState {
                         objectName: "conversationsError"
                         anchors.centerIn: parent
-                        visible: page.chat.listState === ChatController.Error
+                        visible: page.controller.listState === ChatController.Error
                         iconName: "cloudOff"
-                        text: page.chat.error
+                        text: page.controller.error
                         actionText: "重试"
-                        onAction: page.chat.refresh()
+                        onAction: page.controller.reload()
                     }
                     EmptyState {
                         objectName: "conversationsEmpty"
                         anchors.centerIn: parent
-                        visible: page.chat.listState !== ChatController.Loading
-                                 && page.chat.listState !== ChatController.Error && page.filter.count === 0
+                        visible: page.controller.listState !== ChatController.Loading
+                                 && page.controller.listState !== ChatController.Error && page.filter.count === 0
                         iconName: "chatBubble"
                         text: page.filter.query !== "" ? "没有匹配的会话" : "暂无会话\n去通讯录找个朋友聊聊吧"
                     }
@@ -141,8 +141,8 @@ Item {
                         id: conversationList
                         objectName: "conversationList"
                         anchors.fill: parent
-                        visible: page.filter.count > 0 && page.chat.listState !== ChatController.Loading
-                                 && page.chat.listState !== ChatController.Error
+                        visible: page.filter.count > 0 && page.controller.listState !== ChatController.Loading
+                                 && page.controller.listState !== ChatController.Error
                         clip: true
                         reuseItems: true
                         model: page.filter
@@ -151,7 +151,7 @@ Item {
                             width: conversationList.width
                             onChosen: (id) => {
                                 listArea.forceActiveFocus()
-                                page.chat.selectById(id)
+                                page.controller.selectById(id)
                             }
                             onMenuRequested: (id, name, pinned, muted, at) => page.openConversationMenu(id, name, pinned, muted, at)
                         }
@@ -262,7 +262,7 @@ Item {
                     Layout.fillHeight: true
                     controller: page.state_.detail
                     search: page.state_.search
-                    connected: page.chat.wsReady
+                    connected: page.controller.wsReady
                 }
             }
         }
@@ -285,17 +285,17 @@ Item {
         ChatMenuItem {
             objectName: "menuPin"
             text: ChatViews.pinLabel(conversationMenu.pinned)
-            onTriggered: page.chat.togglePinById(page.menuId)
+            onTriggered: page.controller.togglePinById(page.menuId)
         }
         ChatMenuItem {
             objectName: "menuMute"
             text: ChatViews.muteLabel(conversationMenu.muted)
-            onTriggered: page.chat.toggleMuteById(page.menuId)
+            onTriggered: page.controller.toggleMuteById(page.menuId)
         }
         ChatMenuItem {
             objectName: "menuRead"
             text: "标记为已读"
-            onTriggered: page.chat.markReadById(page.menuId)
+            onTriggered: page.controller.markReadById(page.menuId)
         }
         MenuSeparator {
             contentItem: Rectangle { implicitHeight: 1; color: Theme.divider }
@@ -310,6 +310,6 @@ Item {
 
     ConfirmDeleteDialog {
         id: deleteDialog
-        onConfirmed: (id) => page.chat.deleteById(id)
+        onConfirmed: (id) => page.controller.deleteById(id)
     }
 }

@@ -4,10 +4,9 @@
 #include "features/chat/chat_requests.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/unread_count.h"
-#include "features/contacts/contacts_controller.h"
-#include "features/contacts/friend_requests_controller.h"
-#include "features/contacts/presence_update.h"
+#include "features/contacts/contacts_door.h"
 #include "shared/api/im_api.h"
+#include "shared/models/presence_update.h"
 #include "shared/models/session_user.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
@@ -232,18 +231,13 @@ void ChatController::onWsMessage(const WsMessage &message)
         applyPresence(message);
         break;
     case WsRoute::friendApply:
-        if (auto *requests = Registry::find<FriendRequestsController>())
-            requests->onApplyNotify();
+        ContactsDoor::friendRequestArrived();
         break;
     case WsRoute::friendResponse:
-        if (auto *requests = Registry::find<FriendRequestsController>())
-            requests->load();
-        if (auto *contacts = Registry::find<ContactsController>())
-            contacts->load();
+        ContactsDoor::friendRequestAnswered();
         break;
     case WsRoute::contactsReload:
-        if (auto *contacts = Registry::find<ContactsController>())
-            contacts->load();
+        ContactsDoor::contactsChanged();
         break;
     case WsRoute::none:
         break; // the open conversation, the notices and the connection handle their own types
@@ -277,8 +271,7 @@ void ChatController::applyPresence(const WsMessage &message)
         _list.updateRow(rows.at(row).conversationId, [online](ImConversation &c) { c.targetIsOnline = online; },
                         {ConversationListModel::OnlineRole});
     }
-    if (auto *contacts = Registry::find<ContactsController>())
-        contacts->applyPresence(*update);
+    ContactsDoor::presenceChanged(*update);
 }
 
 void ChatController::showRecalled(const QString &conversationId, const QString &messageId)
@@ -340,7 +333,7 @@ QCoro::Task<void> ChatController::load(bool fromWs)
     co_await loadNow();
 }
 
-void ChatController::refresh() { loadNow(); }
+void ChatController::reload() { loadNow(); }
 
 QCoro::Task<void> ChatController::loadNow()
 {

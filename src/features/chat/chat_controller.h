@@ -93,7 +93,7 @@ public:
     void showRecalled(const QString &conversationId, const QString &messageId);
 
     // For the views: the same operations by conversation id (an id that is not listed does nothing).
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void selectById(const QString &conversationId);
     Q_INVOKABLE void markReadById(const QString &conversationId);
     Q_INVOKABLE void togglePinById(const QString &conversationId);

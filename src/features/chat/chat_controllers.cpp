@@ -2,8 +2,10 @@
 
 #include "features/chat/chat_detail_controller.h"
 #include "shared/services/registry.h"
+#include "shared/services/shell_tab_requests.h"
 
 #include <QJSEngine>
+#include <QPointer>
 
 namespace qvl {
 
@@ -55,5 +57,13 @@ LocalHistorySearch *ChatControllers::historySearch()
 }
 
 PointsBalanceLoader *ChatControllers::pointsBalance() { return found<PointsBalanceLoader>(); }
+
+QCoro::Task<void> ChatControllers::openInChatTab(ImConversation conversation)
+{
+    // The chat list belongs to the shell's route, whoever opens it first: closing a card keeps it.
+    QPointer<ChatController> chat = Registry::findOrPut<ChatController>();
+    co_await chat->openConversation(std::move(conversation));
+    ShellTabRequests::go(kChatTab);
+}
 
 } // namespace qvl

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <qqmlintegration.h>
 
+#include <QCoro/QCoroTask>
+
 #include "features/chat/chat_controller.h"
 #include "features/chat/local_history_search.h"
 #include "features/chat/points_balance_loader.h"
@@ -27,6 +29,12 @@ public:
     Q_INVOKABLE qvl::LocalHistorySearch *historySearch();
     // The gift panel's points balance.
     Q_INVOKABLE qvl::PointsBalanceLoader *pointsBalance();
+
+    // Opens the conversation through the chat list (created and registered when missing), then asks the
+    // shell for the chat tab.
+    static QCoro::Task<void> openInChatTab(ImConversation conversation);
+
+    static constexpr int kChatTab = 1;
 
 private:
     explicit ChatControllers(QObject *parent = nullptr) : QObject(parent) {}

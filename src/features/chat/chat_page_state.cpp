@@ -5,7 +5,7 @@
 #include "features/chat/conversation_display.h"
 #include "features/chat/conversation_list_model.h"
 #include "features/chat/message_row_display.h"
-#include "features/profile/profile_cards.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/registry.h"
 
 namespace qvl {
@@ -89,7 +89,7 @@ QString ChatPageState::headerLetter() const
 void ChatPageState::openPartnerCard() const
 {
     if (const qint64 id = headerPartnerId(); id > 0)
-        ProfileCards::instance().showProfileDialog(id);
+        OpenerService::instance().openProfileCard(id);
 }
 
 qint64 ChatPageState::headerPartnerId() const

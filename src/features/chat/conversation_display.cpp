@@ -1,5 +1,6 @@
 #include "conversation_display.h"
 
+#include "core/badge_text.h"
 #include "core/time_format.h"
 #include "shared/utils/clock.h"
 
@@ -74,13 +75,6 @@ QString ConversationDisplay::preview(const ImConversation &c)
     return content;
 }
 
-QString ConversationDisplay::unreadBadge(qint64 count)
-{
-    if (count < 1)
-        return QString();
-    if (count > 99)
-        return QStringLiteral("99+");
-    return QString::number(count);
-}
+QString ConversationDisplay::unreadBadge(qint64 count) { return BadgeText::of(count); }
 
 } // namespace qvl

@@ -3,7 +3,6 @@
 #include "core/text_bounds.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/gift_rules.h"
-#include "features/chat/linkify.h"
 #include "features/chat/media_send.h"
 #include "features/chat/message_actions.h"
 #include "features/chat/message_merge.h"
@@ -11,6 +10,7 @@
 #include "features/chat/message_search.h"
 #include "features/chat/quote_rules.h"
 #include "shared/utils/iso_time.h"
+#include "shared/utils/linkify.h"
 
 #include <QDateTime>
 #include <QVariantList>

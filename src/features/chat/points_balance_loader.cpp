@@ -1,8 +1,8 @@
 #include "points_balance_loader.h"
 
 #include "core/session_bootstrap.h"
-#include "features/mine/asset_display.h"
 #include "shared/api/points_api.h"
+#include "shared/models/asset_display.h"
 
 #include <QPointer>
 

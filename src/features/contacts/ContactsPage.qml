@@ -9,11 +9,11 @@ Item {
     id: page
     objectName: "contactsPage"
     property list<string> labels
-    readonly property ContactsController controller: SocialControllers.contacts()
+    required property ContactsController controller
     readonly property bool spinning: controller.loading && controller.contactCount === 0
 
     signal friendRequestsRequested()
-    onFriendRequestsRequested: requestsDialog.openFor(SocialControllers.openFriendRequests())
+    onFriendRequestsRequested: requestsDialog.openFor(ContactsControllers.openFriendRequests())
 
     FriendRequestsDialog {
         id: requestsDialog
@@ -105,7 +105,7 @@ Item {
                         objectName: "contactsRefresh"
                         iconName: "refresh"
                         tip: "刷新"
-                        onClicked: page.controller.refresh()
+                        onClicked: page.controller.reload()
                     }
                 }
                 Item {
@@ -126,7 +126,7 @@ Item {
                         iconName: "cloudOff"
                         text: page.controller.error
                         actionText: "重试"
-                        onAction: page.controller.refresh()
+                        onAction: page.controller.reload()
                     }
                     EmptyState {
                         objectName: "contactsEmpty"
@@ -270,7 +270,7 @@ Item {
                             objectName: "paneProfile"
                             text: "查看主页"
                             enabled: page.controller.selectedUserId >= 1
-                            onClicked: ProfileCards.showProfileDialog(page.controller.selectedUserId)
+                            onClicked: OpenerService.openProfileCard(page.controller.selectedUserId)
                         }
                         SecondaryButton {
                             objectName: "paneUnblock"

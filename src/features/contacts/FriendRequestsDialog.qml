@@ -42,7 +42,7 @@ Popup {
                 objectName: "requestsRefresh"
                 iconName: "refresh"
                 tip: "刷新"
-                onClicked: if (dialog.controller) dialog.controller.refresh()
+                onClicked: if (dialog.controller) dialog.controller.reload()
             }
             IconButton {
                 objectName: "requestsClose"

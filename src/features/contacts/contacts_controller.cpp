@@ -2,15 +2,14 @@
 
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
-#include "features/chat/chat_controller.h"
-#include "features/chat/conversation_id.h"
 #include "shared/api/im_api.h"
+#include "shared/models/conversation_id.h"
 #include "shared/services/badge_service.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
-#include "features/contacts/social_controllers.h"
 
 #include <QPointer>
 
@@ -396,7 +395,7 @@ QCoro::Task<void> ContactsController::openChat(ImContact contact)
     conversation.avatar = contact.avatar;
     conversation.targetIsOnline = contact.isOnline;
     conversation.userStatus = contact.userStatus;
-    co_await SocialControllers::openInChatTab(std::move(conversation));
+    OpenerService::instance().openChat(conversation);
 }
 
 void ContactsController::applyPresence(const PresenceUpdate &update)

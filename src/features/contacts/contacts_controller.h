@@ -8,7 +8,7 @@
 #include "features/contacts/contact_display.h"
 #include "features/contacts/contact_list_model.h"
 #include "features/contacts/contact_search_index.h"
-#include "features/contacts/presence_update.h"
+#include "shared/models/presence_update.h"
 
 #include <QHash>
 #include <QMap>
@@ -106,7 +106,7 @@ public:
     void applyPresence(const PresenceUpdate &update);
 
     // The page's calls: ids, not rows.
-    Q_INVOKABLE void refresh() { load(); }
+    Q_INVOKABLE void reload() { load(); }
     Q_INVOKABLE void chooseTab(int index);
     Q_INVOKABLE void selectUser(qint64 userId);
     Q_INVOKABLE void unblockSelected();

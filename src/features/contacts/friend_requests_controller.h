@@ -94,7 +94,7 @@ public:
     void onApplyNotify();
 
     // The dialog's calls, by request id.
-    Q_INVOKABLE void refresh() { load(); }
+    Q_INVOKABLE void reload() { load(); }
     Q_INVOKABLE void acceptRequest(qint64 requestId);
     Q_INVOKABLE void ignoreRequest(qint64 requestId);
 

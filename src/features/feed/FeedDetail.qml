@@ -187,7 +187,7 @@ Item {
                     SecondaryButton {
                         objectName: "commentsRetry"
                         text: "重试"
-                        onClicked: detail.feed.refreshComments()
+                        onClicked: detail.feed.reloadComments()
                     }
                 }
             }

@@ -9,19 +9,19 @@ import Quorvel
 Item {
     id: page
     objectName: "feedPage"
-    // The shell hands every page the tab labels.
+    // The shell hands every page the tab labels and its controller.
     property list<string> labels
-    readonly property FeedController feed: FeedControllers.feed()
+    required property FeedController controller
 
     // Comments follow the selection: every new post value (a refresh, a like, a sent comment) reloads them.
     Connections {
-        target: page.feed
+        target: page.controller
         function onSelectedChanged() {
-            if (page.feed.hasSelection)
-                page.feed.refreshComments()
+            if (page.controller.hasSelection)
+                page.controller.reloadComments()
         }
     }
-    Component.onCompleted: if (feed.hasSelection) feed.refreshComments()
+    Component.onCompleted: if (controller.hasSelection) controller.reloadComments()
 
     function showPublishDialog() { publishPanel.openPanel() }
 
@@ -31,8 +31,8 @@ Item {
         id: cardMenu
         property real postId: 0
         property real authorId: 0
-        onAuthorChosen: ProfileCards.showProfileDialog(authorId)
-        onDeleteChosen: page.feed.remove(postId)
+        onAuthorChosen: OpenerService.openProfileCard(authorId)
+        onDeleteChosen: page.controller.remove(postId)
     }
 
     RowLayout {
@@ -56,12 +56,12 @@ Item {
                 spacing: 4
 
                 Repeater {
-                    model: page.feed.tabLabels
+                    model: page.controller.tabLabels
                     delegate: Item {
                         id: tabButton
                         required property string modelData
                         required property int index
-                        readonly property bool current: page.feed.tab === index
+                        readonly property bool current: page.controller.tab === index
                         objectName: "feedTab_" + modelData
                         Layout.fillWidth: true
                         Layout.fillHeight: true
@@ -84,7 +84,7 @@ Item {
                             color: Theme.primary
                         }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: page.feed.switchTab(tabButton.index) }
+                        TapHandler { onTapped: page.controller.switchTab(tabButton.index) }
                     }
                 }
                 IconButton {
@@ -92,7 +92,7 @@ Item {
                     focusPolicy: Qt.NoFocus
                     iconName: "refresh"
                     tip: "刷新"
-                    onClicked: page.feed.reload()
+                    onClicked: page.controller.reload()
                 }
                 PrimaryButton {
                     objectName: "feedPublish"
@@ -114,22 +114,22 @@ Item {
                 BusyIndicator {
                     objectName: "feedSpinner"
                     anchors.centerIn: parent
-                    visible: page.feed.loading && !page.feed.hasPosts
+                    visible: page.controller.loading && !page.controller.hasPosts
                     running: visible
                 }
                 EmptyState {
                     objectName: "feedError"
                     anchors.centerIn: parent
-                    visible: !page.feed.loading && page.feed.error !== "" && !page.feed.hasPosts
+                    visible: !page.controller.loading && page.controller.error !== "" && !page.controller.hasPosts
                     iconName: "error"
-                    text: page.feed.error
+                    text: page.controller.error
                     actionText: "重试"
-                    onAction: page.feed.reload()
+                    onAction: page.controller.reload()
                 }
                 EmptyState {
                     objectName: "feedEmpty"
                     anchors.centerIn: parent
-                    visible: !page.feed.loading && page.feed.error === "" && !page.feed.hasPosts
+                    visible: !page.controller.loading && page.controller.error === "" && !page.controller.hasPosts
                     iconName: "feedEmpty"
                     text: "这里还没有动态"
                 }
@@ -140,29 +140,29 @@ Item {
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
-                    visible: page.feed.hasPosts
+                    visible: page.controller.hasPosts
                     clip: true
                     reuseItems: true
                     spacing: 10
                     cacheBuffer: 400
-                    model: page.feed.items
+                    model: page.controller.items
                     ScrollBar.vertical: ScrollBar {}
                     header: Item { height: 4 }
                     onContentYChanged: {
                         if (contentHeight - (contentY - originY + height) < 200)
-                            page.feed.loadMore()
+                            page.controller.loadMore()
                     }
                     delegate: FeedCard {
                         width: ListView.view.width
-                        selected: post.id === page.feed.selectedId
+                        selected: post.id === page.controller.selectedId
                         expanded: false
                         deletable: post.isSelf
                         authorLinked: post.hasAuthor
-                        onOpenRequested: page.feed.openPost(post.id)
-                        onLikeRequested: page.feed.like(post.id)
-                        onCollectRequested: page.feed.collect(post.id)
-                        onDeleteRequested: page.feed.remove(post.id)
-                        onAuthorRequested: ProfileCards.showProfileDialog(post.userId)
+                        onOpenRequested: page.controller.openPost(post.id)
+                        onLikeRequested: page.controller.like(post.id)
+                        onCollectRequested: page.controller.collect(post.id)
+                        onDeleteRequested: page.controller.remove(post.id)
+                        onAuthorRequested: OpenerService.openProfileCard(post.userId)
                         onImageRequested: (urls, index) => viewer.showImages(urls, index)
                         onMenuRequested: (x, y) => {
                             cardMenu.postId = post.id
@@ -172,21 +172,21 @@ Item {
                     }
                     footer: Item {
                         width: ListView.view ? ListView.view.width : 0
-                        height: page.feed.hasMore ? 48 : 12
+                        height: page.controller.hasMore ? 48 : 12
                         BusyIndicator {
                             anchors.centerIn: parent
                             width: 22
                             height: 22
-                            visible: page.feed.hasMore && page.feed.loadingMore
+                            visible: page.controller.hasMore && page.controller.loadingMore
                             running: visible
                         }
                         SecondaryButton {
                             objectName: "feedLoadMore"
                             anchors.centerIn: parent
-                            visible: page.feed.hasMore && !page.feed.loadingMore
+                            visible: page.controller.hasMore && !page.controller.loadingMore
                             flat: true
                             text: "加载更多"
-                            onClicked: page.feed.loadMore()
+                            onClicked: page.controller.loadMore()
                         }
                     }
                 }
@@ -203,7 +203,7 @@ Item {
         FeedDetail {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            feed: page.feed
+            feed: page.controller
             onImageRequested: (urls, index) => viewer.showImages(urls, index)
         }
     }

@@ -100,7 +100,7 @@ public:
     Q_INVOKABLE void collect(double postId);
     Q_INVOKABLE void openPost(double postId);
     Q_INVOKABLE void remove(double postId);
-    Q_INVOKABLE void refreshComments() { loadComments(); }
+    Q_INVOKABLE void reloadComments() { loadComments(); }
     Q_INVOKABLE void send() { submitComment(); }
     // 0 clears the comment being answered.
     Q_INVOKABLE void replyToComment(double commentId);

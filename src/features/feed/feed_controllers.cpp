@@ -1,6 +1,7 @@
 #include "feed_controllers.h"
 
 #include "shared/services/registry.h"
+#include "shared/services/shell_tab_requests.h"
 
 #include <QJSEngine>
 
@@ -25,6 +26,13 @@ PublishController *FeedControllers::publish()
     auto *c = Registry::findOrPut<PublishController>();
     QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
     return c;
+}
+
+QCoro::Task<void> FeedControllers::openInFeedTab(DynamicItem post)
+{
+    FeedController *feed = Registry::findOrPut<FeedController>();
+    co_await feed->open(std::move(post));
+    ShellTabRequests::go(kFeedTab);
 }
 
 } // namespace qvl

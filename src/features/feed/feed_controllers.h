@@ -8,6 +8,8 @@
 #include <QObject>
 #include <qqmlintegration.h>
 
+#include <QCoro/QCoroTask>
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -21,6 +23,12 @@ public:
     static FeedControllers *create(QQmlEngine *, QJSEngine *);
     Q_INVOKABLE qvl::FeedController *feed();
     Q_INVOKABLE qvl::PublishController *publish();
+
+    // Shows the post in the detail pane of the feed (created and registered when missing), then asks the
+    // shell for the feed tab.
+    static QCoro::Task<void> openInFeedTab(DynamicItem post);
+
+    static constexpr int kFeedTab = 0;
 
 private:
     explicit FeedControllers(QObject *parent = nullptr) : QObject(parent) {}

@@ -5,8 +5,8 @@
 #include "core/session_bootstrap.h"
 #include "features/feed/feed_controller.h"
 #include "features/feed/publish_rules.h"
-#include "features/mine/mine_controller.h"
 #include "shared/api/dynamic_api.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/registry.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
@@ -261,8 +261,7 @@ QCoro::Task<bool> PublishController::publish()
             _reset();
             if (auto *feed = Registry::find<FeedController>())
                 feed->load();
-            if (auto *mine = Registry::find<MineController>())
-                mine->ownPostPublished();
+            OpenerService::instance().reloadMyPosts();
             ok = true;
         }
     } catch (const std::exception &e) {

@@ -8,13 +8,12 @@ import Quorvel
 Rectangle {
     id: page
     objectName: "mallPage"
-    // Set by whoever opened the page; the page's own controller otherwise.
-    property MallController controller: MallPages.open()
+    // Handed by whoever opens the page.
+    required property MallController controller
     signal back()
 
     color: Theme.background
     focus: true
-    Component.onDestruction: MallPages.close(controller)
     Keys.onEscapePressed: page.back()
 
     function openDetail(row) {
@@ -169,7 +168,7 @@ Rectangle {
                     iconName: page.controller.error !== "" ? "cloudOff" : "bag"
                     text: page.controller.error !== "" ? page.controller.error : "该分类下暂无商品"
                     actionText: page.controller.error !== "" ? "重试" : ""
-                    onAction: page.controller.reloadProducts()
+                    onAction: page.controller.reload()
                 }
 
                 GridView {
@@ -215,7 +214,7 @@ Rectangle {
                             flat: true
                             text: page.controller.loadingMore ? "加载中…" : "加载更多"
                             enabled: !page.controller.loadingMore
-                            onClicked: page.controller.requestMore()
+                            onClicked: page.controller.loadMore()
                         }
                     }
                 }

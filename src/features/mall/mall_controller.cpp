@@ -125,7 +125,7 @@ QCoro::Task<void> MallController::loadFirstPage()
     setFlag(_loading, false, &MallController::loadingChanged);
 }
 
-QCoro::Task<void> MallController::loadMore()
+QCoro::Task<void> MallController::loadNextPage()
 {
     if (_loadingMore || !_hasMore || _loading)
         co_return;

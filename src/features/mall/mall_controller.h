@@ -80,7 +80,7 @@ public:
 
     QCoro::Task<void> loadCategories();
     QCoro::Task<void> loadFirstPage();
-    QCoro::Task<void> loadMore();
+    QCoro::Task<void> loadNextPage();
     QCoro::Task<void> selectCategory(qint64 id);
     bool isCategorySelected(qint64 id) const { return id == _categoryId; }
     QCoro::Task<void> search(QString text);
@@ -109,9 +109,9 @@ public:
     // For the views: the same operations without awaiting them.
     Q_INVOKABLE void selectCategoryById(qint64 id) { selectCategory(id); }
     Q_INVOKABLE void searchFor(const QString &text) { search(text); }
-    Q_INVOKABLE void requestMore() { loadMore(); }
+    Q_INVOKABLE void loadMore() { loadNextPage(); }
     // The grid's "重试" after a failed first page.
-    Q_INVOKABLE void reloadProducts() { loadFirstPage(); }
+    Q_INVOKABLE void reload() { loadFirstPage(); }
     Q_INVOKABLE void pickRow(int row);
     Q_INVOKABLE void chooseSpecById(qint64 specId);
     Q_INVOKABLE void chooseAddress(int index);

@@ -9,7 +9,7 @@ Item {
     id: page
     objectName: "minePage"
     property list<string> labels
-    readonly property MineController controller: MineControllers.mine()
+    required property MineController controller
 
     function openMall() {
         mallHost.active = true
@@ -406,7 +406,10 @@ Item {
         parent: page.Window.contentItem
         anchors.fill: parent
         z: 1000
+        // Each opening has a new controller; closing the page removes it.
         sourceComponent: MallPage {
+            controller: MallPages.open()
+            Component.onDestruction: MallPages.close(controller)
             onBack: mallHost.active = false
             Component.onCompleted: forceActiveFocus()
         }

@@ -111,7 +111,7 @@ Item {
                 // Within 200 of the end, however the list got there (wheel, drag, scroll bar), the next page.
                 onContentYChanged: {
                     if (contentHeight > height && contentY - originY + height > contentHeight - 200)
-                        panel.controller.requestMore()
+                        panel.controller.loadMore()
                 }
                 delegate: FeedCard {
                     id: postCard
@@ -144,7 +144,7 @@ Item {
                         flat: true
                         visible: panel.controller.hasMore && !panel.controller.loadingMore
                         text: "加载更多"
-                        onClicked: panel.controller.requestMore()
+                        onClicked: panel.controller.loadMore()
                     }
                 }
             }

@@ -5,10 +5,11 @@
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
-#include "features/feed/feed_post_view.h"
+#include "features/feed/feed_door.h"
 #include "features/mine/mine_display.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/api/user_service.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -34,7 +35,7 @@ QVariant MinePostListModel::roleData(const DynamicItem &item, int role) const
     case IsSelfRole:
         return item.isSelf;
     case PostRole:
-        return QVariant::fromValue(FeedPostView::of(item));
+        return FeedDoor::postView(item);
     default:
         return {};
     }
@@ -47,7 +48,11 @@ QHash<int, QByteArray> MinePostListModel::recordRoleNames() const
 
 // ---------------------------------------------------------------- the controller
 
-MineController::MineController(QObject *parent) : QObject(parent) {}
+MineController::MineController(QObject *parent) : QObject(parent)
+{
+    // A post published from the feed's dialog joins the own list.
+    connect(&OpenerService::instance(), &OpenerService::myPostsReloadRequested, this, &MineController::ownPostPublished);
+}
 
 MineController::~MineController() { onClose(); }
 
@@ -201,7 +206,7 @@ QCoro::Task<void> MineController::load()
         co_await load();
 }
 
-QCoro::Task<void> MineController::loadMore()
+QCoro::Task<void> MineController::loadNextPage()
 {
     if (_loadingMore || !_hasMore || _loading)
         co_return;

@@ -90,7 +90,7 @@ public:
     void refreshProfile();
     QCoro::Task<void> loadProfileFromServer();
     QCoro::Task<void> load();
-    QCoro::Task<void> loadMore();
+    QCoro::Task<void> loadNextPage();
     QCoro::Task<void> switchTab(Tab tab);
     // A post of the user's was published: the own list is fetched again, now when it is shown, else when
     // it is next shown.
@@ -110,7 +110,7 @@ public:
 
     // For the views: the same operations without awaiting; a save ends with saved(editor, ok).
     Q_INVOKABLE void reload() { load(); }
-    Q_INVOKABLE void requestMore() { loadMore(); }
+    Q_INVOKABLE void loadMore() { loadNextPage(); }
     Q_INVOKABLE void showTab(int tab);
     Q_INVOKABLE void deletePost(qint64 id);
     Q_INVOKABLE void likePost(qint64 id);

@@ -9,7 +9,7 @@ Item {
     id: page
     objectName: "noticePage"
     property list<string> labels
-    readonly property NoticeController controller: NoticeCenter.controller()
+    required property NoticeController controller
 
     RowLayout {
         anchors.fill: parent
@@ -85,7 +85,7 @@ Item {
                     focusPolicy: Qt.NoFocus
                     iconName: "refresh"
                     tip: "刷新"
-                    onClicked: page.controller.refresh()
+                    onClicked: page.controller.reload()
                 }
             }
             Rectangle {
@@ -116,7 +116,7 @@ Item {
                     iconName: "bell"
                     text: page.controller.error
                     actionText: "重试"
-                    onAction: page.controller.reload()
+                    onAction: page.controller.retry()
                 }
                 EmptyState {
                     objectName: "noticeEmpty"
@@ -138,7 +138,7 @@ Item {
                     onContentYChanged: {
                         if (page.controller.hasMore && contentHeight > height
                                 && contentY >= contentHeight - height - 200 + originY)
-                            page.controller.nextPage()
+                            page.controller.loadMore()
                     }
                     delegate: NoticeRow {
                         width: list.width
@@ -153,7 +153,7 @@ Item {
                             anchors.centerIn: parent
                             text: "加载更多"
                             flat: true
-                            onClicked: page.controller.nextPage()
+                            onClicked: page.controller.loadMore()
                         }
                     }
                 }

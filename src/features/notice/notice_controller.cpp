@@ -204,7 +204,7 @@ QCoro::Task<void> NoticeController::load()
     finishLoad(epoch);
 }
 
-QCoro::Task<void> NoticeController::loadMore()
+QCoro::Task<void> NoticeController::loadNextPage()
 {
     if (loading() || !hasMore())
         co_return;

@@ -67,20 +67,22 @@ public:
     Body body() const;
 
     QCoro::Task<void> load();
-    QCoro::Task<void> loadMore();
+    QCoro::Task<void> loadNextPage();
     QCoro::Task<void> loadUnreadCounts();
     QCoro::Task<void> switchTab(NoticeTab tab);
     QCoro::Task<void> markRead(UserNotice notice);
     QCoro::Task<void> readAll();
 
     // The same for the page, not awaited.
-    Q_INVOKABLE void reload() { load(); }
-    Q_INVOKABLE void refresh()
+    // The counts and the list again (the page's refresh button).
+    Q_INVOKABLE void reload()
     {
         loadUnreadCounts();
         load();
     }
-    Q_INVOKABLE void nextPage() { loadMore(); }
+    // The list again, after a failed load.
+    Q_INVOKABLE void retry() { load(); }
+    Q_INVOKABLE void loadMore() { loadNextPage(); }
     Q_INVOKABLE void showTab(int tab);
     Q_INVOKABLE void markAllRead() { readAll(); }
     // A click on a row: marks the notice read, then opens its target.

@@ -1,10 +1,7 @@
 #include "notice_dispatcher.h"
 
-#include "features/feed/feed_controller.h"
-#include "features/profile/profile_cards.h"
 #include "shared/api/dynamic_api.h"
-#include "shared/services/registry.h"
-#include "shared/services/shell_tab_requests.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/toast.h"
 
 #include <exception>
@@ -25,7 +22,7 @@ NoticeDispatcher::Table NoticeDispatcher::defaults()
         {NoticeTarget::none, showMessage},
         {NoticeTarget::profile,
          [](NoticeAction action) -> QCoro::Task<void> {
-             ProfileCards::instance().showProfileDialog(action.id);
+             OpenerService::instance().openProfileCard(action.id);
              co_return;
          }},
         {NoticeTarget::dynamic, [](NoticeAction action) { return openDynamic(action.id); }},
@@ -63,9 +60,7 @@ QCoro::Task<void> NoticeDispatcher::openDynamic(qint64 postId)
             Toast::error(QStringLiteral("动态已删除或不可见"));
             co_return;
         }
-        FeedController *feed = Registry::findOrPut<FeedController>();
-        co_await feed->open(*post);
-        ShellTabRequests::go(0);
+        OpenerService::instance().openPost(*post);
     } catch (const std::exception &e) {
         Toast::error(QStringLiteral("打开动态失败：") + QString::fromUtf8(e.what()));
     }

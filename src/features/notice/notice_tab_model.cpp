@@ -1,6 +1,6 @@
 #include "notice_tab_model.h"
 
-#include "features/chat/conversation_display.h"
+#include "core/badge_text.h"
 
 namespace qvl {
 
@@ -31,7 +31,7 @@ QString NoticeTabModel::iconOf(NoticeTab tab)
 
 void NoticeTabModel::setCount(NoticeTab tab, qint64 count)
 {
-    const QString badge = count >= 1 ? ConversationDisplay::unreadBadge(count) : QString();
+    const QString badge = count >= 1 ? BadgeText::of(count) : QString();
     const NoticeTabRow *row = find(int(tab));
     if (row && row->badge != badge)
         updateRow(int(tab), [&](NoticeTabRow &r) { r.badge = badge; }, {BadgeRole});

@@ -25,9 +25,15 @@ ProfileCards *ProfileCards::create(QQmlEngine *, QJSEngine *)
 void ProfileCards::showProfileDialog(qint64 userId)
 {
     // One controller serves every card; it belongs to the route current at the first card.
-    ProfileController *profile = Registry::findOrPut<ProfileController>();
-    profile->open(userId); // the card shows its spinner meanwhile
+    controller()->open(userId); // the card shows its spinner meanwhile
     emit openRequested(userId);
+}
+
+ProfileController *ProfileCards::controller()
+{
+    ProfileController *profile = Registry::findOrPut<ProfileController>();
+    QQmlEngine::setObjectOwnership(profile, QQmlEngine::CppOwnership);
+    return profile;
 }
 
 QStringList ProfileCards::reportReasons()

@@ -10,6 +10,8 @@ class QJSEngine;
 
 namespace qvl {
 
+class ProfileController;
+
 class ProfileCards : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +22,8 @@ public:
 
     // Opens the card of a user over the current tab.
     Q_INVOKABLE void showProfileDialog(qint64 userId);
+    // The controller every card shows: the registered one, else a new one registered now (not permanent).
+    Q_INVOKABLE qvl::ProfileController *controller();
 
     // The report dialog: its six reasons in order; the reason it sends (the trimmed free text for "其他",
     // else the chosen one); whether that reason may be sent.

@@ -1,11 +1,11 @@
 #include "features/profile/profile_controller.h"
 
 #include "core/session_bootstrap.h"
-#include "features/chat/conversation_id.h"
-#include "features/contacts/social_controllers.h"
 #include "features/profile/profile_optimistic.h"
 #include "shared/api/im_api.h"
 #include "shared/api/user_service.h"
+#include "shared/models/conversation_id.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 
@@ -294,7 +294,7 @@ QCoro::Task<void> ProfileController::openChat()
     conversation.avatar = p.avatar;
     conversation.targetIsOnline = p.isOnline;
     conversation.userStatus = p.userStatus;
-    co_await SocialControllers::openInChatTab(std::move(conversation));
+    OpenerService::instance().openChat(conversation);
 }
 
 void ProfileController::submitRemark()

@@ -1,10 +1,8 @@
 #include "global_search_controller.h"
 
-#include "features/feed/feed_controller.h"
-#include "features/profile/profile_cards.h"
 #include "shared/api/dynamic_api.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/registry.h"
-#include "shared/services/shell_tab_requests.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
 
@@ -177,9 +175,7 @@ QCoro::Task<void> GlobalSearchController::open(SearchResultItem hit, std::functi
         const std::optional<DynamicItem> post = SearchDisplay::dynamicOf(hit);
         if (!post)
             co_return;
-        FeedController *feed = Registry::findOrPut<FeedController>();
-        co_await feed->open(*post);
-        ShellTabRequests::go(0);
+        OpenerService::instance().openPost(*post);
     } else if (type == QLatin1String("TOPIC")) {
         dropRunning();
         setInput(hit.name);
@@ -195,7 +191,7 @@ void GlobalSearchController::openAt(int row)
 {
     if (row < 0 || row >= _results.count())
         return;
-    open(_results.at(row).hit, [](qint64 id) { ProfileCards::instance().showProfileDialog(id); });
+    open(_results.at(row).hit, [](qint64 id) { OpenerService::instance().openProfileCard(id); });
 }
 
 SearchCenter &SearchCenter::instance()

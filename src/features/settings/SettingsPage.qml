@@ -8,6 +8,7 @@ Flickable {
     id: page
     objectName: "settingsPage"
     property list<string> labels
+    required property AboutPanelState controller
     contentHeight: column.implicitHeight + 48
     clip: true
     ScrollBar.vertical: ScrollBar { policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
@@ -20,6 +21,7 @@ Flickable {
         spacing: 16
         AboutPanel {
             Layout.fillWidth: true
+            state_: page.controller
         }
         ShortcutsPanel {
             Layout.fillWidth: true

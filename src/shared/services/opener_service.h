@@ -1,0 +1,45 @@
+// What one tab asks of another without knowing it: a person's profile card, a chat with someone, a post in
+// the feed, a reload of the user's own posts. Each request is a signal that the shell (or the tab that
+// shows the answer) answers while it lives; without an answer nothing happens, as with a tab request and
+// no shell.
+#pragma once
+
+#include "shared/models/dynamic_model.h"
+#include "shared/models/im_models.h"
+
+#include <QObject>
+#include <qqmlintegration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace qvl {
+
+class OpenerService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static OpenerService &instance();
+    static OpenerService *create(QQmlEngine *, QJSEngine *);
+
+    // The card of a user, over the current tab.
+    Q_INVOKABLE void openProfileCard(qint64 userId) { emit profileCardRequested(userId); }
+    // The conversation, selected in the chat tab, which then shows.
+    void openChat(const ImConversation &conversation) { emit chatRequested(conversation); }
+    // A post found elsewhere (search, notices), in the feed tab's detail pane.
+    void openPost(const DynamicItem &post) { emit postRequested(post); }
+    // The user published a post: the list of their own posts reloads where it is kept.
+    void reloadMyPosts() { emit myPostsReloadRequested(); }
+
+signals:
+    void profileCardRequested(qint64 userId);
+    void chatRequested(const qvl::ImConversation &conversation);
+    void postRequested(const qvl::DynamicItem &post);
+    void myPostsReloadRequested();
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace qvl
