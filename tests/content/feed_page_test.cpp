@@ -4,7 +4,7 @@
 // texts from the server show as text, avatars and pictures only from the web, and picked pictures show.
 #include "backend_fake.h"
 #include "features/feed/feed_controller.h"
-#include "features/feed/feed_post_view.h"
+#include "core/feed_post_view.h"
 #include "features/feed/publish_controller.h"
 #include "feed_backend.h"
 #include "hostile_text.h"

@@ -1,6 +1,6 @@
 #include "feed_media_view.h"
 
-#include "features/chat/linkify.h"
+#include "linkify.h"
 
 #include <algorithm>
 
