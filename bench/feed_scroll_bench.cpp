@@ -4,7 +4,7 @@
 // resident memory at the end against the start (at most 1.3), and the largest decoded image against the
 // size it is shown at (images decode at display size: about 1).
 #include "backend_fake.h"
-#include "features/feed/feed_post_list_model.h"
+#include "core/post_list_model.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -135,7 +135,7 @@ int main(int argc, char **argv)
         p.createTime = QStringLiteral("2026-12-16 08:00:00");
         posts << p;
     }
-    FeedPostListModel model;
+    PostListModel model;
     model.resetRows(posts);
 
     QQmlEngine engine;

@@ -4,7 +4,7 @@
 // text still gives the whole post.
 #include "backend_fake.h"
 #include "core/text_bounds.h"
-#include "features/feed/feed_post_view.h"
+#include "core/feed_post_view.h"
 #include "feed_backend.h"
 #include "module_harness.h"
 

@@ -5,7 +5,7 @@
 #include "backend_fake.h"
 #include "core/file_picker.h"
 #include "features/feed/feed_controller.h"
-#include "features/feed/feed_post_view.h"
+#include "core/feed_post_view.h"
 #include "features/feed/publish_controller.h"
 #include "feed_backend.h"
 #include "hostile_text.h"

@@ -1,8 +1,8 @@
 // Protects the feed's display rules (names, times, distance, topics, media kind, image and cover addresses,
 // copy text, comment flattening), the media layout with its grid and viewer, and the optimistic toggles
 // with their rollback.
-#include "features/feed/feed_display.h"
-#include "features/feed/feed_media_view.h"
+#include "core/feed_display.h"
+#include "core/feed_media_view.h"
 #include "features/feed/feed_optimistic.h"
 #include "test_env.h"
 

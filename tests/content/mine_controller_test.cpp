@@ -231,7 +231,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(sent("/app/dynamic/deleteDynamic"), 1);
         QCOMPARE(mine->itemModel()->count(), 10);
-        QVERIFY(!mine->itemModel()->data(mine->itemModel()->index(0), MinePostListModel::IsSelfRole).toBool());
+        QVERIFY(!mine->itemModel()->data(mine->itemModel()->index(0), PostListModel::IsSelfRole).toBool());
     }
 
     // A like or a collect is not shown ahead of the backend: the call goes out, then the list's first page

@@ -1,6 +1,7 @@
 // Protects the list model every list copies: the smallest insert/remove signals, the key -> row index
 // through every change, one dataChanged per row and turn with the union of the roles, no reset but
-// resetRows, and paging that starts the loader once and only while there is more.
+// resetRows, and paging: one page on its way at a time and only while there is more, a failed page that
+// keeps the rows, and a late page dropped after a reset.
 #include "model_tester.h"
 #include "shared/models/list_model.h"
 #include "test_env.h"
@@ -14,6 +15,11 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include <QCoro/QCoroSignal>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -29,9 +35,7 @@ struct Row {
 class RowModel : public ListModel<Row, QString> {
 public:
     enum Role { TitleRole = FirstRecordRole, UnreadRole };
-    int fetches = 0;
     bool localKeysAside = false; // keys beginning with "~" stay out of the index
-    using ListModelBase::finishFetch;
 
 protected:
     QString keyOf(const Row &r) const override { return r.id; }
@@ -45,7 +49,6 @@ protected:
         return {};
     }
     QHash<int, QByteArray> recordRoleNames() const override { return {{TitleRole, "title"}, {UnreadRole, "unread"}}; }
-    void startFetch() override { ++fetches; }
 };
 
 QList<Row> rowsOf(const QString &keys)
@@ -63,6 +66,45 @@ QString keysOf(const RowModel &m)
         keys << m.index(i).data(ListModelBase::KeyRole).toString();
     return keys.join(',');
 }
+
+// The backend of a list under test: every fetch waits until the test answers it, by the order it was
+// asked in (0 the first); an answer without a page throws.
+class PageDesk : public QObject {
+    Q_OBJECT
+public:
+    QList<int> asked; // the pages asked for, in order
+    int answered = 0; // the fetches that ended
+
+    RowModel::PageFetcher fetcher()
+    {
+        return [this](int page) { return fetch(page); };
+    }
+    void answer(int fetch, std::optional<RowModel::Page> page)
+    {
+        _answers[fetch] = std::move(page);
+        emit answer_();
+    }
+
+signals:
+    void answer_();
+
+private:
+    QCoro::Task<RowModel::Page> fetch(int page)
+    {
+        const int serial = int(asked.size());
+        asked << page;
+        while (_answers.find(serial) == _answers.end())
+            co_await qCoro(this, &PageDesk::answer_);
+        const std::optional<RowModel::Page> answer = _answers[serial];
+        ++answered;
+        if (!answer)
+            throw std::runtime_error("连接已断开");
+        co_return *answer;
+    }
+    std::map<int, std::optional<RowModel::Page>> _answers;
+};
+
+RowModel::Page pageOf(const QString &keys, bool hasMore) { return RowModel::Page::of(rowsOf(keys), hasMore); }
 
 // Every key answers its own row.
 bool indexHolds(const RowModel &m)
@@ -303,28 +345,189 @@ private slots:
         }
     }
 
-    void pagingStartsTheLoaderOnce()
+    void pagingFetchesOnePageAtATime()
     {
         RowModel m;
         auto tester = attachModelTester(&m);
-        QVERIFY(!m.canFetchMore({}));
-        m.fetchMore({});
-        QCOMPARE(m.fetches, 0); // nothing more to load
-        m.setHasMore(true);
+        QVERIFY(!m.canFetchMore({})); // no fetcher: nothing to load
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
         QVERIFY(m.canFetchMore({}));
         m.fetchMore({});
-        QVERIFY(m.loading());
+        QVERIFY(m.loading() && m.loadingFirstPage() && !m.loadingMore());
         QVERIFY(!m.canFetchMore({}));
-        m.loadMore(); // while loading: ignored
-        QCOMPARE(m.fetches, 1);
-        m.appendRows(rowsOf("a,b"));
-        m.finishFetch(true);
-        QVERIFY(!m.loading());
+        m.loadMore(); // while a page is on its way: nothing is asked
+        m.fetchMore({});
+        QCOMPARE(desk.asked, QList<int>{1});
+        desk.answer(0, pageOf("a,b", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QCOMPARE(keysOf(m), QString("a,b"));
+        QCOMPARE(m.pagesLoaded(), 1);
         m.loadMore();
-        QCOMPARE(m.fetches, 2);
-        m.finishFetch(false);
+        QVERIFY(m.loadingMore() && !m.loadingFirstPage());
+        m.loadMore();
+        QCOMPARE(desk.asked, (QList<int>{1, 2}));
+        ModelSignals signals_(&m);
+        desk.answer(1, pageOf("b,c", false)); // a row already listed is not added again
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QCOMPARE(keysOf(m), QString("a,b,c"));
+        QCOMPARE(signals_.take(), QStringList{"insert 2-2"});
+        QCOMPARE(m.pagesLoaded(), 2);
         QVERIFY(!m.hasMore());
+        m.loadMore();
+        QCOMPARE(desk.asked.size(), 2);
         QVERIFY(!m.canFetchMore(m.index(0))); // a list has no children
+    }
+
+    // A page that adds nothing ends the paging, whatever its answer says; the page count stays.
+    void aPageOfKnownRowsEndsThePaging()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        m.reload();
+        desk.answer(0, pageOf("a,b", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        m.loadMore();
+        desk.answer(1, pageOf("b,a", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QVERIFY(!m.hasMore());
+        QCOMPARE(m.pagesLoaded(), 1);
+        QCOMPARE(keysOf(m), QString("a,b"));
+    }
+
+    // A failed page keeps the rows and hasMore, sets the error it names, and the next ask tries the same
+    // page again; a first page asked for again, or a page that comes, clears the error.
+    void aFailedPageKeepsTheRows_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("thrown");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("first page, named") << 1 << false << "加载失败（500）" << "加载失败（500）";
+        QTest::newRow("first page, thrown") << 1 << true << "" << "连接已断开";
+        QTest::newRow("further page, named") << 2 << false << "加载更多失败" << "加载更多失败";
+        QTest::newRow("further page, thrown") << 2 << true << "" << "连接已断开";
+        QTest::newRow("further page, only logged") << 2 << false << "" << "";
+    }
+    void aFailedPageKeepsTheRows()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, thrown);
+        QFETCH(QString, named);
+        QFETCH(QString, error);
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        m.reload();
+        desk.answer(0, pageOf("a,b", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        ModelSignals signals_(&m);
+        QSignalSpy errors(&m, &ListModelBase::errorChanged);
+        page == 1 ? m.reload() : m.loadMore();
+        desk.answer(1, thrown ? std::nullopt : std::optional<RowModel::Page>(RowModel::Page::failure(named)));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QCOMPARE(m.error(), error);
+        QCOMPARE(errors.size(), error.isEmpty() ? 0 : 1);
+        QCOMPARE(keysOf(m), QString("a,b"));
+        QCOMPARE(signals_.take(), QStringList{});
+        QVERIFY(m.hasMore());
+        QCOMPARE(m.pagesLoaded(), 1);
+        page == 1 ? m.reload() : m.loadMore();
+        QCOMPARE(desk.asked, (QList<int>{1, page, page}));
+        if (page == 1)
+            QCOMPARE(m.error(), QString()); // asked for again
+        desk.answer(2, pageOf(page == 1 ? "x" : "c", false));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QCOMPARE(keysOf(m), QString(page == 1 ? "x" : "a,b,c"));
+        QCOMPARE(m.error(), QString()); // the last page came
+    }
+
+    // A page still on its way when the list is reset (a new session, another list shown) or its first
+    // page asked for again is dropped when it comes: no row, flag or error of it shows.
+    void aLatePageIsDropped_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<int>("latePage");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::newRow("reset during a first page") << "reset" << 1 << "" << QList<int>{1, 1};
+        QTest::newRow("reset during a further page") << "reset" << 2 << "" << QList<int>{1, 2};
+        QTest::newRow("rows held elsewhere during a further page") << "restore" << 2 << "h,i" << QList<int>{1, 2};
+        QTest::newRow("a first page asked again during a further page") << "reload" << 2 << "n" << QList<int>{1, 2, 1};
+        QTest::newRow("a first page asked again during a first page") << "reload" << 1 << "n" << QList<int>{1, 1, 1};
+    }
+    void aLatePageIsDropped()
+    {
+        QFETCH(QString, drop);
+        QFETCH(int, latePage);
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, asked);
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        m.reload();
+        desk.answer(0, pageOf("a,b", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        latePage == 1 ? m.reload() : m.loadMore();
+        QVERIFY(m.loading());
+        if (drop == "reset")
+            m.resetPages();
+        else if (drop == "restore")
+            m.resetPages(rowsOf("h,i"), 1, true);
+        else
+            m.reload();
+        QCOMPARE(m.loading(), drop == "reload");
+        if (drop == "reload") {
+            desk.answer(2, pageOf("n", false));
+            QVERIFY(waitFor([&] { return !m.loading(); }));
+        }
+        ModelSignals signals_(&m);
+        QSignalSpy flags(&m, &ListModelBase::hasMoreChanged);
+        desk.answer(1, latePage == 1 ? pageOf("late", false) : RowModel::Page::failure("迟到的失败"));
+        QVERIFY(waitFor([&] { return desk.answered == int(desk.asked.size()); })); // what it brought changes nothing
+        QCOMPARE(keysOf(m), keys);
+        QCOMPARE(signals_.take(), QStringList{});
+        QCOMPARE(flags.size(), 0);
+        QCOMPARE(m.error(), QString());
+        QVERIFY(!m.loading());
+        QCOMPARE(desk.asked.mid(0, 2), asked.mid(0, 2));
+        if (drop == "reset") {
+            // Paging starts over from the first page.
+            QVERIFY(m.hasMore());
+            m.loadMore();
+            QCOMPARE(desk.asked.last(), 1);
+        } else if (drop == "restore") {
+            m.loadMore();
+            QCOMPARE(desk.asked.last(), 2); // after the one page the held rows fill
+        } else {
+            QCOMPARE(desk.asked, asked);
+        }
+    }
+
+    // untilSettled completes once the page on its way is in, or at once when none is.
+    void untilSettledWaitsForThePage()
+    {
+        RowModel m;
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        bool settled = false;
+        auto waitIdle = [&]() -> QCoro::Task<void> {
+            co_await m.untilSettled();
+            settled = true;
+        };
+        waitIdle();
+        QVERIFY(settled);
+        settled = false;
+        m.reload();
+        auto task = waitIdle();
+        QVERIFY(!settled);
+        desk.answer(0, pageOf("a", false));
+        QVERIFY(waitFor([&] { return settled; }));
+        QCOMPARE(keysOf(m), QString("a"));
     }
 
     // A real view: delegates read the roles by name, an update redraws the row in the next turn, and a
@@ -333,8 +536,9 @@ private slots:
     {
         RowModel m;
         auto tester = attachModelTester(&m);
-        m.resetRows(rowsOf("a,b"));
-        m.setHasMore(true);
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        m.resetPages(rowsOf("a,b"), 1, true);
         QQmlEngine engine;
         engine.rootContext()->setContextProperty("rows", &m);
         QQmlComponent c(&engine);
@@ -351,9 +555,9 @@ private slots:
         item->setParentItem(window.contentItem());
         window.resize(200, 400);
         window.show();
-        QVERIFY(waitFor([&] { return m.fetches == 1; }));
-        m.appendRows(rowsOf("c"));
-        m.finishFetch(false);
+        QVERIFY(waitFor([&] { return desk.asked.size() == 1; }));
+        QCOMPARE(desk.asked, QList<int>{2});
+        desk.answer(0, pageOf("c", false));
         QQuickItem *b = nullptr;
         QVERIFY(waitFor([&] {
             for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
@@ -364,7 +568,7 @@ private slots:
         QCOMPARE(b->property("text").toString(), QString("t-b:0"));
         m.updateRow("b", [](Row &r) { r.unread = 4; }, {RowModel::UnreadRole});
         QVERIFY(waitFor([&] { return b->property("text").toString() == "t-b:4"; }));
-        QCOMPARE(m.fetches, 1);
+        QCOMPARE(desk.asked.size(), 1);
     }
 };
 

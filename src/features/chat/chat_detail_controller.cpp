@@ -56,44 +56,22 @@ QString eventConversationId(const WsMessage &e)
 
 } // namespace
 
-// ---------------------------------------------------------------- gifts of a level
-
-QVariant GiftListModel::roleData(const ImGift &g, int role) const
-{
-    switch (role) {
-    case GiftIdRole:
-        return g.id;
-    case NameRole:
-        return g.name;
-    case IconRole:
-        return MessageRowDisplay::imageSource(g.icon);
-    case CurrencyTypeRole:
-        return g.currencyType;
-    case PriceRole:
-        return g.price;
-    case PriceTextRole:
-        return GiftRules::priceText(g);
-    case AnimationRole:
-        return g.animation.value_or(QString());
-    case LevelRole:
-        return g.level;
-    case GiftKeyRole:
-        return QString::number(g.id);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> GiftListModel::recordRoleNames() const
-{
-    return {{GiftIdRole, "giftId"}, {NameRole, "name"},           {IconRole, "icon"},  {PriceRole, "price"},
-            {PriceTextRole, "priceText"}, {AnimationRole, "animation"}, {LevelRole, "level"},
-            {CurrencyTypeRole, "currencyType"}, {GiftKeyRole, "giftKey"}};
-}
-
 // ---------------------------------------------------------------- life
 
-ChatDetailController::ChatDetailController(QObject *parent) : QObject(parent) { onInit(); }
+ChatDetailController::ChatDetailController(QObject *parent) : QObject(parent)
+{
+    _messages.setPageFetcher([this](int page) { return fetchPage(page); });
+    connect(&_messages, &ListModelBase::loadingChanged, this, &ChatDetailController::loadingChanged);
+    connect(&_messages, &ListModelBase::loadingChanged, this, &ChatDetailController::loadingMoreChanged);
+    connect(&_messages, &ListModelBase::hasMoreChanged, this, &ChatDetailController::hasMoreChanged);
+    // A page that came clears the error; one that failed names it.
+    connect(&_messages, &ListModelBase::pageLoaded, this, [this] { setError(QString()); });
+    connect(&_messages, &ListModelBase::errorChanged, this, [this] {
+        if (!_messages.error().isEmpty())
+            setError(_messages.error());
+    });
+    onInit();
+}
 
 ChatDetailController::~ChatDetailController() { onClose(); }
 
@@ -232,9 +210,6 @@ void ChatDetailController::setInput(const QString &text)
         field = v;                                                                                           \
         emit signal();                                                                                       \
     }
-QVL_SETTER(setLoading, _loading, loadingChanged)
-QVL_SETTER(setLoadingMore, _loadingMore, loadingMoreChanged)
-QVL_SETTER(setHasMore, _hasMore, hasMoreChanged)
 QVL_SETTER(setSending, _sending, sendingChanged)
 QVL_SETTER(setUploading, _uploading, uploadingChanged)
 QVL_SETTER(setSearching, _searching, searchingChanged)
@@ -300,8 +275,6 @@ QCoro::Task<void> ChatDetailController::open(ImConversation conversation)
     emit conversationChanged();
     _messages.clear();
     setError(QString());
-    _page = 0;
-    setHasMore(true);
     exitSearch();
     emit historyDropped();
     setQuoting(std::nullopt);
@@ -334,46 +307,30 @@ QCoro::Task<void> ChatDetailController::loadFromCache()
 
 QCoro::Task<void> ChatDetailController::fetchMore()
 {
+    // One page at a time; a page of a conversation no longer open is dropped by the list when it comes.
+    QPointer<MessageListModel> messages(&_messages);
+    _messages.loadMore();
+    if (messages)
+        co_await messages->untilSettled();
+}
+
+QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
+{
     QPointer<ChatDetailController> self(this);
     const QString cid = conversationId();
-    // One fetch at a time per conversation; a fetch of a conversation no longer open does not hold back
-    // the first page of the one opened since (its answer is dropped).
-    if ((_loadingMore && _fetchingId == cid) || !_hasMore || cid.isEmpty())
-        co_return;
-    const quint64 fetch = ++_fetchSerial;
-    _fetchingId = cid;
-    setLoadingMore(true);
-    if (_messages.rowCount() == 0)
-        setLoading(true);
+    if (cid.isEmpty())
+        co_return MessageListModel::Page::failure();
     try {
-        const QList<ImMessage> page = co_await ImApi::fetchMessages(cid, _page);
-        if (!self)
-            co_return;
-        if (!ConversationRace::isStale(conversationId(), cid)) {
-            if (page.isEmpty()) {
-                setHasMore(false);
-            } else {
-                _messages.mergePage(page);
-                ++_page;
-                setHasMore(page.size() >= kPageSize);
-                cache(page, cid);
-            }
-            setError(QString());
-        }
+        const QList<ImMessage> rows = co_await ImApi::fetchMessages(cid, page - 1);
+        if (self && !ConversationRace::isStale(conversationId(), cid) && !rows.isEmpty())
+            cache(rows, cid);
+        co_return MessageListModel::Page::of(rows, rows.size() >= kPageSize);
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
         // A failed page keeps hasMore: the load-older row stays and can be tried again.
-        if (!ConversationRace::isStale(conversationId(), cid)) {
-            const QString text = QStringLiteral("加载消息失败：") + whatOf(e);
-            setError(text);
+        const QString text = QStringLiteral("加载消息失败：") + whatOf(e);
+        if (self && !ConversationRace::isStale(conversationId(), cid))
             warn(text);
-        }
-    }
-    if (fetch == _fetchSerial) {
-        setLoading(false);
-        setLoadingMore(false);
-        _fetchingId.clear();
+        co_return MessageListModel::Page::failure(text);
     }
 }
 

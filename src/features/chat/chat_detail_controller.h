@@ -7,6 +7,7 @@
 // are shown, and drops the conversation when the session changes.
 #pragma once
 
+#include "features/chat/gift_list_model.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/points_balance_loader.h"
 #include "shared/models/im_models.h"
@@ -25,25 +26,6 @@
 #include <QCoro/QCoroTask>
 
 namespace qvl {
-
-// The gifts of the chosen level, for the gift panel's grid.
-class GiftListModel : public ListModel<ImGift, qint64> {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("the gift catalogue comes from the open conversation")
-public:
-    // IconRole: only an http or https address, else "". GiftKeyRole: the id in decimal, which is how the
-    // views hand a gift back (ids are 64-bit; a view's number holds 53 bits).
-    enum Role { GiftIdRole = FirstRecordRole, NameRole, IconRole, PriceRole, PriceTextRole, AnimationRole, LevelRole, CurrencyTypeRole,
-                GiftKeyRole };
-    Q_ENUM(Role)
-    using ListModel::ListModel;
-
-protected:
-    qint64 keyOf(const ImGift &g) const override { return g.id; }
-    QVariant roleData(const ImGift &g, int role) const override;
-    QHash<int, QByteArray> recordRoleNames() const override;
-};
 
 class ChatDetailController : public QObject {
     Q_OBJECT
@@ -147,15 +129,16 @@ public:
     // The stored "user_id", read on every use; 0 when none.
     qint64 currentUserId() const;
 
-    bool loading() const { return _loading; }
-    bool loadingMore() const { return _loadingMore; }
-    bool hasMore() const { return _hasMore; }
+    // The paging is the message list's: the first page is on its way; any page is; an older page may exist.
+    bool loading() const { return _messages.loadingFirstPage(); }
+    bool loadingMore() const { return _messages.loading(); }
+    bool hasMore() const { return _messages.hasMore(); }
     bool sending() const { return _sending; }
     bool uploading() const { return _uploading; }
     QString error() const { return _error; }
     QString input() const { return _input; }
     void setInput(const QString &text);
-    int page() const { return _page; }
+    int page() const { return _messages.pagesLoaded(); }
 
     const std::optional<ImMessage> &quoting() const { return _quoting; }
     bool hasQuote() const { return _quoting.has_value(); }
@@ -240,12 +223,10 @@ private:
     bool plausiblyBelongsToCurrentConversation(const WsMessage &e) const;
     void onSessionChanged();
     // Whether a realtime send can go out now; otherwise the error strip says so and a connect starts.
+    QCoro::Task<MessageListModel::Page> fetchPage(int page);
     bool connectionReady();
     void refreshViewer();
 
-    void setLoading(bool v);
-    void setLoadingMore(bool v);
-    void setHasMore(bool v);
     void setSending(bool v);
     void setUploading(bool v);
     void setError(const QString &text);
@@ -257,14 +238,10 @@ private:
     MessageListModel _messages;
     GiftListModel _giftsOfLevel;
     std::optional<ImConversation> _conversation;
-    bool _loading = false;
-    bool _loadingMore = false;
-    bool _hasMore = true;
     bool _sending = false;
     bool _uploading = false;
     QString _error;
     QString _input;
-    int _page = 0;
     bool _searching = false;
     QList<ImGift> _gifts;
     int _giftLevel = 1;
@@ -273,8 +250,6 @@ private:
     bool _sendingGift = false;
     QPointer<PointsBalanceLoader> _points;
     std::optional<ImMessage> _quoting;
-    quint64 _fetchSerial = 0; // the newest page fetch clears the loading flags
-    QString _fetchingId;      // the conversation whose page is being fetched
     QMetaObject::Connection _wsSub;
     QMetaObject::Connection _generationSub;
 };

@@ -89,10 +89,19 @@ QList<ImMessage> MessageListModel::newestFirst() const
 
 void MessageListModel::clear()
 {
+    restartPaging(0, true);
     if (rowCount() == 0)
         return;
     resetRows({});
     retrackAll();
+}
+
+int MessageListModel::takePage(int page, QList<ImMessage> records)
+{
+    Q_UNUSED(page);
+    const int brought = int(records.size());
+    mergePage(std::move(records));
+    return brought;
 }
 
 bool MessageListModel::appendNewest(ImMessage message)

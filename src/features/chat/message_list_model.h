@@ -88,7 +88,7 @@ public:
     const ImMessage *message(const QString &id) const { return find(id); }
 
     // ---- Changes.
-    // Empties the list.
+    // Empties the list; a page still on its way is dropped and paging starts over.
     void clear();
     // Adds the message at the newest end, whatever its time; false for an empty or a shown id.
     bool appendNewest(ImMessage message);
@@ -107,6 +107,9 @@ public:
     int raiseToRead(qint64 userId);
 
 protected:
+    // Every page, the first too, merges with the rows shown (the cache's among them); a page counts by the
+    // messages it brought, shown already or not.
+    int takePage(int page, QList<ImMessage> records) override;
     QString keyOf(const ImMessage &m) const override { return m.id; }
     const QString *heldKey(const ImMessage &m) const override { return &m.id; }
     // The "temp_" ids, a sent message's until the server acknowledges it: a few at a time, at the newest end.

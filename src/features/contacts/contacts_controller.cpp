@@ -140,7 +140,6 @@ void ContactsController::setLoading(bool loading)
         return;
     const bool before = this->loading();
     _loading = loading;
-    _list.setLoading(loading);
     if (this->loading() != before)
         emit loadingChanged();
 }

@@ -48,12 +48,16 @@ int FeedController::requestTypeOf(Tab tab)
 
 FeedController::FeedController(QObject *parent) : QObject(parent)
 {
-    _items = new FeedPostListModel(this);
+    _items = new PostListModel(this);
     _comments = new FeedCommentListModel(this);
-    _items->loader = [this] { runLoadMore(); };
+    _items->setPageFetcher([this](int page) { return fetchPage(page); });
     connect(_items, &ListModelBase::countChanged, this, &FeedController::postsChanged);
     connect(_comments, &ListModelBase::countChanged, this, &FeedController::commentsChanged);
-    syncListFlags();
+    connect(_items, &ListModelBase::loadingChanged, this, &FeedController::loadingChanged);
+    connect(_items, &ListModelBase::loadingChanged, this, &FeedController::loadingMoreChanged);
+    connect(_items, &ListModelBase::hasMoreChanged, this, &FeedController::hasMoreChanged);
+    connect(_items, &ListModelBase::errorChanged, this, &FeedController::errorChanged);
+    connect(_items, &ListModelBase::pageLoaded, this, &FeedController::storeCache);
     // The start hook: follow the session and load the first page of the shown list at once.
     _sessionWorker = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
                              &FeedController::onGenerationChanged);
@@ -71,95 +75,46 @@ void FeedController::onGenerationChanged()
 {
     ++_generation;
     _tabCache.clear();
-    _items->resetRows({});
+    _items->resetPages(); // a page of the former session still on its way is dropped
     _comments->resetRows({});
     setSelected(std::nullopt);
-    if (_loading)
-        _reloadAfter = true;
-    else
-        load();
+    load();
 }
 
 QCoro::Task<void> FeedController::load()
 {
-    if (_loading)
-        co_return;
-    QPointer<FeedController> self(this);
-    setLoading(true);
-    setError(QString());
-    const Tab asked = _tab;
-    const int generation = _generation;
-    _page = 1;
-    setHasMore(true);
-    try {
-        const DynamicListResponse answer = co_await DynamicApi::getDynamicList(_page, requestTypeOf(asked));
-        if (!self)
-            co_return;
-        if (_tab != asked || _generation != generation) {
-            // Another list or another session by now: this page belongs to neither.
-        } else if (answer.code != 200) {
-            const QString msg = answer.msg.value_or(QString());
-            setError(!msg.isEmpty() ? msg : QStringLiteral("加载失败（") + QString::number(answer.code) + QStringLiteral("）"));
-        } else {
-            _items->resetRows(answer.rows);
-            storeCache();
-            setHasMore(answer.rows.size() >= kPageSize && answer.rows.size() < answer.total);
-            _page = 2;
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        const QString text = QStringLiteral("加载动态失败：") + QString::fromUtf8(e.what());
-        setError(text);
-        Log::line(kTag + text);
-    }
-    setLoading(false);
-    if (_reloadAfter) {
-        _reloadAfter = false;
-        load();
-    }
+    QPointer<PostListModel> items(_items);
+    _items->reload();
+    if (items)
+        co_await items->untilSettled();
 }
 
 void FeedController::loadMore() { _items->fetchMore({}); }
 
-QCoro::Task<void> FeedController::runLoadMore()
+QCoro::Task<PostListModel::Page> FeedController::fetchPage(int page)
 {
-    QPointer<FeedController> self(this);
-    if (_loadingMore || !_hasMore || _loading) {
-        syncListFlags();
-        co_return;
-    }
-    setLoadingMore(true);
     const Tab asked = _tab;
-    const int generation = _generation;
     try {
-        const DynamicListResponse answer = co_await DynamicApi::getDynamicList(_page, requestTypeOf(asked));
-        if (!self)
-            co_return;
-        if (_tab != asked || _generation != generation || answer.code != 200 || answer.rows.isEmpty()) {
-            if (_tab == asked && _generation == generation && answer.rows.isEmpty())
-                setHasMore(false);
-        } else {
-            QList<DynamicItem> fresh;
-            for (const DynamicItem &p : answer.rows)
-                if (!_items->contains(p.id) && std::none_of(fresh.begin(), fresh.end(), [&](const DynamicItem &f) { return f.id == p.id; }))
-                    fresh << p;
-            if (fresh.isEmpty()) {
-                setHasMore(false);
-            } else {
-                _items->appendRows(fresh);
-                storeCache();
-                ++_page;
-                if (answer.rows.size() < kPageSize)
-                    setHasMore(false);
-            }
+        const DynamicListResponse answer = co_await DynamicApi::getDynamicList(page, requestTypeOf(asked));
+        if (answer.code != 200) {
+            if (page > 1)
+                co_return PostListModel::Page::failure(); // the next ask tries the same page again
+            const QString msg = answer.msg.value_or(QString());
+            co_return PostListModel::Page::failure(
+                !msg.isEmpty() ? msg : QStringLiteral("加载失败（") + QString::number(answer.code) + QStringLiteral("）"));
         }
+        const bool more = page == 1 ? answer.rows.size() >= kPageSize && answer.rows.size() < answer.total
+                                    : answer.rows.size() >= kPageSize;
+        co_return PostListModel::Page::of(answer.rows, more);
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        Log::line(kTag + QStringLiteral("loadMore: ") + QString::fromUtf8(e.what()));
+        if (page > 1) {
+            Log::line(kTag + QStringLiteral("loadMore: ") + QString::fromUtf8(e.what()));
+            co_return PostListModel::Page::failure();
+        }
+        const QString text = QStringLiteral("加载动态失败：") + QString::fromUtf8(e.what());
+        Log::line(kTag + text);
+        co_return PostListModel::Page::failure(text);
     }
-    setLoadingMore(false);
 }
 
 void FeedController::switchTab(int value)
@@ -176,19 +131,14 @@ void FeedController::switchTab(int value)
     setReplyTo(std::nullopt);
     const QList<DynamicItem> cached = _tabCache.value(next);
     if (!cached.isEmpty()) {
-        _items->resetRows(cached);
-        setHasMore(cached.size() > 9);
+        // Paging goes on after the pages the cached rows fill.
         const int held = std::clamp(int((cached.size() + kPageSize - 1) / kPageSize), 1, 9999);
-        _page = held + 1;
+        _items->resetPages(cached, held, cached.size() > 9);
         return;
     }
-    _items->resetRows({});
-    _page = 1;
-    setHasMore(true);
-    if (_loading)
-        _reloadAfter = true; // the running load of the other list is dropped, then this one is asked for
-    else
-        load();
+    // The other list's page still on its way is dropped; this one is asked for.
+    _items->resetPages();
+    load();
 }
 
 QCoro::Task<void> FeedController::toggleLike(DynamicItem post) { return runToggle(std::move(post), false); }
@@ -445,41 +395,6 @@ void FeedController::setCommentInput(const QString &text)
     emit commentInputChanged();
 }
 
-void FeedController::setLoading(bool on)
-{
-    if (on == _loading)
-        return;
-    _loading = on;
-    syncListFlags();
-    emit loadingChanged();
-}
-
-void FeedController::setLoadingMore(bool on)
-{
-    if (on == _loadingMore)
-        return;
-    _loadingMore = on;
-    syncListFlags();
-    emit loadingMoreChanged();
-}
-
-void FeedController::setHasMore(bool on)
-{
-    if (on == _hasMore)
-        return;
-    _hasMore = on;
-    syncListFlags();
-    emit hasMoreChanged();
-}
-
-void FeedController::setError(const QString &text)
-{
-    if (text == _error)
-        return;
-    _error = text;
-    emit errorChanged();
-}
-
 void FeedController::setSending(bool on)
 {
     if (on == _sending)
@@ -502,13 +417,6 @@ void FeedController::setCommentsLoading(bool on)
         return;
     _commentsLoading = on;
     emit commentsLoadingChanged();
-}
-
-// The list pages only while nothing is loading and a further page may exist.
-void FeedController::syncListFlags()
-{
-    _items->setHasMore(_hasMore);
-    _items->setLoading(_loading || _loadingMore);
 }
 
 void FeedController::storeCache() { _tabCache.insert(_tab, _items->posts()); }

@@ -1,8 +1,9 @@
 // The feed tab: four lists with paging, the selected post with its comments, likes and collections.
 #pragma once
 
-#include "features/feed/feed_post_list_model.h"
-#include "features/feed/feed_post_view.h"
+#include "core/feed_post_view.h"
+#include "core/post_list_model.h"
+#include "features/feed/feed_comment_list_model.h"
 
 #include <QHash>
 #include <QObject>
@@ -23,7 +24,7 @@ class FeedController : public QObject {
     QML_UNCREATABLE("found or created through the registry")
     Q_PROPERTY(Tab tab READ tab NOTIFY tabChanged)
     Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
-    Q_PROPERTY(qvl::FeedPostListModel *items READ items CONSTANT)
+    Q_PROPERTY(qvl::PostListModel *items READ items CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
@@ -56,11 +57,13 @@ public:
 
     Tab tab() const { return _tab; }
     QStringList tabLabels() const;
-    FeedPostListModel *items() const { return _items; }
-    bool loading() const { return _loading; }
-    bool loadingMore() const { return _loadingMore; }
-    bool hasMore() const { return _hasMore; }
-    QString error() const { return _error; }
+    PostListModel *items() const { return _items; }
+    // The shown list's first page is loading; a further one; a further page may exist; why the last
+    // first page failed. All of them the list's own.
+    bool loading() const { return _items->loadingFirstPage(); }
+    bool loadingMore() const { return _items->loadingMore(); }
+    bool hasMore() const { return _items->hasMore(); }
+    QString error() const { return _items->error(); }
     bool hasSelection() const { return _selected.has_value(); }
     qint64 selectedId() const { return _selected ? _selected->id : 0; }
     double selectedIdNumber() const { return double(selectedId()); }
@@ -77,9 +80,9 @@ public:
     bool hasReplyTo() const { return _replyTo.has_value(); }
     std::optional<DynamicComment> replyTo() const { return _replyTo; }
     QString replyToName() const;
-    int nextPage() const { return _page; }
+    int nextPage() const { return _items->pagesLoaded() + 1; }
 
-    // Page 1 of the shown list.
+    // Page 1 of the shown list; completes when it is in (or failed, or was dropped).
     QCoro::Task<void> load();
     // The next page of the shown list, through the list's fetchMore.
     Q_INVOKABLE void loadMore();
@@ -122,29 +125,20 @@ signals:
     void replyToChanged();
 
 private:
-    QCoro::Task<void> runLoadMore();
+    QCoro::Task<PostListModel::Page> fetchPage(int page);
     QCoro::Task<void> runToggle(DynamicItem post, bool collect);
     void onGenerationChanged();
     void replacePost(const DynamicItem &post);
     std::optional<DynamicItem> postById(qint64 id) const;
     void setSelected(std::optional<DynamicItem> post);
-    void setLoading(bool on);
-    void setLoadingMore(bool on);
-    void setHasMore(bool on);
-    void setError(const QString &text);
     void setSending(bool on);
     void setCommentsLoading(bool on);
     void setCommentsError(const QString &text);
-    void syncListFlags();
     void storeCache();
 
     Tab _tab = Recommend;
-    FeedPostListModel *_items = nullptr;
+    PostListModel *_items = nullptr;
     FeedCommentListModel *_comments = nullptr;
-    bool _loading = false;
-    bool _loadingMore = false;
-    bool _hasMore = true;
-    QString _error;
     std::optional<DynamicItem> _selected;
     QSet<qint64> _pendingLike;
     QSet<qint64> _pendingCollect;
@@ -154,13 +148,10 @@ private:
     QString _commentInput;
     bool _sending = false;
     std::optional<DynamicComment> _replyTo;
-    int _page = 1;
     QHash<int, QList<DynamicItem>> _tabCache;
     QMetaObject::Connection _sessionWorker;
     // Counts session changes: an answer that arrives for an earlier session is dropped.
     int _generation = 0;
-    // A first page to load once the running one ends (a tab switch or a new session meanwhile).
-    bool _reloadAfter = false;
 };
 
 } // namespace qvl

@@ -1,6 +1,6 @@
 #include "features/feed/feed_door.h"
 
-#include "features/feed/feed_post_view.h"
+#include "core/feed_post_view.h"
 
 namespace qvl {
 

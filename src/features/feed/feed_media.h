@@ -2,8 +2,8 @@
 // the application (http and https only).
 #pragma once
 
-#include "features/feed/feed_media_view.h"
-#include "features/feed/feed_post_view.h"
+#include "core/feed_media_view.h"
+#include "core/feed_post_view.h"
 
 #include <QObject>
 #include <QRectF>

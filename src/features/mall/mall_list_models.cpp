@@ -48,7 +48,7 @@ QHash<int, QByteArray> MallCategoryListModel::recordRoleNames() const
 
 // ---------------------------------------------------------------- products
 
-QList<MallProductRow> MallProductListModel::wrap(const QList<Product> &products)
+QList<MallProductRow> MallProductListModel::rowsOf(const QList<Product> &products)
 {
     QList<MallProductRow> rows;
     rows.reserve(products.size());
@@ -57,9 +57,14 @@ QList<MallProductRow> MallProductListModel::wrap(const QList<Product> &products)
     return rows;
 }
 
-void MallProductListModel::replaceProducts(const QList<Product> &products) { resetRows(wrap(products)); }
-
-void MallProductListModel::appendProducts(const QList<Product> &products) { appendRows(wrap(products)); }
+QList<Product> MallProductListModel::products() const
+{
+    QList<Product> out;
+    out.reserve(count());
+    for (const MallProductRow &row : rows())
+        out.append(row.product);
+    return out;
+}
 
 QVariant MallProductListModel::roleData(const MallProductRow &row, int role) const
 {

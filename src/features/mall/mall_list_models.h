@@ -50,8 +50,9 @@ public:
     Q_ENUM(Role)
     using ListModel::ListModel;
 
-    void replaceProducts(const QList<Product> &products);
-    void appendProducts(const QList<Product> &products);
+    // The products as rows of their own: each row is new, whatever the product.
+    QList<MallProductRow> rowsOf(const QList<Product> &products);
+    QList<Product> products() const;
 
 protected:
     qint64 keyOf(const MallProductRow &row) const override { return row.serial; }
@@ -59,7 +60,6 @@ protected:
     QHash<int, QByteArray> recordRoleNames() const override;
 
 private:
-    QList<MallProductRow> wrap(const QList<Product> &products);
     qint64 _serial = 0;
 };
 

@@ -5,7 +5,6 @@
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
-#include "features/feed/feed_door.h"
 #include "features/mine/mine_display.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/api/user_service.h"
@@ -25,33 +24,20 @@ namespace {
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
-// ---------------------------------------------------------------- the list model
-
-QVariant MinePostListModel::roleData(const DynamicItem &item, int role) const
-{
-    switch (role) {
-    case PostIdRole:
-        return item.id;
-    case IsSelfRole:
-        return item.isSelf;
-    case PostRole:
-        return FeedDoor::postView(item);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> MinePostListModel::recordRoleNames() const
-{
-    return {{PostIdRole, "postId"}, {PostRole, "post"}, {IsSelfRole, "isSelf"}};
-}
-
 // ---------------------------------------------------------------- the controller
 
 MineController::MineController(QObject *parent) : QObject(parent)
 {
     // A post published from the feed's dialog joins the own list.
     connect(&OpenerService::instance(), &OpenerService::myPostsReloadRequested, this, &MineController::ownPostPublished);
+    _items.setPageFetcher([this](int page) { return fetchPage(page); });
+    connect(&_items, &ListModelBase::countChanged, this, &MineController::itemsChanged);
+    connect(&_items, &ListModelBase::loadingChanged, this, &MineController::loadingChanged);
+    connect(&_items, &ListModelBase::loadingChanged, this, &MineController::loadingMoreChanged);
+    connect(&_items, &ListModelBase::hasMoreChanged, this, &MineController::hasMoreChanged);
+    connect(&_items, &ListModelBase::errorChanged, this, &MineController::errorChanged);
+    // Each page of a list is kept for the list's next showing.
+    connect(&_items, &ListModelBase::pageLoaded, this, [this] { _cache.insert(_tab, items()); });
 }
 
 MineController::~MineController() { onClose(); }
@@ -75,7 +61,7 @@ void MineController::onGeneration()
     // Answers to the former session's requests still on their way are dropped when they arrive.
     ++_generation;
     _cache.clear();
-    setItems({});
+    _items.resetPages();
     refreshProfile();
     loadProfileFromServer();
     load();
@@ -89,24 +75,7 @@ void MineController::setFlag(bool &field, bool value, void (MineController::*sig
     emit(this->*signal)();
 }
 
-void MineController::setError(const QString &text)
-{
-    if (_error == text)
-        return;
-    _error = text;
-    emit errorChanged();
-}
-
-QList<DynamicItem> MineController::items() const
-{
-    return QList<DynamicItem>(_items.rows().begin(), _items.rows().end());
-}
-
-void MineController::setItems(const QList<DynamicItem> &items)
-{
-    _items.resetRows(items);
-    emit itemsChanged();
-}
+QList<DynamicItem> MineController::items() const { return _items.posts(); }
 
 QString MineController::avatar() const { return ImageAddress::loadable(_avatar); }
 
@@ -162,84 +131,38 @@ QCoro::Task<void> MineController::loadProfileFromServer()
 
 QCoro::Task<void> MineController::load()
 {
-    if (_loading) {
-        // A first page of another list is on its way: this list's first page follows when it ends.
-        _reloadAfterLoad = true;
-        co_return;
-    }
-    QPointer<MineController> self(this);
-    setFlag(_loading, true, &MineController::loadingChanged);
-    setError(QString());
-    const Tab tab = _tab;
-    const int generation = _generation;
-    _page = 1;
-    try {
-        const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(1, MineDisplay::tabRequestType(tab));
-        if (!self)
-            co_return;
-        if (generation != _generation) {
-            // The former session's list: never shown under the new user.
-        } else if (answer.code != 200) {
-            if (tab == _tab)
-                setError(answer.msg && !answer.msg->isEmpty()
-                             ? *answer.msg
-                             : QStringLiteral("加载失败（") + QString::number(answer.code) + QStringLiteral("）"));
-        } else if (tab == _tab) {
-            setItems(answer.rows);
-            _cache.insert(tab, items());
-            setFlag(_hasMore, answer.rows.size() >= kPageSize, &MineController::hasMoreChanged);
-            _page = 2;
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        if (generation == _generation) {
-            setError(QStringLiteral("加载失败：") + errorText(e));
-            Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
-        }
-    }
-    setFlag(_loading, false, &MineController::loadingChanged);
-    // Another list, or a new session, asked for its first page meanwhile: load it now.
-    const bool followUp = _reloadAfterLoad && (tab != _tab || generation != _generation);
-    _reloadAfterLoad = false;
-    if (followUp)
-        co_await load();
+    // A first page of another list still on its way is dropped; this list's is asked for.
+    _items.reload();
+    co_await _items.untilSettled();
 }
 
 QCoro::Task<void> MineController::loadNextPage()
 {
-    if (_loadingMore || !_hasMore || _loading)
-        co_return;
-    QPointer<MineController> self(this);
-    setFlag(_loadingMore, true, &MineController::loadingMoreChanged);
-    const Tab tab = _tab;
-    const int generation = _generation;
+    _items.loadMore();
+    co_await _items.untilSettled();
+}
+
+QCoro::Task<PostListModel::Page> MineController::fetchPage(int page)
+{
     try {
-        const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(_page, MineDisplay::tabRequestType(tab));
-        if (!self)
-            co_return;
-        if (tab == _tab && generation == _generation && answer.code == 200) {
-            QList<DynamicItem> fresh;
-            for (const DynamicItem &row : answer.rows)
-                if (!_items.contains(row.id))
-                    fresh.append(row);
-            if (fresh.isEmpty()) {
-                setFlag(_hasMore, false, &MineController::hasMoreChanged);
-            } else {
-                _items.appendRows(fresh);
-                emit itemsChanged();
-                _cache.insert(tab, items());
-                ++_page;
-                if (answer.rows.size() < kPageSize)
-                    setFlag(_hasMore, false, &MineController::hasMoreChanged);
-            }
+        const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(page, MineDisplay::tabRequestType(_tab));
+        if (answer.code != 200) {
+            if (page > 1)
+                co_return PostListModel::Page::failure();
+            co_return PostListModel::Page::failure(answer.msg && !answer.msg->isEmpty()
+                                                       ? *answer.msg
+                                                       : QStringLiteral("加载失败（") + QString::number(answer.code) +
+                                                             QStringLiteral("）"));
         }
+        co_return PostListModel::Page::of(answer.rows, answer.rows.size() >= kPageSize);
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        Log::line(QStringLiteral("⚠️ [MineController] loadMore: ") + errorText(e));
+        if (page > 1) {
+            Log::line(QStringLiteral("⚠️ [MineController] loadMore: ") + errorText(e));
+            co_return PostListModel::Page::failure();
+        }
+        Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
+        co_return PostListModel::Page::failure(QStringLiteral("加载失败：") + errorText(e));
     }
-    setFlag(_loadingMore, false, &MineController::loadingMoreChanged);
 }
 
 QCoro::Task<void> MineController::switchTab(Tab tab)
@@ -250,15 +173,10 @@ QCoro::Task<void> MineController::switchTab(Tab tab)
     emit tabChanged();
     if (const auto it = _cache.constFind(tab); it != _cache.constEnd()) {
         const QList<DynamicItem> cached = *it;
-        setItems(cached);
-        setFlag(_hasMore, cached.size() >= kPageSize, &MineController::hasMoreChanged);
-        _page = int((cached.size() + kPageSize - 1) / kPageSize) + 1;
+        _items.resetPages(cached, int((cached.size() + kPageSize - 1) / kPageSize), cached.size() >= kPageSize);
         co_return;
     }
-    setItems({});
-    _page = 1;
-    setFlag(_hasMore, true, &MineController::hasMoreChanged);
-    // While another list's first page is loading, that load runs this one's when it ends.
+    _items.resetPages();
     co_await load();
 }
 
@@ -286,10 +204,7 @@ QCoro::Task<void> MineController::deleteDynamic(DynamicItem post)
         Toast::error(QStringLiteral("删除失败"));
         co_return;
     }
-    if (_items.contains(post.id)) {
-        _items.removeRow(post.id);
-        emit itemsChanged();
-    }
+    _items.removeRow(post.id);
     _cache.insert(_tab, items());
     Toast::success(QStringLiteral("已删除"));
 }

@@ -2,8 +2,8 @@
 // (posts, collected, liked) with paging and a cache per list, the profile editors and logout.
 #pragma once
 
+#include "core/post_list_model.h"
 #include "shared/models/dynamic_model.h"
-#include "shared/models/list_model.h"
 
 #include <QHash>
 #include <QList>
@@ -21,28 +21,12 @@ class QJSEngine;
 
 namespace qvl {
 
-// The posts of the list shown, keyed by post id.
-class MinePostListModel : public ListModel<DynamicItem, qint64> {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("owned by MineController")
-public:
-    enum Role { PostIdRole = FirstRecordRole, PostRole, IsSelfRole };
-    Q_ENUM(Role)
-    using ListModel::ListModel;
-
-protected:
-    qint64 keyOf(const DynamicItem &item) const override { return item.id; }
-    QVariant roleData(const DynamicItem &item, int role) const override;
-    QHash<int, QByteArray> recordRoleNames() const override;
-};
-
 class MineController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("found or created through MineControllers")
     Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
-    Q_PROPERTY(qvl::MinePostListModel *items READ itemModel CONSTANT)
+    Q_PROPERTY(qvl::PostListModel *items READ itemModel CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY itemsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
@@ -119,14 +103,16 @@ public:
     Q_INVOKABLE void save(const QString &editor, const QString &genderCode = QString());
 
     int tab() const { return _tab; }
-    MinePostListModel *itemModel() { return &_items; }
+    PostListModel *itemModel() { return &_items; }
     QList<DynamicItem> items() const;
     bool empty() const { return _items.count() == 0; }
-    bool loading() const { return _loading; }
-    bool loadingMore() const { return _loadingMore; }
-    bool hasMore() const { return _hasMore; }
-    QString error() const { return _error; }
-    int page() const { return _page; }
+    // The shown list's paging, the list's own.
+    bool loading() const { return _items.loadingFirstPage(); }
+    bool loadingMore() const { return _items.loadingMore(); }
+    bool hasMore() const { return _items.hasMore(); }
+    QString error() const { return _items.error(); }
+    // The page the next further page asks for.
+    int page() const { return _items.pagesLoaded() + 1; }
     QString emptyText() const;
     QString nicknameInput() const { return _nicknameInput; }
     QString birthdayInput() const { return _birthdayInput; }
@@ -174,20 +160,14 @@ signals:
     void saved(const QString &editor, bool ok);
 
 private:
-    void setItems(const QList<DynamicItem> &items);
+    QCoro::Task<PostListModel::Page> fetchPage(int page);
     void setFlag(bool &field, bool value, void (MineController::*signal)());
-    void setError(const QString &text);
     void onGeneration();
     QCoro::Task<bool> saveText(QString validation, QString value, bool slogan);
     const DynamicItem *findPost(qint64 id) const { return _items.find(id); }
 
     Tab _tab = Dynamic;
-    MinePostListModel _items;
-    bool _loading = false;
-    bool _loadingMore = false;
-    bool _hasMore = true;
-    QString _error;
-    int _page = 1;
+    PostListModel _items;
     QString _nicknameInput;
     QString _birthdayInput;
     QString _sloganInput;
@@ -204,8 +184,6 @@ private:
     QMetaObject::Connection _sessionWorker;
     // Grows with each session change; an answer that started in another generation is dropped.
     int _generation = 0;
-    // The tab whose first page is loading; a switch meanwhile loads the new tab when it ends.
-    bool _reloadAfterLoad = false;
 };
 
 // What the mine page asks for: the registered controller, else a new one registered now.

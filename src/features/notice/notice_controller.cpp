@@ -40,8 +40,12 @@ NoticeController::NoticeController(QObject *parent) : QObject(parent)
     connect(this, &NoticeController::tabChanged, this, &NoticeController::readAllChanged);
     connect(&_notices, &ListModelBase::loadingChanged, this, &NoticeController::bodyChanged);
     connect(&_notices, &ListModelBase::countChanged, this, &NoticeController::bodyChanged);
+    connect(&_notices, &ListModelBase::errorChanged, this, &NoticeController::errorChanged);
     connect(this, &NoticeController::errorChanged, this, &NoticeController::bodyChanged);
-    _notices.fetcher = [this] { runLoadMore(); };
+    _notices.setPageFetcher([this](int page) { return fetchPage(page); });
+    // The list as it stands, with the page paging goes on from, for the category's next showing.
+    connect(&_notices, &ListModelBase::pageLoaded, this,
+            [this] { _cache.insert(_tab, CacheEntry{_notices.records(), _notices.pagesLoaded() + 1}); });
 }
 
 NoticeController::Body NoticeController::body() const
@@ -49,7 +53,7 @@ NoticeController::Body NoticeController::body() const
     const bool empty = _notices.count() == 0;
     if (empty && loading())
         return SpinnerBody;
-    if (empty && !_error.isEmpty())
+    if (empty && !error().isEmpty())
         return ErrorBody;
     return empty ? EmptyBody : ListBody;
 }
@@ -119,14 +123,6 @@ void NoticeController::setCount(NoticeTab tab, qint64 count)
     emit countsChanged();
 }
 
-void NoticeController::setError(const QString &error)
-{
-    if (error == _error)
-        return;
-    _error = error;
-    emit errorChanged();
-}
-
 void NoticeController::setTab(NoticeTab tab)
 {
     _tab = tab;
@@ -138,11 +134,7 @@ void NoticeController::dropList()
 {
     ++_epoch;
     _cache.clear();
-    _notices.resetRows({});
-    _notices.finishFetch(true);
-    _page = 1;
-    _reloadPending = false;
-    setError(QString());
+    _notices.resetPages();
 }
 
 void NoticeController::onRouteChanged()
@@ -155,95 +147,35 @@ void NoticeController::onRouteChanged()
         setCount(tab, 0);
 }
 
-void NoticeController::finishLoad(quint64 epoch)
-{
-    if (epoch != _epoch)
-        return; // dropped meanwhile; whatever runs now owns the flag
-    _notices.setLoading(false);
-    if (_reloadPending) {
-        _reloadPending = false;
-        load();
-    }
-}
-
 QCoro::Task<void> NoticeController::load()
 {
-    if (loading()) {
-        _reloadPending = true;
-        co_return;
-    }
-    QPointer<NoticeController> self(this);
-    const quint64 epoch = _epoch;
-    const NoticeTab asked = _tab;
-    _notices.setLoading(true);
-    setError(QString());
-    _page = 1;
-    try {
-        const std::optional<UserNoticePage> page = co_await NoticeApi::getNoticeList(1, kPageSize, NoticeDisplay::typeOf(asked));
-        if (!self)
-            co_return;
-        if (epoch == _epoch) {
-            if (!page) {
-                if (asked == _tab)
-                    setError(QStringLiteral("加载通知失败"));
-            } else if (asked == _tab) {
-                _notices.resetRows(page->records);
-                _cache.insert(asked, CacheEntry{page->records, 2});
-                _notices.setHasMore(page->records.size() >= kPageSize);
-                _page = 2;
-            }
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        if (epoch == _epoch && asked == _tab) {
-            setError(QStringLiteral("加载通知失败：") + what(e));
-            Log::line(QString::fromUtf8("⚠️ [NoticeController] ") + what(e));
-        }
-    }
-    finishLoad(epoch);
+    // A page still on its way is dropped: the first page is asked for now.
+    _notices.reload();
+    co_await _notices.untilSettled();
 }
 
 QCoro::Task<void> NoticeController::loadNextPage()
 {
-    if (loading() || !hasMore())
-        co_return;
-    _notices.setLoading(true);
-    co_await runLoadMore();
+    _notices.loadMore();
+    co_await _notices.untilSettled();
 }
 
-QCoro::Task<void> NoticeController::runLoadMore()
+QCoro::Task<NoticeListModel::Page> NoticeController::fetchPage(int page)
 {
-    QPointer<NoticeController> self(this);
-    const quint64 epoch = _epoch;
-    const NoticeTab asked = _tab;
-    const int pageNum = _page;
     try {
-        const std::optional<UserNoticePage> page = co_await NoticeApi::getNoticeList(pageNum, kPageSize, NoticeDisplay::typeOf(asked));
-        if (!self)
-            co_return;
-        if (epoch == _epoch && asked == _tab && page) {
-            QList<UserNotice> fresh;
-            for (const UserNotice &n : page->records)
-                if (!_notices.contains(n.id) && positionOf(fresh, n.id) < 0)
-                    fresh.append(n);
-            if (fresh.isEmpty()) {
-                _notices.setHasMore(false);
-            } else {
-                _notices.appendRows(fresh);
-                ++_page;
-                _cache.insert(asked, CacheEntry{_notices.records(), _page});
-                if (page->records.size() < kPageSize)
-                    _notices.setHasMore(false);
-            }
-        }
+        const std::optional<UserNoticePage> answer =
+            co_await NoticeApi::getNoticeList(page, kPageSize, NoticeDisplay::typeOf(_tab));
+        if (!answer)
+            co_return NoticeListModel::Page::failure(page == 1 ? QStringLiteral("加载通知失败") : QString());
+        co_return NoticeListModel::Page::of(answer->records, answer->records.size() >= kPageSize);
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        Log::line(QString::fromUtf8("⚠️ [NoticeController] loadMore: ") + what(e));
+        if (page > 1) {
+            Log::line(QString::fromUtf8("⚠️ [NoticeController] loadMore: ") + what(e));
+            co_return NoticeListModel::Page::failure();
+        }
+        Log::line(QString::fromUtf8("⚠️ [NoticeController] ") + what(e));
+        co_return NoticeListModel::Page::failure(QStringLiteral("加载通知失败：") + what(e));
     }
-    if (epoch == _epoch)
-        _notices.setLoading(false);
 }
 
 QCoro::Task<void> NoticeController::loadUnreadCounts()
@@ -300,18 +232,12 @@ QCoro::Task<void> NoticeController::switchTab(NoticeTab tab)
     setTab(tab);
     const auto cached = _cache.constFind(tab);
     if (cached == _cache.constEnd()) {
-        _notices.resetRows({});
-        _page = 1;
-        _notices.setHasMore(true);
-        setError(QString());
+        _notices.resetPages();
         co_await load();
         co_return;
     }
     // A cached list holds page 1 and every page appended since: paging goes on after the last of them.
-    _notices.resetRows(cached->list);
-    _page = cached->nextPage;
-    _notices.setHasMore(cached->list.size() >= kPageSize);
-    setError(QString());
+    _notices.resetPages(cached->list, cached->nextPage - 1, cached->list.size() >= kPageSize);
 }
 
 QCoro::Task<void> NoticeController::markRead(UserNotice notice)
@@ -375,7 +301,7 @@ QCoro::Task<void> NoticeController::readAll()
             for (const UserNotice &n : _notices.records())
                 if (n.isRead == 0)
                     _notices.updateRow(n.id, n.copyWith(), {NoticeListModel::UnreadRole});
-            _cache.insert(tab, CacheEntry{_notices.records(), _page});
+            _cache.insert(tab, CacheEntry{_notices.records(), _notices.pagesLoaded() + 1});
         } else if (auto it = _cache.find(tab); it != _cache.end()) {
             for (UserNotice &n : it->list)
                 n = n.copyWith();

@@ -57,7 +57,7 @@ public:
     NoticeTabModel *tabs() { return &_tabs; }
     bool loading() const { return _notices.loading(); }
     bool hasMore() const { return _notices.hasMore(); }
-    QString error() const { return _error; }
+    QString error() const { return _notices.error(); }
     qint64 countOf(NoticeTab tab) const { return _unread.value(tab, 0); }
     Q_INVOKABLE int countOf(int tab) const { return int(countOf(NoticeTab(tab))); }
     qint64 totalUnread() const;
@@ -107,23 +107,19 @@ private:
     void onRouteChanged();
     // Empties the list and the cache and drops every answer still on its way.
     void dropList();
-    QCoro::Task<void> runLoadMore();
+    QCoro::Task<NoticeListModel::Page> fetchPage(int page);
     QCoro::Task<void> loadCount(NoticeTab tab);
     void setCount(NoticeTab tab, qint64 count);
-    void setError(const QString &error);
     void setTab(NoticeTab tab);
-    void finishLoad(quint64 epoch);
     bool isLoggedIn() const;
 
     NoticeTab _tab = NoticeTab::follow;
     NoticeListModel _notices;
     NoticeTabModel _tabs;
-    QString _error;
-    int _page = 1;
-    bool _reloadPending = false;
     QHash<NoticeTab, qint64> _unread;
     QHash<NoticeTab, CacheEntry> _cache;
-    // Grows whenever the list or the counters are dropped: an answer asked for before is not applied.
+    // Grows whenever the list or the counters are dropped: an answer asked for before is not applied (the
+    // list drops its own pages).
     quint64 _epoch = 0;
     QMetaObject::Connection _wsSub;
     QMetaObject::Connection _stateSub;

@@ -5,7 +5,7 @@
 
 namespace qvl {
 
-NoticeListModel::NoticeListModel(QObject *parent) : ListModel(parent) { setHasMore(true); }
+NoticeListModel::NoticeListModel(QObject *parent) : ListModel(parent) {}
 
 QList<UserNotice> NoticeListModel::records() const { return QList<UserNotice>(rows().begin(), rows().end()); }
 
@@ -31,14 +31,6 @@ QHash<int, QByteArray> NoticeListModel::recordRoleNames() const
             {ContentRole, QByteArrayLiteral("content")},
             {TimeRole, QByteArrayLiteral("time")},
             {UnreadRole, QByteArrayLiteral("unread")}};
-}
-
-void NoticeListModel::startFetch()
-{
-    if (fetcher)
-        fetcher();
-    else
-        setLoading(false);
 }
 
 } // namespace qvl

@@ -1,11 +1,10 @@
 // The notices of the category on screen, one row per notice in the backend's order, keyed by the notice id.
-// Paging asks the notices controller for the next page.
+// The notices controller gives the page fetcher.
 #pragma once
 
 #include "shared/models/list_model.h"
 #include "shared/models/notice_models.h"
 
-#include <functional>
 #include <qqmlintegration.h>
 
 namespace qvl {
@@ -20,17 +19,12 @@ public:
 
     explicit NoticeListModel(QObject *parent = nullptr);
 
-    // Runs the next page's load; set by the controller. The load ends in finishFetch() or setLoading(false).
-    std::function<void()> fetcher;
-    using ListModelBase::finishFetch;
-
     QList<UserNotice> records() const;
 
 protected:
     qint64 keyOf(const UserNotice &notice) const override { return notice.id; }
     QVariant roleData(const UserNotice &notice, int role) const override;
     QHash<int, QByteArray> recordRoleNames() const override;
-    void startFetch() override;
 };
 
 } // namespace qvl

@@ -2,17 +2,19 @@
 
 #include <QMetaObject>
 
+#include <QCoro/QCoroSignal>
+
 #include <algorithm>
 
 namespace qvl {
 
 ListModelBase::ListModelBase(QObject *parent) : QAbstractListModel(parent) {}
 
-void ListModelBase::setLoading(bool loading)
+void ListModelBase::setFetching(Fetching fetching)
 {
-    if (loading == _loading)
+    if (fetching == _fetching)
         return;
-    _loading = loading;
+    _fetching = fetching;
     emit loadingChanged();
 }
 
@@ -24,23 +26,75 @@ void ListModelBase::setHasMore(bool hasMore)
     emit hasMoreChanged();
 }
 
+void ListModelBase::setError(const QString &error)
+{
+    if (error == _error)
+        return;
+    _error = error;
+    emit errorChanged();
+}
+
+void ListModelBase::setFetcherPresent(bool present) { setHasMore(present); }
+
 bool ListModelBase::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && _hasMore && !_loading;
+    return !parent.isValid() && _hasMore && !loading();
 }
 
 void ListModelBase::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent))
-        return;
-    setLoading(true);
-    startFetch();
+    if (canFetchMore(parent))
+        askPage(_pages + 1);
 }
 
-void ListModelBase::finishFetch(bool hasMore)
+void ListModelBase::reload() { askPage(1); }
+
+QCoro::Task<void> ListModelBase::untilSettled()
 {
+    QPointer<ListModelBase> self(this);
+    while (self && loading())
+        co_await qCoro(this, &ListModelBase::loadingChanged);
+}
+
+void ListModelBase::askPage(int page)
+{
+    const quint64 ticket = ++_ticket;
+    if (page == 1)
+        setError(QString());
+    setFetching(page == 1 ? Fetching::First : Fetching::Further);
+    startPage(page, ticket);
+}
+
+void ListModelBase::finishPage(int page, bool failed, int added, bool hasMore, const QString &error)
+{
+    ++_ticket; // the page is in: nothing else is awaited
+    if (failed) {
+        if (!error.isEmpty())
+            setError(error);
+        setFetching(Fetching::None);
+        return;
+    }
+    setError(QString());
+    if (page == 1) {
+        _pages = 1;
+        setHasMore(hasMore);
+    } else if (added == 0) {
+        setHasMore(false); // nothing new: the pages went round
+    } else {
+        _pages = page;
+        setHasMore(hasMore);
+    }
+    emit pageLoaded(page);
+    setFetching(Fetching::None);
+}
+
+void ListModelBase::restartPaging(int pages, bool hasMore)
+{
+    ++_ticket;
+    _pages = std::max(pages, 0);
+    setError(QString());
     setHasMore(hasMore);
-    setLoading(false);
+    setFetching(Fetching::None);
 }
 
 QHash<int, QByteArray> ListModelBase::roleNames() const

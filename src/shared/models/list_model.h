@@ -1,8 +1,9 @@
 // The one list model of the client: rows are value records, each with a unique key.
 //
-// ListModelBase holds what does not depend on the record type (loading, hasMore, paging, the coalescing of
-// row changes); ListModel<Record, Key> holds the rows and the key -> row index. A list of the client
-// derives from ListModel, names its roles and says how a record answers each of them:
+// ListModelBase holds what does not depend on the record type (loading, hasMore, the paging error, the
+// coalescing of row changes); ListModel<Record, Key> holds the rows, the key -> row index and the paging.
+// A list of the client derives from ListModel, names its roles and says how a record answers each of
+// them:
 //
 //     class ConversationListModel : public ListModel<ImConversation, QString> {
 //         Q_OBJECT
@@ -13,13 +14,19 @@
 //         QString keyOf(const ImConversation &c) const override { return c.id; }
 //         QVariant roleData(const ImConversation &c, int role) const override;
 //         QHash<int, QByteArray> recordRoleNames() const override;
-//         void startFetch() override; // loads the next page, then appendRows() and finishFetch()
 //     };
+//
+// Paging: the list's owner gives it, once, the fetcher of a page (setPageFetcher: page 1 is the first);
+// the list asks it for the next page when a view nears the end (fetchMore) or the owner asks (loadMore),
+// never while a page is on its way, and for the first page again on reload(). The first page replaces
+// the rows, a further one appends the records whose keys are new; a page that adds nothing ends the
+// paging. A failed page keeps the rows and sets the error. reload() and resetPages() drop a page still on
+// its way: its answer, when it comes, changes nothing.
 //
 // Insertions and removals are signalled at once, with the smallest insert or remove; an update changes the
 // row at once but its dataChanged waits for the next turn of the event loop, so a burst of updates to one
 // row (unread, pin, presence) redraws it once, with the union of the roles changed. A reset is signalled
-// only by resetRows().
+// only by resetRows() (and the first page, or resetPages(), which use it).
 //
 // A list may keep some keys out of the index (keptAside): the few short-lived rows it has at a time, such
 // as local ids waiting for the server's. Their rows are held in a short list and searched one by one, so
@@ -31,20 +38,58 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
+#include <QString>
 #include <QVariant>
 #include <algorithm>
 #include <concepts>
+#include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
 namespace qvl {
+
+// One page of a list, as its fetcher answers.
+template <class Record> struct ListPage {
+    QList<Record> rows;
+    // A further page may exist.
+    bool hasMore = false;
+    // The page could not be had: the rows and hasMore stay as they are.
+    bool failed = false;
+    // A failure's text, for the list's error; "" leaves the error as it is (a failure only logged).
+    QString error;
+
+    static ListPage of(QList<Record> rows, bool hasMore)
+    {
+        ListPage page;
+        page.rows = std::move(rows);
+        page.hasMore = hasMore;
+        return page;
+    }
+    static ListPage failure(QString error = {})
+    {
+        ListPage page;
+        page.failed = true;
+        page.error = std::move(error);
+        return page;
+    }
+};
 
 class ListModelBase : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // A page is on its way (the first or a further one).
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // A further page is on its way.
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    // Why the last page failed; cleared when a page comes, the first page is asked for again, or the
+    // rows are reset.
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     // The role that answers each row's key; a list's own roles start at FirstRecordRole.
     static constexpr int KeyRole = Qt::UserRole;
@@ -53,17 +98,25 @@ public:
     explicit ListModelBase(QObject *parent = nullptr);
 
     int count() const { return rowCount(); }
-    bool loading() const { return _loading; }
+    bool loading() const { return _fetching != Fetching::None; }
+    bool loadingMore() const { return _fetching == Fetching::Further; }
+    bool loadingFirstPage() const { return _fetching == Fetching::First; }
     bool hasMore() const { return _hasMore; }
-    void setLoading(bool loading);
-    void setHasMore(bool hasMore);
+    QString error() const { return _error; }
+    // The pages the rows hold: the next further page is this plus one.
+    int pagesLoaded() const { return _pages; }
 
-    // Paging: a view asks for more when it nears the end; the subclass's loader runs unless a load is
-    // already running or there is nothing more.
+    // Paging: a view asks for more when it nears the end; the next page is fetched unless one is already
+    // on its way or there is nothing more.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     // The same, for views and controllers that page by hand.
     Q_INVOKABLE void loadMore() { fetchMore({}); }
+    // Fetches the first page again: the rows stay until it comes, then it replaces them. A page still on
+    // its way is dropped.
+    Q_INVOKABLE void reload();
+    // Completes once no page is on its way (at once when none is).
+    QCoro::Task<void> untilSettled();
 
     QHash<int, QByteArray> roleNames() const final;
 
@@ -76,12 +129,22 @@ signals:
     void countChanged();
     void loadingChanged();
     void hasMoreChanged();
+    void errorChanged();
+    // A page joined the rows (page 1: it replaced them); emitted before loading goes off.
+    void pageLoaded(int page);
 
 protected:
-    // Starts loading the next page; the loader ends with finishFetch(). Nothing to load by default.
-    virtual void startFetch() {}
-    // Ends a load started by startFetch(): loading goes off and hasMore takes the given value.
-    void finishFetch(bool hasMore);
+    // Fetches the page and hands it to finishPage() unless the page was dropped meanwhile.
+    virtual void startPage(int page, quint64 ticket) = 0;
+    // Whether the page of that ticket is still the one awaited.
+    bool awaited(quint64 ticket) const { return ticket == _ticket; }
+    // Ends the awaited page: a failure sets the error (when it names one); a page that came clears it, and
+    // a first page sets hasMore; a further page that added no row ends the paging, else it counts and
+    // sets hasMore.
+    void finishPage(int page, bool failed, int added, bool hasMore, const QString &error);
+    // Drops a page on its way; loading goes off, the error is cleared, and paging goes on after `pages`.
+    void restartPaging(int pages, bool hasMore);
+    void setFetcherPresent(bool present);
     virtual QHash<int, QByteArray> recordRoleNames() const = 0;
 
     // A row changed in these roles (empty: every role); its dataChanged goes out in the next turn.
@@ -93,11 +156,20 @@ protected:
     void clearPending();
 
 private:
+    enum class Fetching { None, First, Further };
+    void askPage(int page);
+    void setFetching(Fetching fetching);
+    void setHasMore(bool hasMore);
+    void setError(const QString &error);
     void scheduleFlush();
     void flushQueued();
 
-    bool _loading = false;
+    Fetching _fetching = Fetching::None;
     bool _hasMore = false;
+    QString _error;
+    int _pages = 0;
+    // Grows with every page asked for and every reset: only the newest page is taken.
+    quint64 _ticket = 0;
     bool _flushQueued = false;
     // The rows changed since the last flush, in no order, each once: with the roles changed, or all of them.
     struct PendingChange {
@@ -115,6 +187,25 @@ private:
 template <class Record, class Key> class ListModel : public ListModelBase {
 public:
     using ListModelBase::ListModelBase;
+    using Page = ListPage<Record>;
+    using PageFetcher = std::function<QCoro::Task<Page>(int page)>;
+
+    // Given once by the list's owner: fetches a page (1 is the first). With it the list has a first page
+    // to fetch (hasMore).
+    void setPageFetcher(PageFetcher fetcher)
+    {
+        _fetcher = std::move(fetcher);
+        setFetcherPresent(bool(_fetcher));
+    }
+
+    // Replaces the rows by ones held elsewhere (a list seen before), or by none, without a fetch: a page
+    // on its way is dropped, loading goes off, the error is cleared, and paging goes on after `pages`
+    // pages while hasMore.
+    void resetPages(QList<Record> records = {}, int pages = 0, bool hasMore = true)
+    {
+        restartPaging(pages, hasMore);
+        resetRows(std::move(records));
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -290,6 +381,22 @@ public:
     }
 
 protected:
+    // How a fetched page joins the rows; the number of rows it added. The first page replaces them, a
+    // further one appends the records whose keys are not rows yet.
+    virtual int takePage(int page, QList<Record> records)
+    {
+        if (page == 1) {
+            resetRows(std::move(records));
+            return count();
+        }
+        records.removeIf([this](const Record &r) { return contains(keyOf(r)); });
+        const int before = count();
+        appendRows(std::move(records));
+        return count() - before;
+    }
+
+    void startPage(int page, quint64 ticket) override { fetchPage(page, ticket); }
+
     virtual Key keyOf(const Record &record) const = 0;
     // The key as the record holds it, when it holds it as is: the index then reads it without a copy.
     virtual const Key *heldKey(const Record &record) const
@@ -358,6 +465,24 @@ protected:
     }
 
 private:
+    QCoro::Task<void> fetchPage(int page, quint64 ticket)
+    {
+        QPointer<ListModelBase> self(this);
+        Page answer;
+        try {
+            if (_fetcher) {
+                QCoro::Task<Page> task = _fetcher(page);
+                answer = co_await task;
+            }
+        } catch (const std::exception &e) {
+            answer = Page::failure(QString::fromUtf8(e.what()));
+        }
+        if (!self || !awaited(ticket))
+            co_return; // dropped meanwhile: a newer page or a reset owns the list
+        const int added = answer.failed ? 0 : takePage(page, std::move(answer.rows));
+        finishPage(page, answer.failed, added, answer.hasMore, answer.error);
+    }
+
     // f(the record's key), with the key the record holds, else a copy.
     template <class F> decltype(auto) withKeyOf(const Record &record, F &&f) const
     {
@@ -427,6 +552,7 @@ private:
         afterRowsInserted(row, n);
     }
 
+    PageFetcher _fetcher;
     std::vector<Record> _rows;
     RowIndex<Key> _index;
     std::vector<int> _aside; // the rows of the keys kept aside

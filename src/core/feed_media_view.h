@@ -3,7 +3,7 @@
 // state of the full-window image viewer.
 #pragma once
 
-#include "features/feed/feed_display.h"
+#include "core/feed_display.h"
 
 #include <QRectF>
 #include <QString>

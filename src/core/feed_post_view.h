@@ -2,8 +2,8 @@
 // bind: names, times, place texts, media form and addresses, counts, and which links a card offers.
 #pragma once
 
-#include "features/feed/feed_display.h"
-#include "features/feed/feed_media_view.h"
+#include "core/feed_display.h"
+#include "core/feed_media_view.h"
 
 #include <QObject>
 #include <QString>

@@ -1,0 +1,30 @@
+#include "post_list_model.h"
+
+namespace qvl {
+
+PostListModel::PostListModel(QObject *parent) : ListModel(parent) {}
+
+QList<DynamicItem> PostListModel::posts() const { return QList<DynamicItem>(rows().begin(), rows().end()); }
+
+QVariant PostListModel::roleData(const DynamicItem &post, int role) const
+{
+    switch (role) {
+    case PostIdRole:
+        return post.id;
+    case PostRole:
+        return QVariant::fromValue(FeedPostView::of(post));
+    case IsSelfRole:
+        return post.isSelf;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PostListModel::recordRoleNames() const
+{
+    return {{PostIdRole, QByteArrayLiteral("postId")},
+            {PostRole, QByteArrayLiteral("post")},
+            {IsSelfRole, QByteArrayLiteral("isSelf")}};
+}
+
+} // namespace qvl
