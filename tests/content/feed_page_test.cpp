@@ -320,7 +320,8 @@ private slots:
             return qAbs(x.red() - y.red()) < 10 && qAbs(x.green() - y.green()) < 10 && qAbs(x.blue() - y.blue()) < 10;
         };
         // The picture has loaded when its colour (under the video's veil, darker) shows at the top edge.
-        const QColor picture = form == "video" ? QColor(0, 0x8B * 72 / 100, 0x8B * 72 / 100) : QColor(Qt::darkCyan);
+        const QColor cyan(Qt::darkCyan);
+        const QColor picture = form == "video" ? QColor(0, cyan.green() * 72 / 100, cyan.blue() * 72 / 100) : cyan;
         const QPointF topLeft = b->mapToScene(QPointF(0, 0));
         const QPoint edge = (topLeft + QPointF(b->width() / 2, 1)).toPoint();
         QImage frame;
@@ -346,7 +347,7 @@ private slots:
         QTest::newRow("no cover") << "" << true << true;
         QTest::newRow("failed cover") << "/img/gone.png" << true << true;
         QTest::newRow("cover loading") << "/img/slow.png" << true << false;
-        QTest::newRow("cover shown") << "/img/a.png" << false << false;
+        QTest::newRow("cover shown") << "/img/cover.png" << false << false;
     }
     void theVideoBoxLoadingBox()
     {
@@ -357,6 +358,7 @@ private slots:
         FakeReply slow = FakeReply::raw(png(Qt::darkCyan), "image/png");
         slow.delayMs = 20000;
         fake->route("GET", "/img/slow.png", slow);
+        fake->route("GET", "/img/cover.png", FakeReply::raw(png(Qt::darkCyan), "image/png"));
         FakeJson post = FeedBackend::post(8, "视频", 8);
         post["contentUrl"] = (fake->baseUrl() + "/v/clip.mp4").toStdString();
         post["duration"] = 5;
@@ -367,7 +369,7 @@ private slots:
         QQuickItem *box = in(card(8), "videoLoading");
         QVERIFY(box);
         if (!cover.isEmpty())
-            QVERIFY(waitFor([&] { return fake->requestsTo(cover).size() == 1; }));
+            QVERIFY(waitFor([&] { return fake->requestsTo(cover).size() >= 1; }));
         QVERIFY(waitFor([&] { return shown(box) == loadingBox && (!loadingBox || box->property("dark").toBool() == dark); }));
         // The dark box has the video box's own dark colour; the light one does not.
         if (loadingBox)

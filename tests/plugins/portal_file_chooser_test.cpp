@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 using qvl::test::FakeMessenger;
