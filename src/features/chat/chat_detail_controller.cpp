@@ -242,7 +242,7 @@ QCoro::Task<void> ChatDetailController::fetchMore()
     if (_messages.rowCount() == 0)
         setLoading(true);
     try {
-        const QList<ImMessage> page = co_await ImApi::fetchMessages(cid, _page);
+        const QList<ImMessage> page = co_await ImApi::require(ImApi::messages(cid, _page));
         if (!self)
             co_return;
         if (!ConversationRace::isStale(conversationId(), cid)) {
