@@ -50,6 +50,29 @@ QCoro::Task<QString> summarize(std::function<QCoro::Task<QString>()> call)
 QString dump(const Json &j) { return QString::fromStdString(j.dump()); }
 QString opt(const std::optional<QString> &s) { return s ? *s : QStringLiteral("none"); }
 
+// The failing form of an IM read, summarised: its rows, or how it failed.
+QCoro::Task<QString> requireByName(const QString &name)
+{
+    QString out;
+    try {
+        if (name == "conversations")
+            out = "n=" + QString::number((co_await ImApi::require(ImApi::conversationsPage())).conversations.size());
+        else if (name == "messages")
+            out = "n=" + QString::number((co_await ImApi::require(ImApi::messages("5_9", 2))).size());
+        else if (name == "friends")
+            out = "n=" + QString::number((co_await ImApi::require(ImApi::friends())).size());
+        else if (name == "remarks")
+            out = "n=" + QString::number((co_await ImApi::require(ImApi::myRemarks())).size());
+    } catch (const ImApiError &e) {
+        out = "refused: " + QString::fromUtf8(e.what()) + " | " + e.withCode();
+    } catch (const AnswerWithoutData &e) {
+        out = "no data: " + QString::fromUtf8(e.what());
+    } catch (const std::exception &) {
+        out = "throws";
+    }
+    co_return out;
+}
+
 // Every call with fixed arguments, its result summarised as a text.
 QCoro::Task<QString> callByName(const QString &name, const QString &file)
 {
@@ -343,6 +366,8 @@ private slots:
     void wire();
     void outcomes_data();
     void outcomes();
+    void theFailingFormOfTheReads_data();
+    void theFailingFormOfTheReads();
     void idsInPathsAreEncoded();
     void userInfoStoresAndHandsTheCacheOver();
     void userInfoStoresNothingWithoutData();
@@ -754,6 +779,59 @@ void ApiClientsTest::outcomes()
                 QVERIFY2(!line.contains(tag) || line.contains("markRead") || line.contains("response: ") || line.contains("deleteConversation: ") ||
                              line.contains("getUserProfile failed: code="),
                          qPrintable(line));
+}
+
+// The screens that tell a failure from an empty answer use the failing form: the same request as the
+// neutral one, and the failure passed on with the backend's message.
+void ApiClientsTest::theFailingFormOfTheReads_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("result");
+    const QString conversations = "/im/conversations";
+    const QString messages = "/im/messages/5_9";
+    QTest::newRow("a page") << "conversations" << conversations << "page=0&size=50" << 200
+                            << QByteArray(R"({"code": 200, "data": {"list": [{"conversationId": "5_9"}, 3]}})") << "n=1";
+    QTest::newRow("refused with a message") << "conversations" << conversations << "page=0&size=50" << 200
+                                            << QByteArray(R"({"code": 500, "msg": " busy "})") << "refused: busy | code 500: busy";
+    QTest::newRow("refused without one") << "conversations" << conversations << "page=0&size=50" << 200
+                                         << QByteArray(R"({"code": 500})") << "refused: code 500 | code 500";
+    QTest::newRow("no object") << "conversations" << conversations << "page=0&size=50" << 200 << QByteArray("[1]")
+                               << "refused: code ? | 服务器返回了无法识别的内容";
+    QTest::newRow("a malformed page") << "conversations" << conversations << "page=0&size=50" << 200
+                                      << QByteArray(R"({"code": 200, "data": {"list": [], "total": "10"}})") << "throws";
+    QTest::newRow("messages") << "messages" << messages << "page=2&size=20" << 200
+                              << QByteArray(R"({"code": 200, "data": {"list": [{"messageId": "a"}, {"messageId": "b"}]}})") << "n=2";
+    QTest::newRow("messages without data") << "messages" << messages << "page=2&size=20" << 200 << QByteArray(R"({"code": 200})")
+                                           << "no data: data is not an object";
+    QTest::newRow("HTTP 500") << "messages" << messages << "page=2&size=20" << 500 << QByteArray(R"({"code": 500})") << "throws";
+    QTest::newRow("contacts refused") << "friends" << "/im/friends" << "" << 200
+                                      << QByteArray(R"({"code": 500, "msg": "系统繁忙", "data": null})") << "refused: 系统繁忙 | code 500: 系统繁忙";
+    QTest::newRow("contacts data as object") << "friends" << "/im/friends" << "" << 200 << QByteArray(R"({"code": 200, "data": {}})")
+                                             << "throws";
+    QTest::newRow("remarks") << "remarks" << "/im/remarks" << "" << 200
+                             << QByteArray(R"({"code": 200, "data": [{"targetUserId": 12, "remark": "B"}]})") << "n=1";
+}
+
+void ApiClientsTest::theFailingFormOfTheReads()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, result);
+    answer("GET", path, reply, status);
+    QCOMPARE(QCoro::waitFor(requireByName(read)), result);
+    QCOMPARE(fake->requestsTo(path).size(), 1);
+    QCOMPARE(fake->requestsTo(path).first().query, query);
+    QCOMPARE(fake->requestsTo(path).first().method, QByteArray("GET"));
+    // A failure passed on is the caller's to report: the client writes no line of its own.
+    for (const QString &line : log->lines())
+        QVERIFY2(!line.contains("[ImApi]"), qPrintable(line));
 }
 
 void ApiClientsTest::idsInPathsAreEncoded()

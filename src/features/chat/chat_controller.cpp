@@ -1,7 +1,6 @@
 #include "features/chat/chat_controller.h"
 
 #include "core/session_bootstrap.h"
-#include "features/chat/chat_requests.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/unread_count.h"
 #include "features/contacts/contacts_door.h"
@@ -344,16 +343,19 @@ QCoro::Task<void> ChatController::loadNow()
     bool failed = false;
     QString failure;
     try {
-        QList<ImConversation> page = co_await ChatRequests::conversationsPage();
+        ImConversationPage page = co_await ImApi::require(ImApi::conversationsPage());
         if (!self)
             co_return;
         if (seq != _loadSeq)
             co_return; // a newer load started meanwhile; its answer is the one shown
-        replaceList(page);
+        replaceList(page.conversations);
         setError(QString());
         _loadedOnce = true;
         recalcUnread();
         cacheConversations();
+    } catch (const ImApiError &e) {
+        failed = true;
+        failure = e.withCode(); // the list names the code beside the backend's message
     } catch (const std::exception &e) {
         failed = true;
         failure = QString::fromUtf8(e.what());

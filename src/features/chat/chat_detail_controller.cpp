@@ -1,19 +1,15 @@
 #include "chat_detail_controller.h"
 
-#include "core/file_picker.h"
 #include "core/session_bootstrap.h"
 #include "features/chat/chat_tip_rules.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/conversation_race.h"
 #include "features/chat/gift_rules.h"
-#include "features/chat/media_send.h"
 #include "features/chat/message_actions.h"
-#include "features/chat/message_row_display.h"
 #include "features/chat/quote_rules.h"
 #include "features/chat/ws_message_mapper.h"
+#include "features/contacts/presence_update.h"
 #include "shared/api/im_api.h"
-#include "shared/api/user_service.h"
-#include "shared/models/presence_update.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/registry.h"
@@ -22,7 +18,6 @@
 #include "shared/utils/clock.h"
 #include "shared/utils/log.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
@@ -31,20 +26,9 @@ namespace qvl {
 
 namespace {
 
-const QString kDisconnected = QStringLiteral("连接已断开，正在重连…请稍后重试");
-
 QString whatOf(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 void warn(const QString &text) { Log::line(QStringLiteral("⚠️ [ChatDetail] ") + text); }
-
-QString kindText(const QString &kind, const char *image, const char *video, const char *voice)
-{
-    if (kind == QLatin1String("IMAGE"))
-        return QString::fromUtf8(image);
-    if (kind == QLatin1String("VIDEO"))
-        return QString::fromUtf8(video);
-    return QString::fromUtf8(voice);
-}
 
 // The event's conversation id: the envelope's, else the text form of data "conversationId", else "".
 QString eventConversationId(const WsMessage &e)
@@ -58,7 +42,7 @@ QString eventConversationId(const WsMessage &e)
 
 // ---------------------------------------------------------------- life
 
-ChatDetailController::ChatDetailController(QObject *parent) : QObject(parent)
+ChatDetailController::ChatDetailController(QObject *parent) : QObject(parent), _sender(*this)
 {
     _messages.setPageFetcher([this](int page) { return fetchPage(page); });
     connect(&_messages, &ListModelBase::loadingChanged, this, &ChatDetailController::loadingChanged);
@@ -70,6 +54,16 @@ ChatDetailController::ChatDetailController(QObject *parent) : QObject(parent)
         if (!_messages.error().isEmpty())
             setError(_messages.error());
     });
+    // The sending side's state is shown as the controller's own.
+    connect(&_sender, &ChatDetailSender::sendingChanged, this, &ChatDetailController::sendingChanged);
+    connect(&_sender, &ChatDetailSender::uploadingChanged, this, &ChatDetailController::uploadingChanged);
+    connect(&_sender, &ChatDetailSender::quotingChanged, this, &ChatDetailController::quotingChanged);
+    connect(&_sender, &ChatDetailSender::giftsChanged, this, &ChatDetailController::giftsChanged);
+    connect(&_sender, &ChatDetailSender::giftLevelChanged, this, &ChatDetailController::giftLevelChanged);
+    connect(&_sender, &ChatDetailSender::giftCountChanged, this, &ChatDetailController::giftCountChanged);
+    connect(&_sender, &ChatDetailSender::giftRemarkChanged, this, &ChatDetailController::giftRemarkChanged);
+    connect(&_sender, &ChatDetailSender::sendingGiftChanged, this, &ChatDetailController::sendingGiftChanged);
+    connect(&_sender, &ChatDetailSender::balanceChanged, this, &ChatDetailController::balanceChanged);
     onInit();
 }
 
@@ -85,19 +79,6 @@ void ChatDetailController::onInit()
         _generationSub = QObject::connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
                                           &ChatDetailController::onSessionChanged);
     pointsBalance();
-}
-
-PointsBalanceLoader *ChatDetailController::pointsBalance()
-{
-    if (!_points) {
-        // One balance for the gift dialogs and the send check; the loader forgets it when the session
-        // changes, and one that goes with its route is found (or made) again here.
-        _points = Registry::findOrPut<PointsBalanceLoader>();
-        QObject::connect(_points, &PointsBalanceLoader::balanceChanged, this, &ChatDetailController::balanceChanged);
-        QObject::connect(_points, &QObject::destroyed, this, &ChatDetailController::balanceChanged);
-        emit balanceChanged();
-    }
-    return _points;
 }
 
 void ChatDetailController::onClose()
@@ -125,7 +106,7 @@ void ChatDetailController::close()
     _conversation.reset();
     emit conversationChanged();
     _messages.clear();
-    setQuoting(std::nullopt);
+    _sender.clearQuote();
     exitSearch();
     emit historyDropped();
 }
@@ -152,7 +133,7 @@ qint64 ChatDetailController::currentUserId() const
 
 QString ChatDetailController::quotePreview() const
 {
-    return _quoting ? QuoteRules::previewOf(*_quoting) : QString();
+    return _sender.quoting() ? QuoteRules::previewOf(*_sender.quoting()) : QString();
 }
 
 QVariantList ChatDetailController::giftLevels() const
@@ -168,21 +149,6 @@ QString ChatDetailController::localId(const QString &prefix)
     static qint64 last = 0;
     last = std::max(Clock::current().nowUs(), last + 1);
     return prefix + QString::number(last);
-}
-
-QString ChatDetailController::_nickNameOf(const ImMessage &message) const
-{
-    if (message.senderId == currentUserId()) {
-        const StorageService *storage = Registry::find<StorageService>();
-        const QString nick = storage ? storage->userNickName().value_or(QString()).trimmed() : QString();
-        return nick.isEmpty() ? QStringLiteral("我") : nick;
-    }
-    if (!_conversation)
-        return QStringLiteral("对方");
-    if (isGroup())
-        return QStringLiteral("群成员");
-    const QString name = _conversation->name.trimmed();
-    return name.isEmpty() ? QStringLiteral("对方") : name;
 }
 
 void ChatDetailController::refreshViewer()
@@ -210,10 +176,7 @@ void ChatDetailController::setInput(const QString &text)
         field = v;                                                                                           \
         emit signal();                                                                                       \
     }
-QVL_SETTER(setSending, _sending, sendingChanged)
-QVL_SETTER(setUploading, _uploading, uploadingChanged)
 QVL_SETTER(setSearching, _searching, searchingChanged)
-QVL_SETTER(setSendingGift, _sendingGift, sendingGiftChanged)
 #undef QVL_SETTER
 
 void ChatDetailController::setError(const QString &text)
@@ -223,41 +186,6 @@ void ChatDetailController::setError(const QString &text)
     _error = text;
     emit errorChanged();
 }
-
-void ChatDetailController::setQuoting(std::optional<ImMessage> message)
-{
-    if (!message && !_quoting)
-        return;
-    _quoting = std::move(message);
-    emit quotingChanged();
-}
-
-void ChatDetailController::setGiftLevel(int level)
-{
-    if (level == _giftLevel)
-        return;
-    _giftLevel = level;
-    emit giftLevelChanged();
-    refreshGiftsOfLevel();
-}
-
-void ChatDetailController::setGiftCount(int count)
-{
-    if (count == _giftCount)
-        return;
-    _giftCount = count;
-    emit giftCountChanged();
-}
-
-void ChatDetailController::setGiftRemark(const QString &remark)
-{
-    if (remark == _giftRemark)
-        return;
-    _giftRemark = remark;
-    emit giftRemarkChanged();
-}
-
-void ChatDetailController::refreshGiftsOfLevel() { _giftsOfLevel.resetRows(GiftRules::byLevel(_gifts, _giftLevel)); }
 
 // ---------------------------------------------------------------- opening and paging
 
@@ -277,7 +205,7 @@ QCoro::Task<void> ChatDetailController::open(ImConversation conversation)
     setError(QString());
     exitSearch();
     emit historyDropped();
-    setQuoting(std::nullopt);
+    _sender.clearQuote();
     co_await loadFromCache();
     if (!self)
         co_return;
@@ -321,7 +249,7 @@ QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
     if (cid.isEmpty())
         co_return MessageListModel::Page::failure();
     try {
-        const QList<ImMessage> rows = co_await ImApi::fetchMessages(cid, page - 1);
+        const QList<ImMessage> rows = co_await ImApi::require(ImApi::messages(cid, page - 1));
         if (self && !ConversationRace::isStale(conversationId(), cid) && !rows.isEmpty())
             cache(rows, cid);
         co_return MessageListModel::Page::of(rows, rows.size() >= kPageSize);
@@ -553,8 +481,9 @@ void ChatDetailController::appendGiftMessage(const WsMessage &e)
     if (!id.isEmpty() && _messages.message(id))
         return;
     GiftView view = GiftRules::viewOf(e.data);
-    const auto known = std::find_if(_gifts.cbegin(), _gifts.cend(), [&](const ImGift &g) { return g.id == view.giftId; });
-    if (known != _gifts.cend())
+    const QList<ImGift> &gifts = _sender.gifts();
+    const auto known = std::find_if(gifts.cbegin(), gifts.cend(), [&](const ImGift &g) { return g.id == view.giftId; });
+    if (known != gifts.cend())
         view = GiftRules::viewOf(e.data, &*known);
     const bool fromServer = !id.isEmpty();
     if (!fromServer)
@@ -597,283 +526,6 @@ void ChatDetailController::handleChatTip(const WsMessage &e)
     tip.createdAt = Clock::current().nowUs();
     cache({tip});
     appendNewest(std::move(tip));
-}
-
-// ---------------------------------------------------------------- sending
-
-bool ChatDetailController::connectionReady()
-{
-    NettyWebSocketService *ws = Registry::find<NettyWebSocketService>();
-    if (ws && ws->isConnected())
-        return true;
-    setError(kDisconnected);
-    if (ws)
-        ws->connect();
-    return false;
-}
-
-void ChatDetailController::sendText()
-{
-    const QString text = _input.trimmed();
-    if (text.isEmpty() || _sending || !_conversation)
-        return;
-    const bool group = isGroup();
-    const QString gid = groupId().value_or(QString()).trimmed();
-    const qint64 target = targetUserId().value_or(0);
-    if (group && gid.isEmpty()) {
-        setError(QStringLiteral("群聊会话缺少 groupId，无法发送"));
-        return;
-    }
-    if (!group && target < 1) {
-        setError(QStringLiteral("单聊会话缺少对方 userId，无法发送"));
-        return;
-    }
-    setError(QString());
-    setSending(true);
-    if (!connectionReady()) {
-        setSending(false);
-        return;
-    }
-    try {
-        WsMessage envelope = group ? WsMessage::groupChat(text, QStringLiteral("TEXT"), gid)
-                                   : WsMessage::chat(text, QStringLiteral("TEXT"), target);
-        bool quoted = false;
-        if (_quoting)
-            quoted = QuoteRules::inject(envelope.data, *_quoting, _nickNameOf(*_quoting));
-        NettyWebSocketService::to().send(envelope);
-        ImMessage temp;
-        temp.id = localId(QStringLiteral("temp_"));
-        temp.conversationId = conversationId();
-        temp.senderId = currentUserId();
-        if (!group)
-            temp.receiverId = target;
-        temp.type = QStringLiteral("TEXT");
-        temp.content = text;
-        temp.status = 1;
-        temp.createdAt = Clock::current().nowUs();
-        if (quoted) {
-            temp.quotedMessageId = _quoting->id;
-            temp.quotedSnapshot = QuoteRules::snapshotOf(*_quoting, _nickNameOf(*_quoting));
-        }
-        appendNewest(std::move(temp));
-        setInput(QString());
-        setQuoting(std::nullopt);
-    } catch (const std::exception &e) {
-        setError(QStringLiteral("发送失败：") + whatOf(e));
-    }
-    setSending(false);
-}
-
-void ChatDetailController::quote(const QString &messageId)
-{
-    if (const ImMessage *m = _messages.message(messageId))
-        quoteMessage(*m);
-}
-
-void ChatDetailController::quoteMessage(const ImMessage &message)
-{
-    if (QuoteRules::canQuote(message)) {
-        setQuoting(message);
-        return;
-    }
-    Toast::error(MessageActions::isPending(message) ? QStringLiteral("消息还没发出去，无法引用")
-                                                    : QStringLiteral("这条消息无法引用"));
-}
-
-void ChatDetailController::clearQuote() { setQuoting(std::nullopt); }
-
-QCoro::Task<void> ChatDetailController::pickAndSendMediaTask(QString kind)
-{
-    QPointer<ChatDetailController> self(this);
-    if (_uploading || !_conversation)
-        co_return;
-    const QString cid = conversationId();
-    const qint64 target = _conversation->targetUserId.value_or(0);
-    const QString gid = _conversation->groupId.value_or(QString()).trimmed();
-    const bool group = _conversation->type == 2;
-    if (group && gid.isEmpty()) {
-        setError(QStringLiteral("群聊会话缺少 groupId，无法发送"));
-        co_return;
-    }
-    if (!group && target < 1) {
-        setError(QStringLiteral("单聊会话缺少对方 userId，无法发送"));
-        co_return;
-    }
-    if (!connectionReady())
-        co_return;
-    const QStringList extensions = MediaSend::extensionsOf(kind);
-    if (extensions.isEmpty()) {
-        setError(QStringLiteral("不支持的媒体类型：") + kind);
-        co_return;
-    }
-    QVariant picked;
-    try {
-        const QVariantMap arguments{{QStringLiteral("title"), kindText(kind, "选择图片", "选择视频", "选择音频文件")},
-                                    {QStringLiteral("extensions"), extensions}};
-        picked = co_await FilePicker::open(QStringLiteral("openFile"), arguments);
-    } catch (const std::exception &e) {
-        if (self)
-            setError(QStringLiteral("打开文件选择器失败：") + whatOf(e));
-        co_return;
-    }
-    if (!self || !picked.isValid() || picked.isNull())
-        co_return;
-    const QString path = picked.toString();
-    if (path.isEmpty()) {
-        setError(QStringLiteral("无法读取所选文件路径"));
-        co_return;
-    }
-    if (MediaSend::contentTypeOfPath(path) != kind) {
-        Toast::error(kindText(kind, "只支持发送图片文件", "只支持发送视频文件", "只支持发送音频文件"));
-        co_return;
-    }
-    // An empty file would be stored and sent as a message that shows nothing.
-    if (QFileInfo(path).size() <= 0) {
-        Toast::error(QStringLiteral("文件为空，无法发送"));
-        co_return;
-    }
-    if (const QString refusal = MediaSend::sizeRefusal(kind, QFileInfo(path).size()); !refusal.isEmpty()) {
-        Toast::error(refusal);
-        co_return;
-    }
-    setError(QString());
-    setUploading(true);
-    try {
-        const std::optional<QString> address = co_await UserService::uploadFile(path);
-        if (!self)
-            co_return;
-        if (ConversationRace::isStale(conversationId(), cid)) {
-            Toast::error(QStringLiteral("会话已切换，已取消发送"));
-        } else if (!MediaSend::isUploadOk(address)) {
-            Toast::error(kindText(kind, "图片上传失败，请重试", "视频上传失败，请重试", "音频上传失败，请重试"));
-        } else if (connectionReady()) { // the upload took a while: the connection is checked again
-            const QString url = address->trimmed();
-            const QString content = kind == QLatin1String("VOICE") ? MediaSend::voiceContent(url) : MediaSend::imageContent(url);
-            const WsMessage envelope = group ? WsMessage::groupChat(content, kind, gid) : WsMessage::chat(content, kind, target);
-            NettyWebSocketService::to().send(envelope);
-            ImMessage temp;
-            temp.id = localId(QStringLiteral("temp_"));
-            temp.conversationId = cid;
-            temp.senderId = currentUserId();
-            if (!group)
-                temp.receiverId = target;
-            temp.type = kind;
-            temp.content = content;
-            temp.status = 1;
-            temp.createdAt = Clock::current().nowUs();
-            appendNewest(std::move(temp));
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        setError(QStringLiteral("发送失败：") + whatOf(e));
-    }
-    setUploading(false);
-}
-
-void ChatDetailController::recall(const QString &messageId)
-{
-    if (const ImMessage *m = _messages.message(messageId))
-        recallMessage(*m);
-}
-
-QCoro::Task<void> ChatDetailController::recallMessage(ImMessage message)
-{
-    QPointer<ChatDetailController> self(this);
-    if (!MessageActions::canRecall(message, currentUserId())) {
-        Toast::error(MessageActions::isPending(message) ? QStringLiteral("消息还没发出去，无法撤回")
-                                                        : QStringLiteral("只能撤回自己发送的消息"));
-        co_return;
-    }
-    try {
-        const bool ok = co_await ImApi::recallMessage(message.id);
-        if (!self)
-            co_return;
-        if (!ok) {
-            Toast::error(QStringLiteral("撤回失败（可能超过可撤回时间）"));
-            co_return;
-        }
-        showRecalled(message.id);
-        removeCached(message.id);
-        Toast::success(QStringLiteral("已撤回"));
-    } catch (const std::exception &e) {
-        Toast::error(QStringLiteral("撤回失败：") + whatOf(e));
-    }
-}
-
-QCoro::Task<void> ChatDetailController::loadGiftsTask()
-{
-    QPointer<ChatDetailController> self(this);
-    // The balance is asked for once each time the panel opens (points change elsewhere: the mall, gifts
-    // sent); the catalogue only while it is empty. A failed balance stays unknown and the server decides
-    // whether the points suffice.
-    QPointer<PointsBalanceLoader> points = pointsBalance();
-    QCoro::Task<void> balance = points->load();
-    try {
-        if (_gifts.isEmpty()) {
-            QList<ImGift> catalogue = co_await ImApi::getGifts();
-            if (!self)
-                co_return;
-            if (!catalogue.isEmpty()) {
-                _gifts = std::move(catalogue);
-                refreshGiftsOfLevel();
-                emit giftsChanged();
-            }
-        }
-    } catch (const std::exception &e) {
-        warn(QStringLiteral("加载礼物失败: ") + whatOf(e));
-    }
-    co_await balance;
-}
-
-void ChatDetailController::sendGift(qint64 giftId)
-{
-    const auto it = std::find_if(_gifts.cbegin(), _gifts.cend(), [&](const ImGift &g) { return g.id == giftId; });
-    if (it != _gifts.cend())
-        sendGiftOf(*it);
-}
-
-void ChatDetailController::sendGiftByKey(const QString &giftKey)
-{
-    bool ok = false;
-    const qint64 id = giftKey.trimmed().toLongLong(&ok);
-    if (ok)
-        sendGift(id);
-}
-
-void ChatDetailController::sendGiftOf(const ImGift &gift)
-{
-    if (_sendingGift || !_conversation)
-        return;
-    if (isGroup()) {
-        Toast::error(QStringLiteral("群聊暂不支持送礼"));
-        return;
-    }
-    const qint64 target = targetUserId().value_or(0);
-    if (target < 1) {
-        Toast::error(QStringLiteral("会话信息异常，无法送礼"));
-        return;
-    }
-    const qint64 count = _giftCount > 0 ? _giftCount : 1;
-    const StorageService *storage = Registry::find<StorageService>();
-    const QString reason = GiftRules::blockReason(balance(), _conversation->userStatus == 1, GiftRules::totalOf(gift.price, count),
-                                                  storage ? storage->teenagerMode() : 0);
-    if (!reason.isEmpty()) {
-        Toast::error(reason);
-        return;
-    }
-    if (!connectionReady())
-        return;
-    setSendingGift(true);
-    try {
-        NettyWebSocketService::to().send(WsMessage::gift(count, gift.id, GiftRules::normalizeRemark(_giftRemark), target));
-        setGiftRemark(QString());
-        setGiftCount(1);
-        Toast::success(QStringLiteral("礼物已送出"));
-    } catch (const std::exception &e) {
-        Toast::error(QStringLiteral("送礼失败：") + whatOf(e));
-    }
-    setSendingGift(false);
 }
 
 // ---------------------------------------------------------------- history search

@@ -1,23 +1,23 @@
 // The open conversation of the chat tab: its messages (cache first, then the backend, older pages on
 // demand), the realtime events that belong to it (messages, acknowledgements, read receipts, recalls,
-// refusals, presence, gifts, tips), sending text, quotes, media and gifts, recalling, and the read marks.
+// refusals, presence, gifts, tips) and the read marks. Sending text, quotes, media and gifts, and
+// recalling, are done by its sending side (ChatDetailSender), whose state it shows as its own.
 //
 // The chat page finds it in the registry or creates it, and calls open() on every selection. It listens to
 // the realtime stream for as long as it lives, so the open conversation keeps receiving while other tabs
 // are shown, and drops the conversation when the session changes.
 #pragma once
 
+#include "features/chat/chat_detail_sender.h"
 #include "features/chat/gift_list_model.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/points_balance_loader.h"
 #include "shared/models/im_models.h"
-#include "shared/models/list_model.h"
 #include "shared/services/ws_message.h"
 
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -92,22 +92,22 @@ public:
     QCoro::Task<void> fetchMore();
     Q_INVOKABLE void loadMore() { fetchMore(); }
 
-    // ---- Sending (the view and the gift panel).
-    Q_INVOKABLE void sendText();
+    // ---- Sending (the view and the gift panel): the sending side does it.
+    Q_INVOKABLE void sendText() { _sender.sendText(); }
     // Actions pass ids: the message is looked up among the shown ones.
-    Q_INVOKABLE void quote(const QString &messageId);
-    void quoteMessage(const ImMessage &message);
-    Q_INVOKABLE void clearQuote();
+    Q_INVOKABLE void quote(const QString &messageId) { _sender.quote(messageId); }
+    void quoteMessage(const ImMessage &message) { _sender.quoteMessage(message); }
+    Q_INVOKABLE void clearQuote() { _sender.clearQuote(); }
     Q_INVOKABLE void pickAndSendMedia(const QString &kind) { pickAndSendMediaTask(kind); }
-    QCoro::Task<void> pickAndSendMediaTask(QString kind);
-    Q_INVOKABLE void recall(const QString &messageId);
-    QCoro::Task<void> recallMessage(ImMessage message);
+    QCoro::Task<void> pickAndSendMediaTask(QString kind) { return _sender.pickAndSendMedia(std::move(kind)); }
+    Q_INVOKABLE void recall(const QString &messageId) { _sender.recall(messageId); }
+    QCoro::Task<void> recallMessage(ImMessage message) { return _sender.recallMessage(std::move(message)); }
     Q_INVOKABLE void loadGifts() { loadGiftsTask(); }
-    QCoro::Task<void> loadGiftsTask();
-    void sendGift(qint64 giftId);
+    QCoro::Task<void> loadGiftsTask() { return _sender.loadGifts(); }
+    void sendGift(qint64 giftId) { _sender.sendGift(giftId); }
     // The gift panel's send: the gift's key role (its id in decimal).
-    Q_INVOKABLE void sendGiftByKey(const QString &giftKey);
-    void sendGiftOf(const ImGift &gift);
+    Q_INVOKABLE void sendGiftByKey(const QString &giftKey) { _sender.sendGiftByKey(giftKey); }
+    void sendGiftOf(const ImGift &gift) { _sender.sendGiftOf(gift); }
 
     // ---- The history search.
     Q_INVOKABLE void enterSearch();
@@ -133,33 +133,33 @@ public:
     bool loading() const { return _messages.loadingFirstPage(); }
     bool loadingMore() const { return _messages.loading(); }
     bool hasMore() const { return _messages.hasMore(); }
-    bool sending() const { return _sending; }
-    bool uploading() const { return _uploading; }
+    bool sending() const { return _sender.sending(); }
+    bool uploading() const { return _sender.uploading(); }
     QString error() const { return _error; }
     QString input() const { return _input; }
     void setInput(const QString &text);
     int page() const { return _messages.pagesLoaded(); }
 
-    const std::optional<ImMessage> &quoting() const { return _quoting; }
-    bool hasQuote() const { return _quoting.has_value(); }
+    const std::optional<ImMessage> &quoting() const { return _sender.quoting(); }
+    bool hasQuote() const { return _sender.quoting().has_value(); }
     QString quotePreview() const;
 
     bool searching() const { return _searching; }
 
-    const QList<ImGift> &gifts() const { return _gifts; }
-    GiftListModel *giftsOfCurrentLevel() { return &_giftsOfLevel; }
+    const QList<ImGift> &gifts() const { return _sender.gifts(); }
+    GiftListModel *giftsOfCurrentLevel() { return _sender.giftsOfCurrentLevel(); }
     QVariantList giftLevels() const;
-    int giftCatalogueSize() const { return int(_gifts.size()); }
-    int giftLevel() const { return _giftLevel; }
-    void setGiftLevel(int level);
-    int giftCount() const { return _giftCount; }
-    void setGiftCount(int count);
-    QString giftRemark() const { return _giftRemark; }
-    void setGiftRemark(const QString &remark);
-    bool sendingGift() const { return _sendingGift; }
+    int giftCatalogueSize() const { return int(_sender.gifts().size()); }
+    int giftLevel() const { return _sender.giftLevel(); }
+    void setGiftLevel(int level) { _sender.setGiftLevel(level); }
+    int giftCount() const { return _sender.giftCount(); }
+    void setGiftCount(int count) { _sender.setGiftCount(count); }
+    QString giftRemark() const { return _sender.giftRemark(); }
+    void setGiftRemark(const QString &remark) { _sender.setGiftRemark(remark); }
+    bool sendingGift() const { return _sender.sendingGift(); }
     // The registered balance (the gift panel's), found or created on first use.
-    PointsBalanceLoader *pointsBalance();
-    std::optional<qint64> balance() const { return _points ? _points->balance() : std::nullopt; }
+    PointsBalanceLoader *pointsBalance() { return _sender.pointsBalance(); }
+    std::optional<qint64> balance() const { return _sender.balance(); }
     bool balanceKnown() const { return balance().has_value(); }
     qint64 balanceOrZero() const { return balance().value_or(0); }
     double balanceValue() const { return double(balanceOrZero()); }
@@ -168,7 +168,7 @@ public:
     void onWsMessage(const WsMessage &envelope);
 
     // The name written into a quote snapshot for the message's sender.
-    QString _nickNameOf(const ImMessage &message) const;
+    QString _nickNameOf(const ImMessage &message) const { return _sender.nickNameOf(message); }
     // "<prefix><microseconds now>", never the same twice in one process.
     static QString localId(const QString &prefix);
 
@@ -202,6 +202,9 @@ signals:
     void historyDropped();
 
 private:
+    // The sending side shows what it sent, recalls shown messages and reports in the error strip.
+    friend class ChatDetailSender;
+
     QCoro::Task<void> loadFromCache();
     void cache(QList<ImMessage> messages, QString cid = QString());
     void removeCached(const QString &messageId);
@@ -222,34 +225,18 @@ private:
     void handleChatTip(const WsMessage &e);
     bool plausiblyBelongsToCurrentConversation(const WsMessage &e) const;
     void onSessionChanged();
-    // Whether a realtime send can go out now; otherwise the error strip says so and a connect starts.
-    QCoro::Task<MessageListModel::Page> fetchPage(int page);
-    bool connectionReady();
     void refreshViewer();
 
-    void setSending(bool v);
-    void setUploading(bool v);
+    QCoro::Task<MessageListModel::Page> fetchPage(int page);
     void setError(const QString &text);
-    void setQuoting(std::optional<ImMessage> message);
     void setSearching(bool v);
-    void setSendingGift(bool v);
-    void refreshGiftsOfLevel();
 
     MessageListModel _messages;
-    GiftListModel _giftsOfLevel;
     std::optional<ImConversation> _conversation;
-    bool _sending = false;
-    bool _uploading = false;
     QString _error;
     QString _input;
     bool _searching = false;
-    QList<ImGift> _gifts;
-    int _giftLevel = 1;
-    int _giftCount = 1;
-    QString _giftRemark;
-    bool _sendingGift = false;
-    QPointer<PointsBalanceLoader> _points;
-    std::optional<ImMessage> _quoting;
+    ChatDetailSender _sender;
     QMetaObject::Connection _wsSub;
     QMetaObject::Connection _generationSub;
 };

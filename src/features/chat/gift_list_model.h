@@ -1,4 +1,4 @@
-// The gifts of the gift panel's chosen level, keyed by gift id.
+// The gifts of the chosen level, for the gift panel's grid.
 #pragma once
 
 #include "shared/models/im_models.h"
@@ -8,7 +8,6 @@
 
 namespace qvl {
 
-// The gifts of the chosen level, for the gift panel's grid.
 class GiftListModel : public ListModel<ImGift, qint64> {
     Q_OBJECT
     QML_ELEMENT

@@ -2,7 +2,6 @@
 
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
-#include "features/chat/chat_requests.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/conversation_race.h"
 #include "features/chat/message_search.h"
@@ -218,7 +217,7 @@ QCoro::Task<QList<ImMessage>> LocalHistorySearch::loadAllHistory()
     QList<ImMessage> all;
     for (int page = 0; page < kMaxPages; ++page) {
         // A failed page throws: nothing is stored, and the next search asks again.
-        const QList<ImMessage> messages = co_await ChatRequests::messagesPage(started, page);
+        const QList<ImMessage> messages = co_await ImApi::require(ImApi::messages(started, page));
         if (!self || _conversationId != started)
             co_return QList<ImMessage>();
         if (messages.isEmpty())

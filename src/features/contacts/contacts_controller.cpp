@@ -17,21 +17,21 @@ namespace qvl {
 
 namespace {
 
-QString pathOf(ContactTab tab)
+ApiEndpoint<QList<ImContact>> endpointOf(ContactTab tab)
 {
     switch (tab) {
     case ContactTab::friends:
-        return QStringLiteral("/im/friends");
+        return ImApi::friends();
     case ContactTab::following:
-        return QStringLiteral("/im/follows/following");
+        return ImApi::following();
     case ContactTab::followers:
-        return QStringLiteral("/im/follows/followers");
+        return ImApi::followers();
     case ContactTab::ai:
-        return QStringLiteral("/im/contacts/ai");
+        return ImApi::aiCompanions();
     case ContactTab::official:
-        return QStringLiteral("/im/contacts/official");
+        return ImApi::officialAccounts();
     case ContactTab::blocked:
-        return QStringLiteral("/im/blocks");
+        return ImApi::blocks();
     }
     return {};
 }
@@ -172,7 +172,7 @@ QCoro::Task<void> ContactsController::loadRemarks()
     QString failure;
     QMap<qint64, QString> remarks;
     try {
-        remarks = co_await ImApi::fetchMyRemarks();
+        remarks = co_await ImApi::require(ImApi::myRemarks());
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
@@ -238,7 +238,7 @@ QCoro::Task<void> ContactsController::runLoad(ContactTab tab)
     QString failure;
     QList<ImContact> list;
     try {
-        list = co_await ImApi::fetchContacts(pathOf(tab));
+        list = co_await ImApi::require(endpointOf(tab));
     } catch (const std::exception &e) {
         failure = errorText(e);
     }

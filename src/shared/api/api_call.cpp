@@ -2,6 +2,36 @@
 
 namespace qvl {
 
+namespace {
+
+QString messageOf(const Json &answer)
+{
+    if (!answer.is_object())
+        return QString();
+    const Json *msg = JsonReader(answer).get("msg");
+    return msg && msg->is_string() ? QString::fromStdString(msg->get<std::string>()).trimmed() : QString();
+}
+
+QString codeText(std::optional<qint64> code)
+{
+    return QStringLiteral("code ") + (code ? QString::number(*code) : QStringLiteral("?"));
+}
+
+} // namespace
+
+ApiRefusal::ApiRefusal(const Json &answer)
+    : std::runtime_error((messageOf(answer).isEmpty() ? codeText(ApiCall::code(answer)) : messageOf(answer)).toStdString()),
+      _code(ApiCall::code(answer))
+{
+    if (!answer.is_object()) {
+        _withCode = QStringLiteral("服务器返回了无法识别的内容");
+        return;
+    }
+    _withCode = codeText(_code);
+    if (const QString message = messageOf(answer); !message.isEmpty())
+        _withCode += QStringLiteral(": ") + message;
+}
+
 bool ApiCall::isSuccess(const Json &body) { return code(body) == 200; }
 
 std::optional<qint64> ApiCall::code(const Json &body)

@@ -1,5 +1,11 @@
 // What every backend client shares: the success rule of the envelope, and the one guard that catches a
 // failure, logs "<tag> <op> 异常: <error>" (or the client's own wording) and gives the neutral value.
+//
+// Each endpoint is described once, in its client: its path, its query and the reader of its answer (an
+// ApiEndpoint). The neutral form (a neutral value on any failure, for the callers that show nothing
+// then) and the failing form (the failure passed on, for the controllers that tell a failure from an
+// empty answer) are both built on that one description, by neutral() and failing() below. Never write a
+// second request or reader for an endpoint next to its client: build the form that is missing on it.
 #pragma once
 
 #include "shared/services/request_service.h"
@@ -8,10 +14,44 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 
 #include <QCoro/QCoroTask>
 
 namespace qvl {
+
+// One GET endpoint of a backend client: where it goes and how its answer is read.
+template <class T> struct ApiEndpoint {
+    QString path;
+    Query query;
+    // Reads an answer whose envelope is a success. Throws when the answer cannot be read (a malformed
+    // record: the neutral form logs it), and AnswerWithoutData when it holds no data to read.
+    std::function<T(const Json &answer)> read;
+};
+
+// A success answer without the data the endpoint gives: the neutral form gives its neutral value
+// without a log line, the failing form passes it on.
+class AnswerWithoutData : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An answer that is no success, passed on by the failing form: what() is the backend's non-empty "msg",
+// or "code <n>" ("code ?" without an integer code).
+class ApiRefusal : public std::runtime_error {
+public:
+    explicit ApiRefusal(const Json &answer);
+    std::optional<qint64> code() const { return _code; }
+    // "code <n>" followed by ": <msg>" when the answer has one; for an answer that is no JSON object,
+    // "服务器返回了无法识别的内容".
+    QString withCode() const { return _withCode; }
+
+private:
+    std::optional<qint64> _code;
+    QString _withCode;
+};
 
 class ApiCall {
 public:
@@ -47,6 +87,33 @@ public:
         if (!logPrefix.isEmpty())
             Log::line(logPrefix + error);
         co_return neutral;
+    }
+
+    // The neutral form of an endpoint: an answer that is no success, or one without data, gives neutral
+    // silently; any other failure writes logPrefix + the error and gives neutral.
+    template <class T> static QCoro::Task<T> neutral(ApiEndpoint<T> endpoint, QString logPrefix, T neutralValue)
+    {
+        return guard(std::move(logPrefix), neutralValue, [endpoint = std::move(endpoint), neutralValue]() -> QCoro::Task<T> {
+            const Json body = co_await get(endpoint.path, endpoint.query);
+            if (!isSuccess(body))
+                co_return neutralValue;
+            std::optional<T> value;
+            try {
+                value = endpoint.read(body);
+            } catch (const AnswerWithoutData &) {
+            }
+            co_return value ? std::move(*value) : neutralValue;
+        });
+    }
+
+    // The failing form of an endpoint: a transport or HTTP failure passes on as it is, an answer that is
+    // no success as Refusal (the client's ApiRefusal), and a reader's failure as the reader threw it.
+    template <class Refusal, class T> static QCoro::Task<T> failing(ApiEndpoint<T> endpoint)
+    {
+        const Json body = co_await get(endpoint.path, endpoint.query);
+        if (!isSuccess(body))
+            throw Refusal(body);
+        co_return endpoint.read(body);
     }
 };
 

@@ -1,7 +1,5 @@
 #include "im_api.h"
 
-#include <stdexcept>
-
 #include "api_call.h"
 #include "url_builder.h"
 
@@ -13,26 +11,19 @@ namespace {
 
 QString prefix(const char *op) { return QString::fromUtf8("📋 [ImApi] ") + QString::fromUtf8(op) + QString::fromUtf8(" 异常: "); }
 
-// "data"."list" of a paged answer; nullptr gives the neutral result without a log line.
-const Json *pagedList(const Json &body, bool &neutral)
+// "data"."list" of a success answer; a "data" that is no object holds no data, an absent list is empty.
+const Json *pagedList(const Json &body)
 {
-    neutral = false;
     const Json *data = JsonReader(body).get("data");
-    if (!ApiCall::isSuccess(body) || !data || !data->is_object()) {
-        neutral = true;
-        return nullptr;
-    }
+    if (!data || !data->is_object())
+        throw AnswerWithoutData("data is not an object");
     return JsonReader(*data).strictArray("list");
 }
 
 ImConversationPage readConversationPage(const Json &body)
 {
     ImConversationPage page;
-    bool neutral = false;
-    const Json *list = pagedList(body, neutral);
-    if (neutral)
-        return page;
-    if (list) {
+    if (const Json *list = pagedList(body)) {
         const qint64 selfId = SessionUser::id();
         for (const auto &entry : *list)
             if (entry.is_object())
@@ -48,29 +39,18 @@ ImConversationPage readConversationPage(const Json &body)
 QList<ImMessage> readMessages(const Json &body)
 {
     QList<ImMessage> out;
-    bool neutral = false;
-    const Json *list = pagedList(body, neutral);
-    if (list)
+    if (const Json *list = pagedList(body))
         for (const auto &entry : *list)
             if (entry.is_object())
                 out.append(ImMessage::fromJson(entry));
     return out;
 }
 
-// "data" of an unpaged answer on code 200: an array, or absent; nullptr otherwise.
-const Json *unpagedData(const Json &body, bool &ok)
-{
-    ok = ApiCall::isSuccess(body);
-    if (!ok)
-        return nullptr;
-    return JsonReader(body).strictArray("data");
-}
-
+// The entries of an unpaged success answer: "data" an array, or absent.
 template <class R> QList<R> readList(const Json &body)
 {
     QList<R> out;
-    bool ok = false;
-    if (const Json *data = unpagedData(body, ok))
+    if (const Json *data = JsonReader(body).strictArray("data"))
         for (const auto &entry : *data)
             if (entry.is_object())
                 out.append(R::fromJson(entry));
@@ -79,8 +59,7 @@ template <class R> QList<R> readList(const Json &body)
 
 Json readRawList(const Json &body)
 {
-    bool ok = false;
-    const Json *data = unpagedData(body, ok);
+    const Json *data = JsonReader(body).strictArray("data");
     return data ? *data : Json::array();
 }
 
@@ -88,7 +67,7 @@ QMap<qint64, QString> readRemarks(const Json &body)
 {
     QMap<qint64, QString> out;
     const Json *data = JsonReader(body).get("data");
-    if (!ApiCall::isSuccess(body) || !data || !data->is_array())
+    if (!data || !data->is_array())
         return out;
     for (const auto &entry : *data) {
         if (!entry.is_object())
@@ -106,21 +85,7 @@ QMap<qint64, QString> readRemarks(const Json &body)
     return out;
 }
 
-QCoro::Task<QList<ImContact>> contacts(const char *op, QString path)
-{
-    return ApiCall::guard(prefix(op), QList<ImContact>(), [path]() -> QCoro::Task<QList<ImContact>> {
-        const Json body = co_await ApiCall::get(path);
-        co_return readList<ImContact>(body);
-    });
-}
-
-QCoro::Task<Json> friendRequests(const char *op, QString path)
-{
-    return ApiCall::guard(prefix(op), Json(Json::array()), [path]() -> QCoro::Task<Json> {
-        const Json body = co_await ApiCall::get(path);
-        co_return readRawList(body);
-    });
-}
+ApiEndpoint<QList<ImContact>> contacts(QString path) { return {std::move(path), Query(), &readList<ImContact>}; }
 
 // PUT with a JSON body or none; true on code 200.
 QCoro::Task<bool> putFlag(const char *op, QString path, Json payload)
@@ -133,44 +98,49 @@ QCoro::Task<bool> putFlag(const char *op, QString path, Json payload)
 
 } // namespace
 
-QCoro::Task<ImConversationPage> ImApi::getConversationsPage()
+// ---------------------------------------------------------------- the reads
+
+ApiEndpoint<ImConversationPage> ImApi::conversationsPage()
 {
-    return ApiCall::guard(prefix("getConversationsPage"), ImConversationPage(), []() -> QCoro::Task<ImConversationPage> {
-        Query query;
-        query.append(qMakePair(QString::fromUtf8("page"), QString::fromUtf8("0")));
-        query.append(qMakePair(QString::fromUtf8("size"), QString::number(kConversationPageSize)));
-        const QString path = QString::fromUtf8("/im/conversations");
-        const Json body = co_await ApiCall::get(path, query);
-        co_return readConversationPage(body);
-    });
+    Query query;
+    query.append(qMakePair(QString::fromUtf8("page"), QString::fromUtf8("0")));
+    query.append(qMakePair(QString::fromUtf8("size"), QString::number(kConversationPageSize)));
+    return {QString::fromUtf8("/im/conversations"), query, &readConversationPage};
 }
 
-QCoro::Task<QList<ImMessage>> ImApi::getMessages(QString conversationId, int page)
-{
-    return ApiCall::guard(prefix("getMessages"), QList<ImMessage>(), [conversationId, page]() -> QCoro::Task<QList<ImMessage>> {
-        Query query;
-        query.append(qMakePair(QString::fromUtf8("page"), QString::number(page)));
-        query.append(qMakePair(QString::fromUtf8("size"), QString::number(kMessagePageSize)));
-        const QStringList segments{conversationId};
-        const QString path = UrlBuilder::path(QString::fromUtf8("/im/messages"), segments);
-        const Json body = co_await ApiCall::get(path, query);
-        co_return readMessages(body);
-    });
-}
-
-QCoro::Task<QList<ImMessage>> ImApi::fetchMessages(QString conversationId, int page)
+ApiEndpoint<QList<ImMessage>> ImApi::messages(QString conversationId, int page)
 {
     Query query;
     query.append(qMakePair(QString::fromUtf8("page"), QString::number(page)));
     query.append(qMakePair(QString::fromUtf8("size"), QString::number(kMessagePageSize)));
     const QStringList segments{conversationId};
-    const QString path = UrlBuilder::path(QString::fromUtf8("/im/messages"), segments);
-    const Json body = co_await ApiCall::get(path, query);
-    if (!ApiCall::isSuccess(body)) {
-        const std::optional<qint64> code = ApiCall::code(body);
-        throw std::runtime_error(code ? "code " + std::to_string(*code) : std::string("invalid answer"));
-    }
-    co_return readMessages(body);
+    return {UrlBuilder::path(QString::fromUtf8("/im/messages"), segments), query, &readMessages};
+}
+
+ApiEndpoint<QList<ImContact>> ImApi::friends() { return contacts(QStringLiteral("/im/friends")); }
+ApiEndpoint<QList<ImContact>> ImApi::following() { return contacts(QStringLiteral("/im/follows/following")); }
+ApiEndpoint<QList<ImContact>> ImApi::followers() { return contacts(QStringLiteral("/im/follows/followers")); }
+ApiEndpoint<QList<ImContact>> ImApi::aiCompanions() { return contacts(QStringLiteral("/im/contacts/ai")); }
+ApiEndpoint<QList<ImContact>> ImApi::officialAccounts() { return contacts(QStringLiteral("/im/contacts/official")); }
+ApiEndpoint<QList<ImContact>> ImApi::blocks() { return contacts(QStringLiteral("/im/blocks")); }
+
+ApiEndpoint<Json> ImApi::pendingFriendRequests() { return {QStringLiteral("/im/friend-requests"), Query(), &readRawList}; }
+ApiEndpoint<Json> ImApi::sentFriendRequests() { return {QStringLiteral("/im/friend-requests/sent"), Query(), &readRawList}; }
+
+ApiEndpoint<QMap<qint64, QString>> ImApi::myRemarks() { return {QString::fromUtf8("/im/remarks"), Query(), &readRemarks}; }
+
+ApiEndpoint<QList<ImGift>> ImApi::gifts() { return {QString::fromUtf8("/im/gifts"), Query(), &readList<ImGift>}; }
+
+// ---------------------------------------------------------------- the neutral forms
+
+QCoro::Task<ImConversationPage> ImApi::getConversationsPage()
+{
+    return ApiCall::neutral(conversationsPage(), prefix("getConversationsPage"), ImConversationPage());
+}
+
+QCoro::Task<QList<ImMessage>> ImApi::getMessages(QString conversationId, int page)
+{
+    return ApiCall::neutral(messages(conversationId, page), prefix("getMessages"), QList<ImMessage>());
 }
 
 QCoro::Task<bool> ImApi::markRead(QString conversationId)
@@ -225,23 +195,28 @@ QCoro::Task<bool> ImApi::pinConversation(QString conversationId, bool pinned)
     return putFlag("pinConversation", path, payload);
 }
 
-QCoro::Task<QList<ImContact>> ImApi::getFriends() { return contacts("getFriends", QStringLiteral("/im/friends")); }
-QCoro::Task<QList<ImContact>> ImApi::getFollowing() { return contacts("getFollowing", QStringLiteral("/im/follows/following")); }
-QCoro::Task<QList<ImContact>> ImApi::getFollowers() { return contacts("getFollowers", QStringLiteral("/im/follows/followers")); }
-QCoro::Task<QList<ImContact>> ImApi::getAiCompanions() { return contacts("getAiCompanions", QStringLiteral("/im/contacts/ai")); }
-QCoro::Task<QList<ImContact>> ImApi::getOfficialAccounts() { return contacts("getOfficialAccounts", QStringLiteral("/im/contacts/official")); }
-QCoro::Task<QList<ImContact>> ImApi::getBlocks() { return contacts("getBlocks", QStringLiteral("/im/blocks")); }
+QCoro::Task<QList<ImContact>> ImApi::getFriends() { return ApiCall::neutral(friends(), prefix("getFriends"), QList<ImContact>()); }
+QCoro::Task<QList<ImContact>> ImApi::getFollowing() { return ApiCall::neutral(following(), prefix("getFollowing"), QList<ImContact>()); }
+QCoro::Task<QList<ImContact>> ImApi::getFollowers() { return ApiCall::neutral(followers(), prefix("getFollowers"), QList<ImContact>()); }
+QCoro::Task<QList<ImContact>> ImApi::getAiCompanions() { return ApiCall::neutral(aiCompanions(), prefix("getAiCompanions"), QList<ImContact>()); }
+QCoro::Task<QList<ImContact>> ImApi::getOfficialAccounts()
+{
+    return ApiCall::neutral(officialAccounts(), prefix("getOfficialAccounts"), QList<ImContact>());
+}
+QCoro::Task<QList<ImContact>> ImApi::getBlocks() { return ApiCall::neutral(blocks(), prefix("getBlocks"), QList<ImContact>()); }
 
-QCoro::Task<Json> ImApi::getPendingFriendRequests() { return friendRequests("getPendingFriendRequests", QStringLiteral("/im/friend-requests")); }
-QCoro::Task<Json> ImApi::getSentFriendRequests() { return friendRequests("getSentFriendRequests", QStringLiteral("/im/friend-requests/sent")); }
+QCoro::Task<Json> ImApi::getPendingFriendRequests()
+{
+    return ApiCall::neutral(pendingFriendRequests(), prefix("getPendingFriendRequests"), Json(Json::array()));
+}
+QCoro::Task<Json> ImApi::getSentFriendRequests()
+{
+    return ApiCall::neutral(sentFriendRequests(), prefix("getSentFriendRequests"), Json(Json::array()));
+}
 
 QCoro::Task<QMap<qint64, QString>> ImApi::getMyRemarks()
 {
-    return ApiCall::guard(prefix("getMyRemarks"), QMap<qint64, QString>(), []() -> QCoro::Task<QMap<qint64, QString>> {
-        const QString path = QString::fromUtf8("/im/remarks");
-        const Json body = co_await ApiCall::get(path);
-        co_return readRemarks(body);
-    });
+    return ApiCall::neutral(myRemarks(), prefix("getMyRemarks"), QMap<qint64, QString>());
 }
 
 QCoro::Task<bool> ImApi::saveRemark(qint64 targetUserId, QString remark)
@@ -267,48 +242,6 @@ QCoro::Task<bool> ImApi::unblockUser(qint64 userId)
     });
 }
 
-QCoro::Task<QList<ImGift>> ImApi::getGifts()
-{
-    return ApiCall::guard(prefix("getGifts"), QList<ImGift>(), []() -> QCoro::Task<QList<ImGift>> {
-        const QString path = QString::fromUtf8("/im/gifts");
-        const Json body = co_await ApiCall::get(path);
-        co_return readList<ImGift>(body);
-    });
-}
-
-namespace {
-
-// Throws when the envelope is not a success: the backend's message when it has one.
-void requireSuccess(const Json &body)
-{
-    if (ApiCall::isSuccess(body))
-        return;
-    QString message;
-    if (body.is_object())
-        if (const Json *msg = JsonReader(body).get("msg"); msg && msg->is_string())
-            message = QString::fromStdString(msg->get<std::string>()).trimmed();
-    if (message.isEmpty()) {
-        const auto code = ApiCall::code(body);
-        message = QStringLiteral("code ") + (code ? QString::number(*code) : QStringLiteral("?"));
-    }
-    throw ImApiError(message.toStdString());
-}
-
-} // namespace
-
-QCoro::Task<QList<ImContact>> ImApi::fetchContacts(QString path)
-{
-    const Json body = co_await ApiCall::get(path);
-    requireSuccess(body);
-    co_return readList<ImContact>(body);
-}
-
-QCoro::Task<QMap<qint64, QString>> ImApi::fetchMyRemarks()
-{
-    const QString path = QString::fromUtf8("/im/remarks");
-    const Json body = co_await ApiCall::get(path);
-    requireSuccess(body);
-    co_return readRemarks(body);
-}
+QCoro::Task<QList<ImGift>> ImApi::getGifts() { return ApiCall::neutral(gifts(), prefix("getGifts"), QList<ImGift>()); }
 
 } // namespace qvl

@@ -1,29 +1,61 @@
 // The instant-messaging area of the backend: conversations, messages, contacts, friend requests, remarks,
-// gifts and unblocking. Every call catches its failures, logs them and gives a neutral value.
+// gifts and unblocking. Every get*/mark/recall/… call catches its failures, logs them and gives a neutral
+// value. The reads are described once as endpoints (conversationsPage(), messages(), …): get*() is the
+// neutral form of one, and require() its failing form, for the screens that must tell a failure from an
+// empty answer.
 #pragma once
 
+#include "shared/api/api_call.h"
 #include "shared/models/im_models.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <stdexcept>
 
 #include <QCoro/QCoroTask>
 
 namespace qvl {
+
+// A backend answer with a code other than 200, from require(): what() is its message, or "code <n>".
+class ImApiError : public ApiRefusal {
+public:
+    using ApiRefusal::ApiRefusal;
+};
 
 class ImApi {
 public:
     static constexpr int kConversationPageSize = 50;
     static constexpr int kMessagePageSize = 20;
 
+    // ---- The reads, each described once.
+    // GET /im/conversations, page 0 of 50. A "data" that is no object holds no data.
+    static ApiEndpoint<ImConversationPage> conversationsPage();
+    // GET /im/messages/{id}, one page of 20; page counts from 0. A "data" that is no object holds no data.
+    static ApiEndpoint<QList<ImMessage>> messages(QString conversationId, int page);
+    static ApiEndpoint<QList<ImContact>> friends();
+    static ApiEndpoint<QList<ImContact>> following();
+    static ApiEndpoint<QList<ImContact>> followers();
+    static ApiEndpoint<QList<ImContact>> aiCompanions();
+    static ApiEndpoint<QList<ImContact>> officialAccounts();
+    static ApiEndpoint<QList<ImContact>> blocks();
+    // The raw entries (an array), read by the friend-request rules.
+    static ApiEndpoint<Json> pendingFriendRequests();
+    static ApiEndpoint<Json> sentFriendRequests();
+    static ApiEndpoint<QMap<qint64, QString>> myRemarks();
+    static ApiEndpoint<QList<ImGift>> gifts();
+
+    // The failing form of a read: a transport failure or an HTTP error passes on as it is, a code other
+    // than 200 as ImApiError, a record that cannot be read as the reader's error, and an answer without
+    // data as AnswerWithoutData.
+    template <class T> static QCoro::Task<T> require(ApiEndpoint<T> endpoint)
+    {
+        return ApiCall::failing<ImApiError>(std::move(endpoint));
+    }
+
+    // ---- The neutral forms.
     static QCoro::Task<ImConversationPage> getConversationsPage();
     // page counts from 0
     static QCoro::Task<QList<ImMessage>> getMessages(QString conversationId, int page);
-    // The same page, telling a failure from an empty page: a failed request, an answer that is no success
-    // and a record that cannot be read are thrown (the open conversation keeps its paging on a failure).
-    static QCoro::Task<QList<ImMessage>> fetchMessages(QString conversationId, int page);
     static QCoro::Task<bool> markRead(QString conversationId);
     static QCoro::Task<bool> recallMessage(QString messageId);
     static QCoro::Task<bool> deleteConversation(QString conversationId);
@@ -37,7 +69,6 @@ public:
     static QCoro::Task<QList<ImContact>> getOfficialAccounts();
     static QCoro::Task<QList<ImContact>> getBlocks();
 
-    // The raw entries (an array), read by the friend-request rules.
     static QCoro::Task<Json> getPendingFriendRequests();
     static QCoro::Task<Json> getSentFriendRequests();
 
@@ -45,18 +76,6 @@ public:
     static QCoro::Task<bool> saveRemark(qint64 targetUserId, QString remark);
     static QCoro::Task<bool> unblockUser(qint64 userId);
     static QCoro::Task<QList<ImGift>> getGifts();
-
-    // The contact lists and the remarks for screens that must tell a failure from an empty answer: the
-    // same requests and readings, but a transport failure, an HTTP error or a code other than 200 passes
-    // on as an exception (HttpError, or ImApiError with the backend's message) instead of the neutral value.
-    static QCoro::Task<QList<ImContact>> fetchContacts(QString path);
-    static QCoro::Task<QMap<qint64, QString>> fetchMyRemarks();
-};
-
-// A backend answer with a code other than 200; what() is its message, or "code <n>".
-class ImApiError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 } // namespace qvl
