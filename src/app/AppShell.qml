@@ -98,8 +98,10 @@ FocusScope {
                 id: tabView
                 anchors.fill: parent
                 autoLoad: false
+                readonly property url page: shell.shellState.tabs.currentPage
+                onPageChanged: show()
+                Component.onCompleted: show()
                 function show() {
-                    const page = shell.shellState.tabs.currentPage
                     if (String(page) === String(source))
                         return
                     const controller = shell.shellState.tabs.currentController()
@@ -107,11 +109,6 @@ FocusScope {
                                             : { labels: shell.shellState.tabs.labels }
                     source = page
                     load()
-                }
-                Component.onCompleted: show()
-                Connections {
-                    target: shell.shellState.tabs
-                    function onCurrentChanged() { tabView.show() }
                 }
             }
         }

@@ -1,6 +1,8 @@
 // The one way every tab opens a person's profile card: the shell's overlay answers openRequested.
 #pragma once
 
+#include "features/profile/profile_controller.h"
+
 #include <QObject>
 #include <QStringList>
 #include <qqmlintegration.h>
@@ -9,8 +11,6 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace qvl {
-
-class ProfileController;
 
 class ProfileCards : public QObject {
     Q_OBJECT
