@@ -38,7 +38,7 @@ void ListModelBase::setFetcherPresent(bool present) { setHasMore(present); }
 
 bool ListModelBase::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && _hasMore && !loading();
+    return !parent.isValid() && _hasMore && !loading() && !_fetchesHeld;
 }
 
 void ListModelBase::fetchMore(const QModelIndex &parent)

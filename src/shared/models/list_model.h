@@ -145,6 +145,8 @@ protected:
     // Drops a page on its way; loading goes off, the error is cleared, and paging goes on after `pages`.
     void restartPaging(int pages, bool hasMore);
     void setFetcherPresent(bool present);
+    // While held, canFetchMore() is false.
+    void holdFetches(bool hold) { _fetchesHeld = hold; }
     virtual QHash<int, QByteArray> recordRoleNames() const = 0;
 
     // A row changed in these roles (empty: every role); its dataChanged goes out in the next turn.
@@ -168,6 +170,7 @@ private:
     bool _hasMore = false;
     QString _error;
     int _pages = 0;
+    bool _fetchesHeld = false;
     // Grows with every page asked for and every reset: only the newest page is taken.
     quint64 _ticket = 0;
     bool _flushQueued = false;
@@ -204,7 +207,11 @@ public:
     void resetPages(QList<Record> records = {}, int pages = 0, bool hasMore = true)
     {
         restartPaging(pages, hasMore);
+        // A view (or a model checker) asks for more as the reset ends; the owner that shows another list
+        // asks for its first page itself, right after.
+        holdFetches(true);
         resetRows(std::move(records));
+        holdFetches(false);
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
