@@ -349,11 +349,12 @@ private slots:
     {
         RowModel m;
         auto tester = attachModelTester(&m);
-        QVERIFY(!m.canFetchMore({})); // no fetcher: nothing to load
         PageDesk desk;
         m.setPageFetcher(desk.fetcher());
-        QVERIFY(m.canFetchMore({}));
+        QVERIFY(!m.canFetchMore({})); // nothing to load until the first page is asked for
         m.fetchMore({});
+        QVERIFY(desk.asked.isEmpty());
+        m.reload();
         QVERIFY(m.loading() && m.loadingFirstPage() && !m.loadingMore());
         QVERIFY(!m.canFetchMore({}));
         m.loadMore(); // while a page is on its way: nothing is asked
@@ -394,6 +395,13 @@ private slots:
         QVERIFY(waitFor([&] { return !m.loading(); }));
         QVERIFY(!m.hasMore());
         QCOMPARE(m.pagesLoaded(), 1);
+        QCOMPARE(keysOf(m), QString("a,b"));
+        // The first page asked for again: more may come, and a failure keeps that.
+        m.reload();
+        QVERIFY(m.hasMore());
+        desk.answer(2, RowModel::Page::failure());
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QVERIFY(m.hasMore());
         QCOMPARE(keysOf(m), QString("a,b"));
     }
 

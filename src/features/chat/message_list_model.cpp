@@ -92,7 +92,10 @@ void MessageListModel::clear()
     restartPaging(0, true);
     if (rowCount() == 0)
         return;
+    // The conversation opened next asks for its first page itself.
+    holdFetches(true);
     resetRows({});
+    holdFetches(false);
     retrackAll();
 }
 

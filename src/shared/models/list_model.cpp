@@ -34,11 +34,9 @@ void ListModelBase::setError(const QString &error)
     emit errorChanged();
 }
 
-void ListModelBase::setFetcherPresent(bool present) { setHasMore(present); }
-
 bool ListModelBase::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && _hasMore && !loading();
+    return !parent.isValid() && _hasMore && !loading() && !_fetchesHeld;
 }
 
 void ListModelBase::fetchMore(const QModelIndex &parent)
@@ -59,8 +57,11 @@ QCoro::Task<void> ListModelBase::untilSettled()
 void ListModelBase::askPage(int page)
 {
     const quint64 ticket = ++_ticket;
-    if (page == 1)
+    if (page == 1) {
+        // A first page asked for: more may come, whatever the list said before; a failure keeps that.
         setError(QString());
+        setHasMore(true);
+    }
     setFetching(page == 1 ? Fetching::First : Fetching::Further);
     startPage(page, ticket);
 }

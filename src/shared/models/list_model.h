@@ -112,8 +112,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     // The same, for views and controllers that page by hand.
     Q_INVOKABLE void loadMore() { fetchMore({}); }
-    // Fetches the first page again: the rows stay until it comes, then it replaces them. A page still on
-    // its way is dropped.
+    // Fetches the first page again: the rows stay until it comes, then it replaces them; hasMore is true
+    // meanwhile (and after a failure). A page still on its way is dropped.
     Q_INVOKABLE void reload();
     // Completes once no page is on its way (at once when none is).
     QCoro::Task<void> untilSettled();
@@ -144,7 +144,8 @@ protected:
     void finishPage(int page, bool failed, int added, bool hasMore, const QString &error);
     // Drops a page on its way; loading goes off, the error is cleared, and paging goes on after `pages`.
     void restartPaging(int pages, bool hasMore);
-    void setFetcherPresent(bool present);
+    // While held, canFetchMore() is false.
+    void holdFetches(bool hold) { _fetchesHeld = hold; }
     virtual QHash<int, QByteArray> recordRoleNames() const = 0;
 
     // A row changed in these roles (empty: every role); its dataChanged goes out in the next turn.
@@ -168,6 +169,7 @@ private:
     bool _hasMore = false;
     QString _error;
     int _pages = 0;
+    bool _fetchesHeld = false;
     // Grows with every page asked for and every reset: only the newest page is taken.
     quint64 _ticket = 0;
     bool _flushQueued = false;
@@ -190,13 +192,9 @@ public:
     using Page = ListPage<Record>;
     using PageFetcher = std::function<QCoro::Task<Page>(int page)>;
 
-    // Given once by the list's owner: fetches a page (1 is the first). With it the list has a first page
-    // to fetch (hasMore).
-    void setPageFetcher(PageFetcher fetcher)
-    {
-        _fetcher = std::move(fetcher);
-        setFetcherPresent(bool(_fetcher));
-    }
+    // Given once by the list's owner: fetches a page (1 is the first). A list has nothing to fetch until
+    // its owner asks for the first page (reload) or resets it with more to come (resetPages).
+    void setPageFetcher(PageFetcher fetcher) { _fetcher = std::move(fetcher); }
 
     // Replaces the rows by ones held elsewhere (a list seen before), or by none, without a fetch: a page
     // on its way is dropped, loading goes off, the error is cleared, and paging goes on after `pages`
@@ -204,7 +202,11 @@ public:
     void resetPages(QList<Record> records = {}, int pages = 0, bool hasMore = true)
     {
         restartPaging(pages, hasMore);
+        // A view (or a model checker) asks for more as the reset ends; the owner that shows another list
+        // asks for its first page itself, right after.
+        holdFetches(true);
         resetRows(std::move(records));
+        holdFetches(false);
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
