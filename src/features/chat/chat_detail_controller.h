@@ -255,6 +255,7 @@ private:
     void refreshGiftsOfLevel();
 
     MessageListModel _messages;
+    class ReadMarkQueue *_readMarks = nullptr; // created on the first mark
     GiftListModel _giftsOfLevel;
     std::optional<ImConversation> _conversation;
     bool _loading = false;
