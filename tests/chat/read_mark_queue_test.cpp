@@ -1,6 +1,7 @@
 // Protects the read marks of a burst of incoming messages over the backend fake: marks asked for while one is
 // on its way become one request after it (per conversation, in the order first asked), a failed mark does not
-// stop the next, and a mark after the burst has settled is sent at once.
+// stop the next, a mark after the burst has settled is sent at once, and marks left waiting when the session
+// ends are not sent.
 #include "backend_fake.h"
 #include "features/chat/read_mark_queue.h"
 #include "shared/services/registry.h"
@@ -84,6 +85,19 @@ private slots:
         QVERIFY(queue.busy());
         QVERIFY(waitFor([&] { return settled.count() == 2; }));
         QCOMPARE(marked(), requests + QStringList{"5_9"});
+    }
+
+    // Marks waiting when the session ends are not sent; the one in flight ends, and the queue settles.
+    void droppedWaiting()
+    {
+        ReadMarkQueue queue;
+        QSignalSpy settled(&queue, &ReadMarkQueue::settled);
+        queue.mark("5_9");
+        queue.mark("5_12");
+        queue.mark("5_9");
+        queue.dropWaiting();
+        QVERIFY(waitFor([&] { return settled.count() == 1; }));
+        QCOMPARE(marked(), QStringList{"5_9"});
     }
 
     // A queue that goes away with a request on its way is not touched when the answer comes.

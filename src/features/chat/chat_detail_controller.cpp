@@ -136,6 +136,8 @@ void ChatDetailController::onSessionChanged()
     _conversation.reset();
     emit conversationChanged();
     _messages.clear();
+    if (_readMarks)
+        _readMarks->dropWaiting(); // the last session's marks are not sent in the next one
     setInput(QString());
     exitSearch();
     emit historyDropped();

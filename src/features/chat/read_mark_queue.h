@@ -22,6 +22,8 @@ public:
     explicit ReadMarkQueue(QObject *parent = nullptr, Send send = {});
 
     void mark(const QString &conversationId);
+    // Forgets the marks waiting behind the one in flight (the session ended).
+    void dropWaiting() { _waiting.clear(); }
     bool busy() const { return _inFlight; }
 
 signals:
