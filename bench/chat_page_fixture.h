@@ -130,7 +130,9 @@ ListView {
     anchors.fill: parent
     clip: true
     reuseItems: true
+    // Kept at the newest: when rows come and when their heights are known.
     onCountChanged: positionViewAtEnd()
+    onContentHeightChanged: positionViewAtEnd()
     delegate: Text { width: ListView.view.width; padding: 12; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.display }
 }
 )",
@@ -179,7 +181,7 @@ public:
             QList<FakeJson> page;
             for (int k = int(newest.size()) - 1; k >= 0; --k) {
                 FakeJson m = FakeConversations::message(newest[k].id, cid, newest[k].senderId, newest[k].content,
-                                                        QStringLiteral("TEXT"), newest[k].createdAt / 1000);
+                                                        QStringLiteral("TEXT"), *newest[k].createdAt / 1000);
                 m["status"] = 3;
                 page << m;
             }

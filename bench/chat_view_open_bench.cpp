@@ -23,7 +23,7 @@ double msSince(std::chrono::steady_clock::time_point t0)
 }
 
 // Turns the event loop until done() holds after a frame of the window was shown.
-void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done)
+void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
 {
     bool shown = false;
     const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
@@ -35,7 +35,7 @@ void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QObject::disconnect(c);
     if (!shown) {
-        std::fprintf(stderr, "the newest message was not shown in time\n");
+        std::fprintf(stderr, "%s was not shown in time\n", what);
         std::exit(1);
     }
 }

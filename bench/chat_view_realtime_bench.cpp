@@ -20,7 +20,7 @@ constexpr int kCached = 500;
 constexpr int kMessages = 1000;
 
 // Turns the event loop until a frame of the window was shown while done() held.
-void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done)
+void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
 {
     bool shown = false;
     const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
@@ -32,7 +32,7 @@ void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QObject::disconnect(c);
     if (!shown) {
-        std::fprintf(stderr, "the newest message was not shown in time\n");
+        std::fprintf(stderr, "%s was not shown in time\n", what);
         std::exit(1);
     }
 }
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
                    !page.detail()->property("loadingMore").toBool();
         });
         model->mergePage(history(cid, partner, kNewest - kCached - size, size - model->rowCount()));
-        untilFrameShows(page.h->window.get(), [&] { return showsNewest(page.messageList(), size); });
+        untilFrameShows(page.h->window.get(), [&] { return showsNewest(page.messageList(), size); }, "the opened conversation");
         return model;
     };
 
@@ -89,33 +89,40 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run) {
             MessageListModel *model = openWith(partner, size);
             QQuickItem *list = page.messageList();
+            int frames = 0;
+            const QMetaObject::Connection counting =
+                QObject::connect(page.h->window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
             const double c0 = threadCpuUs();
             for (int i = 0; i < kMessages; ++i) {
                 const QString id = QStringLiteral("rt%1_%2_%3").arg(size).arg(run).arg(i);
                 page.backend.push(FakeConversations::chatFrame(id, partner, kSelf, messageText(i)));
                 const int want = size + i + 1;
-                untilFrameShows(page.h->window.get(), [&] { return model->rowCount() == want && showsNewest(list, want); });
+                untilFrameShows(page.h->window.get(), [&] { return model->rowCount() == want && showsNewest(list, want); },
+                                "an incoming message");
             }
             const double ours = threadCpuUs() - c0;
+            QObject::disconnect(counting);
 
             QStringList texts;
             texts.reserve(size);
             for (int i = 0; i < size; ++i)
                 texts << messageText(i);
             reference.rows.reset(texts);
-            untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, size); });
+            untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, size); }, "the reference's rows");
+            const int referenceFrames = reference.frames;
             const double r0 = threadCpuUs();
             for (int i = 0; i < kMessages; ++i) {
                 reference.rows.append(messageText(i));
                 const int want = size + i + 1;
-                untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, want); });
+                untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, want); }, "a reference row");
             }
             const double plain = threadCpuUs() - r0;
             ratios.push_back(ours / plain);
             costs.push_back(ours / kMessages);
-            std::printf("%dk open, run %d: UI thread per incoming message %.1f us; plain ListView append %.1f us; "
-                        "ratio %.2f\n",
-                        size / 1000, run + 1, ours / kMessages, plain / kMessages, ours / plain);
+            std::printf("%dk open, run %d: UI thread per incoming message %.1f us (%.2f frames); plain ListView append "
+                        "%.1f us (%.2f frames); ratio %.2f\n",
+                        size / 1000, run + 1, ours / kMessages, double(frames) / kMessages, plain / kMessages,
+                        double(reference.frames - referenceFrames) / kMessages, ours / plain);
             std::fflush(stdout);
         }
         // The read marks of the last burst have all been answered.
