@@ -106,9 +106,7 @@ Item {
                     following = true
                     toEnd.restart()
                 }
-                // New rows are laid out and shown at once, in the frame that shows them; the timer
-                // corrects what the turn's layout moves after.
-                onCountChanged: if (following) { positionViewAtEnd(); toEnd.restart() }
+                onCountChanged: if (following) toEnd.restart()
                 // The user's own scrolling (drag, flick, wheel) is not pulled back to the end while it lasts.
                 onMovementStarted: following = false
                 onMovementEnded: following = atYEnd
