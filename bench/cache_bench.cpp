@@ -1,9 +1,12 @@
 // The local chat cache: writing a conversation's messages in one batch (10k by default), and reading the
 // newest 500 of them, each as a ratio against raw sqlite3 doing the same rows with the same pragmas in this
-// run. The cache runs on a manual clock that never moves, so none of its timers (the clean-up 3 s after
-// opening) runs during a round, and the messages are dated just before now all the same.
+// run, and the read against the plain way of reading on a worker thread (a prepared statement, the payloads
+// decoded there, the list handed over through the event loop). The cache runs on a manual clock that never
+// moves, so none of its timers (the clean-up 3 s after opening) runs during a round, and the messages are
+// dated just before now all the same.
 //   cache_bench [size...] [folder]   sizes 1k / 10k / 100k or a number; a folder keeps the cache's database
 //   for a look with the sqlite3 tool
+#include "bench_timing.h"
 #include "shared/services/registry.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
@@ -12,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -96,6 +101,67 @@ std::vector<std::string> rawRead(sqlite3 *db, const std::string &conv)
     sqlite3_finalize(s);
     return out;
 }
+
+// The plain way to read the newest 500 off the UI thread: a worker thread with its own connection to the
+// cache's file and a statement prepared once steps the rows and decodes each payload into a message; the
+// list, oldest first, is handed to the UI thread through its event loop, which waits for it.
+class PlainReader {
+public:
+    explicit PlainReader(const QString &path)
+    {
+        worker.moveToThread(&thread);
+        thread.start();
+        onWorker([&] {
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_prepare_v3(db, "SELECT payload FROM messages WHERE conversationId = ? ORDER BY createdAt DESC, rowid DESC LIMIT 500",
+                               -1, SQLITE_PREPARE_PERSISTENT, &newest, nullptr);
+        });
+    }
+    ~PlainReader()
+    {
+        onWorker([&] {
+            sqlite3_finalize(newest);
+            sqlite3_close(db);
+        });
+        thread.quit();
+        thread.wait();
+    }
+    QList<ImMessage> read(const QString &conversationId)
+    {
+        QEventLoop loop;
+        QList<ImMessage> result;
+        QObject home;
+        QMetaObject::invokeMethod(&worker, [&, conv = conversationId.toStdString(), cid = conversationId, home = &home] {
+            std::vector<ImMessage> rows;
+            rows.reserve(500);
+            sqlite3_bind_text(newest, 1, conv.data(), int(conv.size()), SQLITE_STATIC);
+            while (sqlite3_step(newest) == SQLITE_ROW) {
+                const std::string_view payload(reinterpret_cast<const char *>(sqlite3_column_text(newest, 0)),
+                                               size_t(sqlite3_column_bytes(newest, 0)));
+                rows.emplace_back();
+                if (!ImMessage::fromJsonText(payload, rows.back(), cid))
+                    rows.back() = ImMessage::fromJson(Json::parse(std::string(payload)));
+            }
+            sqlite3_reset(newest);
+            QList<ImMessage> out(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                out[qsizetype(rows.size() - 1 - i)] = std::move(rows[i]);
+            QMetaObject::invokeMethod(home, [&result, &loop, out = std::move(out)]() mutable {
+                result = std::move(out);
+                loop.quit();
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+        loop.exec();
+        return result;
+    }
+
+private:
+    template <class F> void onWorker(F f) { QMetaObject::invokeMethod(&worker, f, Qt::BlockingQueuedConnection); }
+    QThread thread;
+    QObject worker;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *newest = nullptr;
+};
 
 double ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -220,6 +286,7 @@ int main(int argc, char **argv)
     sqlite3 *raw = rawOpen(dir.path() + "/raw.db");
     sqlite3 *cacheFile = nullptr; // counts the cache's rows after each write
     sqlite3_open_v2(QDir(cacheFolder).filePath("chat_cache.db").toUtf8().constData(), &cacheFile, SQLITE_OPEN_READONLY, nullptr);
+    PlainReader reader(QDir(cacheFolder).filePath("chat_cache.db"));
 
     int rc = 0;
     for (size_t i = 0; i < sizes.size() && rc == 0; ++i) {
@@ -236,6 +303,37 @@ int main(int argc, char **argv)
                     read.constData(), k.constData(), best.cacheRead, best.rawRead, best.cacheRead / best.rawRead);
         std::printf("  the same read against raw sqlite3 plus decoding each payload with the JSON library: %.2f ms; ratio %.2f\n",
                     best.rawReadParse, best.cacheRead / best.rawReadParse);
+        // Against the plain worker-thread read of the same 500 decoded messages: each run the best of many
+        // reads on both sides, alternating; the runs' ratios are printed.
+        const QString conv = QStringLiteral("10001_%1%2").arg(20000 + int(i)).arg(0, 2, 10, QLatin1Char('0'));
+        std::vector<double> ratios;
+        for (int run = 0; run < 5 && rc == 0; ++run) {
+            double ours = 1e100, plain = 1e100;
+            for (int k = 0; k < 20; ++k) {
+                const auto t0 = std::chrono::steady_clock::now();
+                const QList<ImMessage> a = QCoro::waitFor(cache->getCachedMessages(conv));
+                const auto t1 = std::chrono::steady_clock::now();
+                const QList<ImMessage> b = reader.read(conv);
+                const auto t2 = std::chrono::steady_clock::now();
+                if (a != b || a.size() != std::min(n, 500)) {
+                    std::fprintf(stderr, "the cache and the plain read differ (%lld, %lld messages)\n",
+                                 qlonglong(a.size()), qlonglong(b.size()));
+                    rc = 1;
+                    break;
+                }
+                ours = std::min(ours, ms(t0, t1));
+                plain = std::min(plain, ms(t1, t2));
+            }
+            ratios.push_back(ours / plain);
+            std::printf("  run %d: cache read newest %s: %.3f ms; plain worker-thread read, prepared statement, "
+                        "decoded: %.3f ms; ratio %.2f\n",
+                        run + 1, read.constData(), ours, plain, ours / plain);
+        }
+        if (rc == 0)
+            std::printf("cache read newest %s against the plain worker-thread read: ratio min %.2f median %.2f max %.2f "
+                        "over %d runs (target <= 1.3)\n",
+                        read.constData(), *std::min_element(ratios.begin(), ratios.end()), bench::median(ratios),
+                        *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()));
     }
     if (clock.pendingTimers() == 0) {
         std::fprintf(stderr, "the cache's clean-up was not scheduled on the benchmark's clock\n");

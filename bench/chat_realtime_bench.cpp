@@ -1,10 +1,11 @@
 // Realtime messages in an open conversation: 1000 own messages each shown as sent (insert), acknowledged
 // by the server (the temporary row takes the server's id and status 2) and read (a receipt raises it to
-// 3), with the row changes sent out after each message as one event-loop turn would, against inserting the
-// same 1000 rows at the end of a bare QAbstractListModel over a vector. The conversation already holds
-// 1k, 10k or 100k messages: a flat cost per message gives the same ratio at every size. Both lists have
-// room for the new rows beforehand, so neither side times a reallocation of the history. Five runs each;
-// min/median/max of the ratios are printed per size.
+// 3), the row changes going out in the flush the list queues on the event loop, which turns after each
+// message; against the same three steps done plainly over a vector (an id to row hash for the re-key, the
+// rows awaiting a receipt kept aside) with its flush queued the same way. The conversation already holds
+// 1k, 10k or 100k messages: the cost per message grows from the smallest to the largest no more than the
+// plain model's does. Both lists have room for the new rows beforehand, so neither side times a
+// reallocation of the history. Five runs each; min/median/max of the ratios are printed per size.
 //   chat_realtime_bench [runs] [sizes...]   sizes 1k / 10k / 100k (default: all three)
 #include "bench_timing.h"
 #include "features/chat/message_list_model.h"
@@ -39,7 +40,10 @@ ImMessage messageAt(int i, qint64 baseUs, const QString &id)
     return m;
 }
 
-// The reference: a list model with nothing but rows in a vector.
+// The reference: the same three steps done plainly over rows in a vector. A row is shown (inserted),
+// re-keyed on the acknowledgement (an id to row hash), and read (the own rows awaiting a receipt are
+// raised); the changed rows go out as dataChanged in one flush queued on the event loop, as the client's
+// list does it.
 class BareModel : public QAbstractListModel {
 public:
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
@@ -47,13 +51,62 @@ public:
     {
         return role == Qt::DisplayRole ? QVariant(rows[size_t(index.row())].content) : QVariant();
     }
+    void fill(const QList<ImMessage> &history, int room)
+    {
+        rows.reserve(size_t(history.size() + room));
+        rowOf.reserve(history.size() + room);
+        for (const ImMessage &m : history) {
+            rowOf.insert(m.id, int(rows.size()));
+            rows.push_back(m);
+        }
+    }
     void append(ImMessage m)
     {
-        beginInsertRows({}, int(rows.size()), int(rows.size()));
+        const int row = int(rows.size());
+        beginInsertRows({}, row, row);
+        rowOf.insert(m.id, row);
         rows.push_back(std::move(m));
         endInsertRows();
+        if (rows.back().senderId == kSelf && rows.back().status < 3)
+            awaiting.push_back(row);
+    }
+    void rekey(const QString &id, ImMessage m)
+    {
+        const int row = rowOf.take(id);
+        rowOf.insert(m.id, row);
+        rows[size_t(row)] = std::move(m);
+        changed(row);
+    }
+    void markRead()
+    {
+        for (int row : awaiting) {
+            rows[size_t(row)].status = 3;
+            changed(row);
+        }
+        awaiting.clear();
     }
     std::vector<ImMessage> rows;
+
+private:
+    void changed(int row)
+    {
+        if (std::find(pending.begin(), pending.end(), row) == pending.end())
+            pending.push_back(row);
+        if (!flushQueued) {
+            flushQueued = true;
+            QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+        }
+    }
+    void flush()
+    {
+        flushQueued = false;
+        for (int row : pending)
+            emit dataChanged(index(row), index(row));
+        pending.clear();
+    }
+    QHash<QString, int> rowOf;
+    std::vector<int> awaiting, pending;
+    bool flushQueued = false;
 };
 
 // The best of `rounds` calls of f, which times its own measured part and returns microseconds.
@@ -104,13 +157,18 @@ int main(int argc, char **argv)
     }
 
     int rc = 0;
-    std::vector<std::pair<int, double>> perMessage; // size, median microseconds per message
+    struct PerMessage {
+        int size;
+        double ours, bare; // median microseconds per message
+    };
+    std::vector<PerMessage> perMessage;
     for (int size : sizes) {
-        std::vector<double> costs;
+        std::vector<double> costs, bareCosts;
         const QList<ImMessage> open = history.mid(0, size);
         std::vector<double> ratios;
         for (int run = 0; run < runs && rc == 0; ++run) {
             int check = 0;
+            bool bareCheck = false;
             const double ours = bestTimed(3, [&] {
                 MessageListModel model;
                 model.setViewer(kSelf, false, QString(), QString());
@@ -121,7 +179,7 @@ int main(int argc, char **argv)
                     model.appendNewest(temps[size_t(i)]);
                     model.replaceMessage(temps[size_t(i)].id, confirmed[size_t(i)]);
                     model.raiseToRead(kSelf);
-                    model.flushChanges();
+                    QCoreApplication::processEvents(); // the turn delivers the queued flush
                 }
                 const auto t1 = std::chrono::steady_clock::now();
                 check = model.rowCount() == size + kMessages && model.message(QStringLiteral("s0"))->status == 3 ? 1 : 0;
@@ -129,37 +187,44 @@ int main(int argc, char **argv)
             });
             const double bare = bestTimed(3, [&] {
                 BareModel model;
-                model.rows.reserve(size_t(size + kMessages));
-                for (const ImMessage &m : open)
-                    model.rows.push_back(m);
+                model.fill(open, kMessages);
                 const auto t0 = std::chrono::steady_clock::now();
-                for (int i = 0; i < kMessages; ++i)
-                    model.append(confirmed[size_t(i)]);
+                for (int i = 0; i < kMessages; ++i) {
+                    model.append(temps[size_t(i)]);
+                    model.rekey(temps[size_t(i)].id, confirmed[size_t(i)]);
+                    model.markRead();
+                    QCoreApplication::processEvents();
+                }
                 const auto t1 = std::chrono::steady_clock::now();
+                bareCheck = model.rows.back().status == 3 && model.rows.back().id == confirmed.back().id;
                 return std::chrono::duration<double, std::micro>(t1 - t0).count();
             });
-            if (!check) {
+            if (!check || !bareCheck) {
                 std::fprintf(stderr, "the rows did not end as expected at %d\n", size);
                 rc = 1;
                 break;
             }
             ratios.push_back(ours / bare);
             costs.push_back(ours / kMessages);
+            bareCosts.push_back(bare / kMessages);
             std::printf("%dk open, run %d: 1000 messages inserted, acknowledged and read: %.1f us per message; "
-                        "bare list model insert: %.2f us per row; ratio %.2f\n",
+                        "the same steps over a bare list model: %.2f us per message; ratio %.2f\n",
                         size / 1000, run + 1, ours / kMessages, bare / kMessages, ours / bare);
         }
         if (!ratios.empty()) {
-            std::printf("chat realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 2)\n", size / 1000,
+            std::printf("chat realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 1.5)\n", size / 1000,
                         *std::min_element(ratios.begin(), ratios.end()), bench::median(ratios),
                         *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()));
-            perMessage.emplace_back(size, bench::median(costs));
+            perMessage.push_back({size, bench::median(costs), bench::median(bareCosts)});
         }
     }
-    // Flat: the cost of one message in the largest conversation against the smallest.
-    if (perMessage.size() > 1)
-        std::printf("chat realtime cost per message %dk against %dk: %.2f us / %.2f us; ratio %.2f (flat: about 1)\n",
-                    perMessage.back().first / 1000, perMessage.front().first / 1000, perMessage.back().second,
-                    perMessage.front().second, perMessage.back().second / perMessage.front().second);
+    // Growth: the cost of one message in the largest conversation against the smallest, on both sides.
+    if (perMessage.size() > 1) {
+        const PerMessage &a = perMessage.front(), &b = perMessage.back();
+        const double ours = b.ours / a.ours, bare = b.bare / a.bare;
+        std::printf("chat realtime cost per message %dk against %dk: %.2f us / %.2f us, growth %.2f; bare list model "
+                    "growth %.2f; growth against the bare one's %.2f (target <= 1.25)\n",
+                    b.size / 1000, a.size / 1000, b.ours, a.ours, ours, bare, ours / bare);
+    }
     return rc;
 }

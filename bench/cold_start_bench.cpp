@@ -3,8 +3,10 @@
 // as ratios against a bare Qt Quick Controls window (bench_reference_window) started the same way in the
 // same run: each a new process, offscreen, software rendering, Basic style, a fresh temporary HOME (no
 // session, so the client shows the sign-in route). Runs alternate; the medians are compared.
-//   cold_start_bench [runs] [--smaps] [--client PROGRAM]
-//     default 5 runs; --smaps: where the settled memory of each lies, by mapping, from /proc/<pid>/smaps;
+//   cold_start_bench [runs] [--smaps] [--display :N] [--client PROGRAM]
+//     default 5 runs; the complete frame (no image or loader of the page still loading) is timed as well
+//     as the first; --display: on that X display with the platform's OpenGL instead of offscreen;
+//     --smaps: where the settled memory of each lies, by mapping, from /proc/<pid>/smaps;
 //     --client: another build of the host and module, e.g. the end-to-end test's (bin/e2e/qvl_linux), whose
 //     addresses are a local development backend's, so that the QR code shows when that backend runs
 #include "bench_timing.h"
@@ -28,6 +30,7 @@ struct Sample {
     bool ok = false;
     double startMs = 0;  // from starting the process to reading its first-frame line
     double ownMs = 0;    // what the process measured from its main()
+    double completeMs = -1; // from main to the first frame with nothing loading (-1: none by the settle time)
     double rssMb = 0;
     double settledMb = 0;
     bool qrShown = false;
@@ -61,6 +64,9 @@ std::map<QByteArray, qint64> residentByMapping(qint64 pid)
     return out;
 }
 
+// The X display to start on (":99"); empty: offscreen with software rendering.
+QString xDisplay;
+
 Sample runOnce(const QString &program, bool mappings = false)
 {
     Sample s;
@@ -75,8 +81,14 @@ Sample runOnce(const QString &program, bool mappings = false)
     env.insert("XDG_DOCUMENTS_DIR", h + "/Documents");
     QDir().mkpath(h + "/runtime");
     QFile::setPermissions(h + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
+    if (xDisplay.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+    } else { // a real display: the platform's own rendering (OpenGL over GLX)
+        env.insert("DISPLAY", xDisplay);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_QUICK_BACKEND");
+    }
     env.insert("QT_QUICK_CONTROLS_STYLE", "Basic");
     env.insert("QVL_EXIT_AFTER_FIRST_FRAME", "1");
     env.insert("QVL_SETTLE_MS", QString::number(kSettleMs));
@@ -103,7 +115,9 @@ Sample runOnce(const QString &program, bool mappings = false)
     p.waitForFinished(30000);
     out += p.readAllStandardOutput();
     for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith("first-frame "))
+        if (line.startsWith("complete-frame "))
+            s.completeMs = line.mid(15).toDouble();
+        else if (line.startsWith("first-frame "))
             s.ownMs = line.mid(12).toDouble();
         else if (line.startsWith("rss-kb "))
             s.rssMb = line.mid(7).toDouble() / 1024.0;
@@ -156,6 +170,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--smaps")
             mappings = true;
+        else if (QByteArray(argv[i]) == "--display" && i + 1 < argc)
+            xDisplay = QString::fromLocal8Bit(argv[++i]);
         else if (QByteArray(argv[i]) == "--client" && i + 1 < argc)
             client = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         else
@@ -165,7 +181,8 @@ int main(int argc, char **argv)
     // One untimed start of each fills the file cache for both alike.
     if (!runOnce(reference).ok || !runOnce(client).ok)
         return 1;
-    std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss, cPre, rPre, cSettled, rSettled;
+    std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss, cPre, rPre, cSettled, rSettled, cDone, rDone, startRatios,
+        doneRatios;
     int qrShown = 0;
     Sample lastClient, lastReference;
     for (int i = 0; i < runs; ++i) {
@@ -180,20 +197,33 @@ int main(int argc, char **argv)
             (isClient ? cOwn : rOwn).push_back(s.ownMs);
             (isClient ? cRss : rRss).push_back(s.rssMb);
             (isClient ? cPre : rPre).push_back(s.startMs - s.ownMs);
+            // From the process's start to its complete frame: the start's figure plus main to complete.
+            (isClient ? cDone : rDone).push_back(s.completeMs < 0 ? 1e9 : s.startMs - s.ownMs + s.completeMs);
         }
+        // Pair by pair, each pair run back to back.
+        startRatios.push_back(cStart.back() / rStart.back());
+        doneRatios.push_back(cDone.back() / rDone.back());
     }
     const double cs = median(cStart), rs = median(rStart), cm = median(cRss), rm = median(rRss);
-    std::printf("runs: %d of each, alternating; medians\n", runs);
+    std::printf("runs: %d of each, alternating; medians; %s\n", runs,
+                xDisplay.isEmpty() ? "offscreen, software rendering" : qPrintable("X display " + xDisplay));
     std::printf("cold start ratio: %.2f (client %.0f ms, reference %.0f ms; from main: %.0f ms vs %.0f ms)\n",
                 cs / rs, cs, rs, median(cOwn), median(rOwn));
+    std::printf("  pair by pair: min %.2f median %.2f max %.2f\n", *std::min_element(startRatios.begin(), startRatios.end()),
+                median(startRatios), *std::max_element(startRatios.begin(), startRatios.end()));
     std::printf("  process start to main: %.0f ms vs %.0f ms\n", median(cPre), median(rPre));
+    std::printf("complete frame ratio: %.2f (client %.0f ms, reference %.0f ms: the first frame with no image or loader "
+                "loading); pair by pair min %.2f median %.2f max %.2f\n",
+                median(cDone) / median(rDone), median(cDone), median(rDone),
+                *std::min_element(doneRatios.begin(), doneRatios.end()), median(doneRatios),
+                *std::max_element(doneRatios.begin(), doneRatios.end()));
     std::printf("memory ratio: %.2f (client %.1f MB, reference %.1f MB resident at the first frame)\n", cm / rm, cm,
                 rm);
     const double cq = median(cSettled), rq = median(rSettled);
     std::printf("settled memory ratio: %.2f (client %.1f MB, reference %.1f MB resident %d s after start; QR code shown in "
                 "%d of %d runs)\n",
                 cq / rq, cq, rq, kSettleMs / 1000, qrShown, runs);
-    std::printf("targets: cold start <= 1.50, memory <= 1.60 at the first frame and settled\n");
+    std::printf("targets: cold start and complete frame <= 1.50, memory <= 1.60 at the first frame and settled\n");
     if (mappings)
         printMappings(lastClient, lastReference);
     return 0;

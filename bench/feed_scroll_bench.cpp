@@ -3,15 +3,13 @@
 // cards created against the most cards visible at once (reused delegates keep it near 1; at most 2), the
 // resident memory at the end against the start (at most 1.3), and the largest decoded image against the
 // size it is shown at (images decode at display size: about 1).
-#include "backend_fake.h"
+#include "picture_server.h"
 #include "core/post_list_model.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -44,62 +42,12 @@ double residentMb()
     return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-QByteArray picture(int seed)
-{
-    QImage img(1200, 900, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv((seed * 37) % 360, 120, 200));
-    QPainter p(&img);
-    p.setBrush(QColor::fromHsv((seed * 91) % 360, 160, 230));
-    p.drawEllipse(QPoint(300 + seed % 500, 400), 260, 260);
-    p.end();
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "JPG", 85);
-    return bytes;
-}
-
 void collect(QQuickItem *item, const char *className, QList<QQuickItem *> &out)
 {
     if (item->inherits(className))
         out << item;
     for (QQuickItem *child : item->childItems())
         collect(child, className, out);
-}
-
-// The picture server runs in a child process, so its memory is not counted as the client's: it answers
-// every address with one of eight large JPEG pictures. Returns the child's pid; the port comes back on fd.
-pid_t startPictureServer(int argc, char **argv, quint16 &port)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        QCoreApplication app(argc, argv);
-        test::BackendFake server;
-        if (!server.start())
-            _exit(1);
-        QList<QByteArray> pictures;
-        for (int i = 0; i < 8; ++i)
-            pictures << picture(i);
-        server.recording = false;
-        server.fallback([&pictures](const test::RecordedRequest &r) {
-            const int n = int(qHash(r.path) % quint64(pictures.size()));
-            return test::FakeReply::raw(pictures.at(n), "image/jpeg");
-        });
-        const quint16 p = quint16(server.baseUrl().section(QLatin1Char(':'), -1).toUInt());
-        if (write(fds[1], &p, sizeof p) != sizeof p)
-            _exit(1);
-        close(fds[1]);
-        app.exec();
-        _exit(0);
-    }
-    close(fds[1]);
-    const bool ok = pid > 0 && read(fds[0], &port, sizeof port) == sizeof port;
-    close(fds[0]);
-    return ok ? pid : -1;
 }
 
 } // namespace
@@ -112,7 +60,7 @@ int main(int argc, char **argv)
         qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     quint16 port = 0;
-    const pid_t server = startPictureServer(argc, argv, port);
+    const pid_t server = bench::startPictureServer(argc, argv, port);
     if (server < 0) {
         std::fprintf(stderr, "cannot start the picture server on 127.0.0.1\n");
         return 1;

@@ -1,16 +1,20 @@
 // Scrolling a conversation of 10k messages from the newest to the oldest in the real row delegates
-// (mixed text, image and gift rows), against the same list of plain text rows: the delegates created
+// (mixed text, image and gift rows; the images' addresses are served by a local picture server, so they
+// load and decode as they scroll by), against the same list of plain text rows: the delegates created
 // against the rows visible at once (reuse keeps it near 1), and resident memory at the end against the
 // start. Prints both ratios for the mixed list and for the reference.
 #include "features/chat/message_list_model.h"
 #include "module_harness.h"
+#include "picture_server.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -27,7 +31,7 @@ double rssKb()
     return 0;
 }
 
-QList<ImMessage> conversation(int n, bool mixed)
+QList<ImMessage> conversation(int n, bool mixed, const QString &pictures)
 {
     QList<ImMessage> out;
     out.reserve(n);
@@ -42,7 +46,8 @@ QList<ImMessage> conversation(int n, bool mixed)
         const int kind = mixed ? i % 3 : 0;
         if (kind == 1) {
             m.type = QStringLiteral("IMAGE");
-            m.content = QStringLiteral("{\"fileUrl\":\"\"}");
+            // A real address: the picture server answers it with a JPEG that loads and decodes.
+            m.content = QStringLiteral("{\"fileUrl\":\"%1/chat/%2.jpg\"}").arg(pictures).arg(i);
         } else if (kind == 2) {
             m.type = QStringLiteral("GIFT");
             m.content = QStringLiteral("{\"giftId\":1,\"name\":\"玫瑰\",\"count\":2,\"remark\":\"送给你\"}");
@@ -77,11 +82,11 @@ ListView {
 }
 )";
 
-Run scroll(ModuleHarness &h, bool mixed)
+Run scroll(ModuleHarness &h, bool mixed, const QString &pictures)
 {
     MessageListModel model;
     model.setViewer(7, false, QString(), QString());
-    model.mergePage(conversation(10000, mixed));
+    model.mergePage(conversation(10000, mixed, pictures));
     QQmlComponent c(h.engine.get());
     c.setData(kView, QUrl(QStringLiteral("qrc:/bench/View.qml")));
     QObject *o = c.createWithInitialProperties({{"model", QVariant::fromValue<QObject *>(&model)}},
@@ -127,17 +132,26 @@ Run scroll(ModuleHarness &h, bool mixed)
 
 int main(int argc, char **argv)
 {
+    quint16 port = 0;
+    const pid_t server = bench::startPictureServer(argc, argv, port); // before the application object
+    if (server < 0) {
+        std::fprintf(stderr, "cannot start the picture server on 127.0.0.1\n");
+        return 1;
+    }
+    const QString pictures = QStringLiteral("http://127.0.0.1:%1").arg(port);
     TestEnv::prepareProcess();
     QGuiApplication app(argc, argv);
     TestEnv env;
     ModuleHarness h(env);
     if (!h.start() || !h.showAndWaitForFrame())
         return 1;
-    const Run plain = scroll(h, false);
-    const Run mixed = scroll(h, true);
+    const Run plain = scroll(h, false, pictures);
+    const Run mixed = scroll(h, true, pictures);
     std::printf("message_scroll_bench: delegates created / visible rows ratio %.2f (plain text %.2f, target <= 2)\n",
                 mixed.createdPerVisible, plain.createdPerVisible);
     std::printf("message_scroll_bench: resident memory end / start ratio %.2f (plain text %.2f, target <= 1.2)\n",
                 mixed.rssRatio, plain.rssRatio);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The reference of the cold-start benchmark: a bare Qt Quick Controls window (Basic style) with one button,
-// started like the client. At its first frame it prints "first-frame <ms since main>" and "rss-kb <VmRSS>"
-// and quits with 0; with QVL_SETTLE_MS=<ms> it runs on, prints "settled-rss-kb <VmRSS>" at that time since
+// started like the client. At its first frame it prints "first-frame <ms since main>", "rss-kb <VmRSS>" and
+// "complete-frame <ms since main>" (nothing in it loads) and quits with 0; with QVL_SETTLE_MS=<ms> it runs on, prints "settled-rss-kb <VmRSS>" at that time since
 // main and quits with 0 once its standard input ends, as the client's host does.
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,7 +51,9 @@ Window {
             if (reported)
                 return; // frames already queued still arrive after exit()
             reported = true;
-            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), residentKb().constData());
+            // Nothing of the window loads: its first frame is complete.
+            std::printf("first-frame %lld\nrss-kb %s\ncomplete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()),
+                        residentKb().constData(), static_cast<long long>(sinceMain.elapsed()));
             std::fflush(stdout);
             if (settleMs <= 0) {
                 QCoreApplication::exit(0);

@@ -1,6 +1,7 @@
-// Throughput of the realtime frame path (parse into WsMessage, decide, log, publish to a subscriber) over
-// recorded frames, as a ratio against parsing the same frames with the JSON library alone. The client's own
-// log path is on, as in the shipped client: its lines go to stderr, which this program points at a file.
+// Throughput of the realtime frame path (parse into WsMessage, decide, log, publish to the client's three
+// subscribers) over recorded frames, as a ratio against parsing the same frames with the JSON library alone.
+// The client's own log path is on, as in the shipped client: its lines go to stderr, which this program
+// points at a file.
 //   ws_frame_bench [size...] [--log FILE]   sizes 1k / 10k / 100k or a number (default 100k); FILE is where
 //   stderr goes (default a temporary file, whose lines are counted; /dev/null is taken as given, uncounted)
 #include "shared/services/netty_web_socket_service.h"
@@ -112,10 +113,14 @@ Result measure(int n, const QString &logPath)
     const qint64 linesBefore = logPath.isEmpty() ? 0 : lineCount(logPath);
     NettyWebSocketService ws(QStringLiteral("ws://127.0.0.1:1/ws"));
     qint64 delivered = 0, typeChars = 0;
-    QObject::connect(&ws, &NettyWebSocketService::messages, &ws, [&](const WsMessage &m) {
-        ++delivered;
-        typeChars += m.type.size();
-    });
+    // As many subscribers as the client has: the conversation list, the open conversation and the notices.
+    constexpr int kSubscribers = 3;
+    QObject subscribers[kSubscribers];
+    for (QObject &subscriber : subscribers)
+        QObject::connect(&ws, &NettyWebSocketService::messages, &subscriber, [&](const WsMessage &m) {
+            ++delivered;
+            typeChars += m.type.size();
+        });
     out.ours = bestOf(rounds, [&] {
         // A socket read hands over a burst of frames; what they published is delivered in the next turn.
         int inBurst = 0;
@@ -137,9 +142,9 @@ Result measure(int n, const QString &logPath)
     });
 
     out.ok = keys > 0 && parsed > 0 && typeChars > 0;
-    if (delivered != published * rounds) {
-        std::printf("  FAILED: %lld of %lld frames reached the subscriber\n", qlonglong(delivered),
-                    qlonglong(published * rounds));
+    if (delivered != published * rounds * kSubscribers) {
+        std::printf("  FAILED: %lld of %lld frames reached the subscribers\n", qlonglong(delivered),
+                    qlonglong(published * rounds * kSubscribers));
         out.ok = false;
     }
     if (!logPath.isEmpty()) {

@@ -63,12 +63,24 @@ const QQuickItem *itemNamed(const QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// True while an image or a loader of the tree is still loading.
+bool loading(const QQuickItem *item)
+{
+    if ((item->inherits("QQuickImageBase") || item->inherits("QQuickLoader")) && item->property("status").toInt() == 2)
+        return true;
+    for (const QQuickItem *child : item->childItems())
+        if (loading(child))
+            return true;
+    return false;
+}
+
 // For the cold-start benchmark (bench/cold_start_bench.cpp) only: with QVL_EXIT_AFTER_FIRST_FRAME=1 the host
 // prints "first-frame <ms since main>" and "rss-kb <VmRSS>" at the first frame that shows the module's root
-// view, then quits with 0. With QVL_SETTLE_MS=<ms> as well it runs on instead: at that time since main it
-// prints "settled-rss-kb <VmRSS>" and "qr-shown <0|1>" (the sign-in page's code on screen), and quits with 0
-// once its standard input ends, so that the benchmark can look at its mappings meanwhile. Nothing else
-// changes.
+// view, then quits with 0. With QVL_SETTLE_MS=<ms> as well it runs on instead: it prints "complete-frame
+// <ms since main>" at the first frame with no image or loader still loading (-1 when none came by the settle
+// time); at that time since main it prints "settled-rss-kb <VmRSS>" and "qr-shown <0|1>" (the sign-in page's
+// code on screen), and quits with 0 once its standard input ends, so that the benchmark can look at its
+// mappings meanwhile. Nothing else changes.
 void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
 {
     auto *quick = qobject_cast<QQuickWindow *>(window);
@@ -76,19 +88,33 @@ void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
         return;
     const int settleMs = qEnvironmentVariableIntValue("QVL_SETTLE_MS");
     auto reported = std::make_shared<bool>(false); // frames already queued still arrive after exit()
+    auto complete = std::make_shared<bool>(false);
     QObject::connect(
         quick, &QQuickWindow::frameSwapped, quick,
-        [quick, sinceMain, reported, settleMs] {
+        [quick, sinceMain, reported, complete, settleMs] {
+            if (*reported && !*complete && !loading(quick->contentItem())) {
+                *complete = true;
+                std::printf("complete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()));
+                std::fflush(stdout);
+            }
             if (*reported || quick->contentItem()->childItems().isEmpty())
                 return; // reported, or a frame from before the root view
             *reported = true;
             std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), residentKb().constData());
+            if (!loading(quick->contentItem())) {
+                *complete = true;
+                std::printf("complete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()));
+            }
             std::fflush(stdout);
             if (settleMs <= 0) {
                 QCoreApplication::exit(0);
                 return;
             }
-            QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), quick, [quick] {
+            QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), quick, [quick, complete] {
+                if (!*complete) {
+                    *complete = true;
+                    std::printf("complete-frame -1\n");
+                }
                 const QQuickItem *qr = itemNamed(quick->contentItem(), QStringLiteral("qrCode"));
                 const bool shown = qr && qr->isVisible() && !qr->property("text").toString().isEmpty();
                 std::printf("settled-rss-kb %s\nqr-shown %d\n", residentKb().constData(), shown ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "features/chat/gift_rules.h"
 #include "features/chat/message_actions.h"
 #include "features/chat/quote_rules.h"
+#include "features/chat/read_mark_queue.h"
 #include "features/chat/ws_message_mapper.h"
 #include "features/contacts/presence_update.h"
 #include "shared/api/im_api.h"
@@ -94,6 +95,8 @@ void ChatDetailController::onSessionChanged()
     _conversation.reset();
     emit conversationChanged();
     _messages.clear();
+    if (_readMarks)
+        _readMarks->dropWaiting(); // the last session's marks are not sent in the next one
     setInput(QString());
     exitSearch();
     emit historyDropped();
@@ -293,13 +296,18 @@ void ChatDetailController::removeCached(const QString &messageId)
 
 void ChatDetailController::markRead()
 {
-    [](QString cid) -> QCoro::Task<void> {
+    // A burst of incoming messages sends one mark in flight and one after it.
+    static const ReadMarkQueue::Send send = [](QString cid) -> QCoro::Task<bool> {
         try {
-            co_await ImApi::markRead(cid);
+            co_return co_await ImApi::markRead(cid);
         } catch (const std::exception &e) {
             warn(QStringLiteral("markRead 失败: ") + whatOf(e));
         }
-    }(conversationId());
+        co_return false;
+    };
+    if (!_readMarks)
+        _readMarks = new ReadMarkQueue(this, send);
+    _readMarks->mark(conversationId());
 }
 
 // ---------------------------------------------------------------- realtime

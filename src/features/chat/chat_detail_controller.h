@@ -232,6 +232,7 @@ private:
     void setSearching(bool v);
 
     MessageListModel _messages;
+    class ReadMarkQueue *_readMarks = nullptr; // created on the first mark
     std::optional<ImConversation> _conversation;
     QString _error;
     QString _input;

@@ -1,0 +1,143 @@
+// 1000 incoming messages into the open, shown conversation of the real chat page (the realtime frame, the
+// message list, its delegates and layout, the cache write and the read mark), a frame drawn after each,
+// against a plain ListView of text rows appending the same texts, a frame drawn after each. The figure is
+// the UI thread's CPU time per message (the backend runs in a thread of its own). The conversation holds
+// 1k or 10k messages beforehand: a flat cost per message gives the same figure at both sizes. Each run
+// opens the conversation anew; min/median/max of the runs' ratios are printed per size, then the cost per
+// message at the largest size against the smallest, and the read marks the backend received.
+//   chat_view_realtime_bench [runs] [1k|10k ...]
+#include "bench_timing.h"
+#include "chat_page_fixture.h"
+
+#include <QGuiApplication>
+
+using namespace qvl;
+using namespace qvl::bench;
+
+namespace {
+
+constexpr int kCached = 500;
+constexpr int kMessages = 1000;
+
+// Turns the event loop until a frame of the window was shown while done() held.
+void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
+{
+    bool shown = false;
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (!shown)
+            shown = done();
+    });
+    QDeadlineTimer deadline(30000);
+    while (!shown && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(c);
+    if (!shown) {
+        std::fprintf(stderr, "%s was not shown in time\n", what);
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    keepFreedMemory();
+    TestEnv::prepareProcess();
+    QGuiApplication app(argc, argv);
+    int runs = 5;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = QByteArray(argv[i]).toLower();
+        if (a.endsWith('k'))
+            sizes.push_back(a.chopped(1).toInt() * 1000);
+        else if (a.toInt() > 0)
+            runs = a.toInt();
+    }
+    if (sizes.empty())
+        sizes = {1000, 10000};
+
+    // One conversation per size, with partners 11, 12, ...; one more to switch to between runs.
+    ChatPageFixture page;
+    if (!page.start(int(sizes.size()) + 1, kCached)) {
+        std::fprintf(stderr, "the chat page did not start\n");
+        return 1;
+    }
+    ReferenceView reference(page.h->engine.get(), page.h->window->size());
+
+    // The conversation with that partner opened anew and holding `size` messages.
+    auto openWith = [&](qint64 partner, int size) {
+        page.select(qint64(11 + sizes.size())); // away, so that the next select opens anew
+        waitFor([&] { return !page.detail()->property("loadingMore").toBool() && page.detail()->property("conversationId").toString() == FakeConversations::singleId(kSelf, qint64(11 + sizes.size())); });
+        page.select(partner);
+        const QString cid = FakeConversations::singleId(kSelf, partner);
+        auto *model = page.detail()->property("messages").value<MessageListModel *>();
+        waitFor([&] {
+            return page.detail()->property("conversationId").toString() == cid && model->rowCount() > 0 &&
+                   !page.detail()->property("loadingMore").toBool();
+        });
+        model->mergePage(history(cid, partner, kNewest - kCached - size, size - model->rowCount()));
+        untilFrameShows(page.h->window.get(), [&] { return showsNewest(page.messageList(), size); }, "the opened conversation");
+        return model;
+    };
+
+    std::vector<std::pair<int, double>> perMessage; // size, median microseconds per message
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const int size = sizes[s];
+        const qint64 partner = qint64(11 + s);
+        std::vector<double> ratios, costs;
+        int marksBefore = page.readMarks(partner);
+        for (int run = 0; run < runs; ++run) {
+            MessageListModel *model = openWith(partner, size);
+            QQuickItem *list = page.messageList();
+            int frames = 0;
+            const QMetaObject::Connection counting =
+                QObject::connect(page.h->window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+            const double c0 = threadCpuUs();
+            for (int i = 0; i < kMessages; ++i) {
+                const QString id = QStringLiteral("rt%1_%2_%3").arg(size).arg(run).arg(i);
+                page.backend.push(FakeConversations::chatFrame(id, partner, kSelf, messageText(i)));
+                const int want = size + i + 1;
+                untilFrameShows(page.h->window.get(), [&] { return model->rowCount() == want && showsNewest(list, want); },
+                                "an incoming message");
+            }
+            const double ours = threadCpuUs() - c0;
+            QObject::disconnect(counting);
+
+            QStringList texts;
+            texts.reserve(size);
+            for (int i = 0; i < size; ++i)
+                texts << messageText(i);
+            reference.rows.reset(texts);
+            untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, size); }, "the reference's rows");
+            const int referenceFrames = reference.frames;
+            const double r0 = threadCpuUs();
+            for (int i = 0; i < kMessages; ++i) {
+                reference.rows.append(messageText(i));
+                const int want = size + i + 1;
+                untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, want); }, "a reference row");
+            }
+            const double plain = threadCpuUs() - r0;
+            ratios.push_back(ours / plain);
+            costs.push_back(ours / kMessages);
+            std::printf("%dk open, run %d: UI thread per incoming message %.1f us (%.2f frames); plain ListView append "
+                        "%.1f us (%.2f frames); ratio %.2f\n",
+                        size / 1000, run + 1, ours / kMessages, double(frames) / kMessages, plain / kMessages,
+                        double(reference.frames - referenceFrames) / kMessages, ours / plain);
+            std::fflush(stdout);
+        }
+        // The read marks of the last burst have all been answered.
+        waitFor([&] { return !page.detail()->property("loadingMore").toBool(); });
+        const int marks = page.readMarks(partner) - marksBefore;
+        std::printf("chat view realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 2); "
+                    "%d read marks for %d messages\n",
+                    size / 1000, *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                    *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()), marks, runs * kMessages);
+        perMessage.emplace_back(size, median(costs));
+    }
+    if (perMessage.size() > 1)
+        std::printf("chat view realtime cost per message %dk against %dk: %.1f us / %.1f us; ratio %.2f "
+                    "(target <= 1.25)\n",
+                    perMessage.back().first / 1000, perMessage.front().first / 1000, perMessage.back().second,
+                    perMessage.front().second, perMessage.back().second / perMessage.front().second);
+    return 0;
+}
