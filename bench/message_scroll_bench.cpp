@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/wait.h>
 
 using namespace qvl;
@@ -118,7 +119,23 @@ Run scroll(ModuleHarness &h, bool mixed, const QString &pictures)
         if (step % 50 == 0)
             h.window->grabWindow();
     }
+    // The image rows at the oldest end show their pictures: loaded and decoded from the picture server.
+    auto shownPictures = [&](int status) {
+        int n = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("picture") && (status < 0 || item->property("status").toInt() == status))
+                ++n;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(view);
+        return n;
+    };
+    if (mixed)
+        waitFor([&] { return shownPictures(-1) > 0 && shownPictures(1) == shownPictures(-1); }, 20000);
     waitFor([] { return false; }, 200);
+    if (mixed)
+        std::printf("  pictures shown at the oldest end: %d of %d\n", shownPictures(1), shownPictures(-1));
     Run r;
     r.createdPerVisible = double(view->property("created").toInt()) / std::max(1, visible);
     r.rssRatio = rssKb() / startRss;
