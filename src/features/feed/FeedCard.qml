@@ -177,35 +177,26 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 18
-            IconButton {
+            FeedAction {
                 objectName: "likeAction"
-                diameter: 28
-                iconSize: 15
-                focusPolicy: Qt.NoFocus
-                iconName: card.post.isLike ? "like" : "likeOff"
+                icon: card.post.isLike ? "like" : "likeOff"
                 tint: card.post.isLike ? Theme.feedLike : Theme.textSecondary
                 label: card.post.likeText
-                onClicked: card.likeRequested()
+                onTriggered: card.likeRequested()
             }
-            IconButton {
+            FeedAction {
                 objectName: "commentAction"
-                diameter: 28
-                iconSize: 15
-                focusPolicy: Qt.NoFocus
-                iconName: "comment"
+                icon: "comment"
                 tint: Theme.textSecondary
                 label: card.post.commentText
-                onClicked: card.openRequested()
+                onTriggered: card.openRequested()
             }
-            IconButton {
+            FeedAction {
                 objectName: "collectAction"
-                diameter: 28
-                iconSize: 15
-                focusPolicy: Qt.NoFocus
-                iconName: card.post.isCollect ? "star" : "starOff"
+                icon: card.post.isCollect ? "star" : "starOff"
                 tint: card.post.isCollect ? Theme.feedCollect : Theme.textSecondary
                 label: "收藏"
-                onClicked: card.collectRequested()
+                onTriggered: card.collectRequested()
             }
             Item { Layout.fillWidth: true }
             Text {
