@@ -26,6 +26,8 @@
 
 namespace qvl {
 
+class RealtimeRouter;
+
 // The gifts of the chosen level, for the gift panel's grid.
 class GiftListModel : public ListModel<ImGift, qint64> {
     Q_OBJECT
@@ -181,9 +183,6 @@ public:
     qint64 balanceOrZero() const { return balance().value_or(0); }
     double balanceValue() const { return double(balanceOrZero()); }
 
-    // The realtime events of the open conversation (the stream's subscriber; tests call it directly too).
-    void onWsMessage(const WsMessage &envelope);
-
     // The name written into a quote snapshot for the message's sender.
     QString _nickNameOf(const ImMessage &message) const;
     // "<prefix><microseconds now>", never the same twice in one process.
@@ -223,7 +222,12 @@ private:
     void cache(QList<ImMessage> messages, QString cid = QString());
     void removeCached(const QString &messageId);
     void markRead();
+    // The realtime router's frames of the open conversation, each to its handler below.
+    void bindRealtime(RealtimeRouter *router);
+    bool isForOpenConversation(const WsMessage &e) const;
     void appendIncoming(const WsMessage &e);
+    // The server's acknowledgement of one of the user's messages.
+    void acknowledge(const WsMessage &e);
     bool replaceTempMessage(const WsMessage &e);
     void markRecalled(const WsMessage &e);
     void handleReadReceipt(const WsMessage &e);
@@ -275,7 +279,7 @@ private:
     std::optional<ImMessage> _quoting;
     quint64 _fetchSerial = 0; // the newest page fetch clears the loading flags
     QString _fetchingId;      // the conversation whose page is being fetched
-    QMetaObject::Connection _wsSub;
+    QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _generationSub;
 };
 

@@ -2,10 +2,12 @@
 
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
+#include "features/chat/chat_controller.h"
 #include "features/contacts/contacts_controller.h"
 #include "shared/api/im_api.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/toast.h"
 
@@ -90,11 +92,14 @@ FriendRequestsController::FriendRequestsController(QObject *parent) : QObject(pa
 {
     _sessionWatch = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
                             &FriendRequestsController::resetForNewSession);
+    bindRealtime();
 }
 
 FriendRequestsController::~FriendRequestsController()
 {
     disconnect(_sessionWatch);
+    for (const QMetaObject::Connection &sub : std::as_const(_frameSubs))
+        disconnect(sub);
     // Dropped with the shell's route at sign-out: the count was this session's, and nothing else writes it
     // until the next session's dialog loads its own lists.
     if (auto *badges = Registry::find<BadgeService>())
@@ -228,6 +233,23 @@ void FriendRequestsController::answer(const FriendRequest &request, bool accepti
         throw;
     }
     _processing.remove(id);
+}
+
+void FriendRequestsController::bindRealtime()
+{
+    RealtimeRouter *router = RealtimeRouter::find();
+    if (!router)
+        return;
+    // A new request shows with a toast; an answered one brings the server's lists. Like the chat list's
+    // own realtime events, these count only while the chat list exists. Neither call is awaited.
+    _frameSubs << connect(router, &RealtimeRouter::friendRequest, this, [this] {
+        if (Registry::isRegistered<ChatController>())
+            onApplyNotify();
+    });
+    _frameSubs << connect(router, &RealtimeRouter::friendResponse, this, [this] {
+        if (Registry::isRegistered<ChatController>())
+            load();
+    });
 }
 
 void FriendRequestsController::onApplyNotify()

@@ -108,6 +108,8 @@ signals:
     void loadFinished();
 
 private:
+    // New and answered requests from the realtime router.
+    void bindRealtime();
     void answer(const FriendRequest &request, bool accepting);
     void recount();
     void rebuildRows();
@@ -123,6 +125,7 @@ private:
     int _generation = 0;
     FriendRequestListModel _list;
     QMetaObject::Connection _sessionWatch;
+    QList<QMetaObject::Connection> _frameSubs;
 };
 
 } // namespace qvl
