@@ -380,7 +380,7 @@ private slots:
         QTest::newRow("a new request") << QByteArray(R"({"type":"FRIEND_APPLY_NOTIFY"})") << true << 0 << 1
                                        << "收到新的好友申请" << true;
         for (const char *type : {"BLOCK_NOTIFY", "UNBLOCK_NOTIFY", "FOLLOW_NOTIFY", "UNFOLLOW_NOTIFY"})
-            QTest::newRow(type) << QByteArray(R"({"type":")") + type + R"("})" << true << 1 << 0 << "" << true;
+            QTest::newRow(type) << QByteArray("{\"type\":\"") + type + "\"}" << true << 1 << 0 << "" << true;
         QTest::newRow("lower-case block_notify") << QByteArray(R"({"type":"block_notify"})") << true << 0 << 0 << "" << true;
         QTest::newRow("presence before the conversation list") << offline << false << 0 << 0 << "" << true;
         QTest::newRow("an answer before the conversation list") << answered << false << 0 << 0 << "" << true;
