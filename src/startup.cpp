@@ -17,6 +17,7 @@
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/window_control.h"
@@ -202,8 +203,12 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     // 8.
     Log::line(QString::fromUtf8("[main] 运行环境：") + AppEnv::envLabel() + QString::fromUtf8("  baseUrl=") + baseUrl);
 
-    // 9. The realtime service: registered, observing the lifecycle, not connected.
-    Registry::put<NettyWebSocketService>(new NettyWebSocketService(o.wsUrl.isEmpty() ? AppEnv::wsBaseUrl() : o.wsUrl), true)->onInit();
+    // 9. The realtime service: registered, observing the lifecycle, not connected; and the router that
+    // hands its frames to the controllers as typed signals.
+    auto *realtime = Registry::put<NettyWebSocketService>(
+        new NettyWebSocketService(o.wsUrl.isEmpty() ? AppEnv::wsBaseUrl() : o.wsUrl), true);
+    realtime->onInit();
+    Registry::put<RealtimeRouter>(new RealtimeRouter(realtime), true);
 
     // 10. The update service (a placeholder).
     co_await Registry::putAsync<UpdateService>(true);

@@ -16,6 +16,7 @@
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/registry.h"
 #include "shared/services/request_service.h"
@@ -173,43 +174,44 @@ private slots:
     void routingTable_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<ChatController::WsRoute>("route");
-        using W = ChatController::WsRoute;
-        QTest::newRow("CHAT") << "CHAT" << W::reload;
-        QTest::newRow("CHAT_SENT") << "CHAT_SENT" << W::reload;
-        QTest::newRow("CALL_ENDED") << "CALL_ENDED" << W::reload;
-        QTest::newRow("RECALL_NOTIFY") << "RECALL_NOTIFY" << W::reload;
-        QTest::newRow("RECALL_SENT") << "RECALL_SENT" << W::reload;
-        QTest::newRow("GIFT_SENT (the preview follows the gift)") << "GIFT_SENT" << W::reload;
-        QTest::newRow("GIFT_NOTIFY") << "GIFT_NOTIFY" << W::reload;
-        QTest::newRow("MESSAGE_COUNT") << "MESSAGE_COUNT" << W::unreadCount;
-        QTest::newRow("GROUP_MENTION") << "GROUP_MENTION" << W::groupMention;
-        QTest::newRow("FRIEND_PRESENCE") << "FRIEND_PRESENCE" << W::presence;
-        QTest::newRow("FRIEND_APPLY_NOTIFY") << "FRIEND_APPLY_NOTIFY" << W::friendApply;
-        QTest::newRow("FRIEND_RESPONSE_NOTIFY") << "FRIEND_RESPONSE_NOTIFY" << W::friendResponse;
-        QTest::newRow("BLOCK_NOTIFY") << "BLOCK_NOTIFY" << W::contactsReload;
-        QTest::newRow("UNBLOCK_NOTIFY") << "UNBLOCK_NOTIFY" << W::contactsReload;
-        QTest::newRow("FOLLOW_NOTIFY") << "FOLLOW_NOTIFY" << W::contactsReload;
-        QTest::newRow("UNFOLLOW_NOTIFY") << "UNFOLLOW_NOTIFY" << W::contactsReload;
-        QTest::newRow("lower-case chat") << "chat" << W::none;
-        QTest::newRow("READ_RECEIPT (the open conversation's)") << "READ_RECEIPT" << W::none;
-        QTest::newRow("CHAT_TIP (the open conversation's)") << "CHAT_TIP" << W::none;
-        QTest::newRow("NOTICE_UNREAD (the notices')") << "NOTICE_UNREAD" << W::none;
-        QTest::newRow("empty") << "" << W::none;
+        QTest::addColumn<RealtimeRouter::Frame>("frame");
+        QTest::addColumn<bool>("reloads");
+        using F = RealtimeRouter::Frame;
+        QTest::newRow("CHAT") << "CHAT" << F::chat << true;
+        QTest::newRow("CHAT_SENT") << "CHAT_SENT" << F::chatSent << true;
+        QTest::newRow("CALL_ENDED") << "CALL_ENDED" << F::callEnded << true;
+        QTest::newRow("RECALL_NOTIFY") << "RECALL_NOTIFY" << F::recallNotify << true;
+        QTest::newRow("RECALL_SENT") << "RECALL_SENT" << F::recallSent << true;
+        QTest::newRow("GIFT_SENT (the preview follows the gift)") << "GIFT_SENT" << F::giftSent << true;
+        QTest::newRow("GIFT_NOTIFY") << "GIFT_NOTIFY" << F::giftNotify << true;
+        QTest::newRow("MESSAGE_COUNT") << "MESSAGE_COUNT" << F::messageCount << false;
+        QTest::newRow("GROUP_MENTION") << "GROUP_MENTION" << F::groupMention << false;
+        QTest::newRow("FRIEND_PRESENCE") << "FRIEND_PRESENCE" << F::friendPresence << false;
+        QTest::newRow("FRIEND_APPLY_NOTIFY") << "FRIEND_APPLY_NOTIFY" << F::friendApplyNotify << false;
+        QTest::newRow("FRIEND_RESPONSE_NOTIFY") << "FRIEND_RESPONSE_NOTIFY" << F::friendResponseNotify << false;
+        QTest::newRow("BLOCK_NOTIFY") << "BLOCK_NOTIFY" << F::blockNotify << false;
+        QTest::newRow("UNBLOCK_NOTIFY") << "UNBLOCK_NOTIFY" << F::unblockNotify << false;
+        QTest::newRow("FOLLOW_NOTIFY") << "FOLLOW_NOTIFY" << F::followNotify << false;
+        QTest::newRow("UNFOLLOW_NOTIFY") << "UNFOLLOW_NOTIFY" << F::unfollowNotify << false;
+        QTest::newRow("lower-case chat") << "chat" << F::other << false;
+        QTest::newRow("READ_RECEIPT (the open conversation's)") << "READ_RECEIPT" << F::readReceipt << false;
+        QTest::newRow("CHAT_TIP (the open conversation's)") << "CHAT_TIP" << F::chatTip << false;
+        QTest::newRow("NOTICE_UNREAD (the notices')") << "NOTICE_UNREAD" << F::noticeUnread << false;
+        QTest::newRow("empty") << "" << F::other << false;
     }
-    // Each type goes where the table says, compared exactly; the frame over the wire reloads the list only
+    // Each type is read as the table says, compared exactly; the frame over the wire reloads the list only
     // for the reload types, and nothing fails while the contacts and friend-request controllers are missing.
     void routingTable()
     {
         QFETCH(QString, type);
-        QFETCH(ChatController::WsRoute, route);
-        QCOMPARE(ChatController::routeOf(type), route);
+        QFETCH(RealtimeRouter::Frame, frame);
+        QFETCH(bool, reloads);
+        QCOMPARE(RealtimeRouter::frameOf(type), frame);
         ChatController *c = startController(3);
         QVERIFY(c);
         const qint64 total = c->unreadTotal();
         QVERIFY(push(FakeConversations::frame(type, FakeJson{{"x", 1}})));
         clock->advance(300);
-        const bool reloads = route == ChatController::WsRoute::reload;
         if (reloads)
             QVERIFY(waitFor([&] { return im->listRequests() == 2; }));
         else

@@ -6,6 +6,8 @@
 #include "core/asset_image_provider.h"
 #include "core/navigator.h"
 #include "core/qml_network_access.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "startup.h"
 #include "core/update_service.h"
@@ -45,6 +47,11 @@ private slots:
         QVERIFY(Registry::isRegistered<NoticeController>());
         QVERIFY(Registry::isRegistered<StorageService>());
         QVERIFY(Registry::isRegistered<UpdateService>());
+        // The realtime service, and beside it the router of its frames.
+        QVERIFY(Registry::isRegistered<NettyWebSocketService>());
+        QVERIFY(Registry::isRegistered<RealtimeRouter>());
+        QCOMPARE(Registry::find<RealtimeRouter>()->source(), Registry::find<NettyWebSocketService>());
+        QCOMPARE(RealtimeRouter::find(), Registry::find<RealtimeRouter>());
         QCOMPARE(ShellTabs::to().index(), 0);
         // The window options, in order, before the follow-up shows it.
         QVERIFY(waitFor([&] { return h.messenger.calls.contains("qvl/window_control/focus"); }));

@@ -11,6 +11,7 @@
 #include "social_fixture.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qvl;
@@ -360,6 +361,67 @@ private slots:
             QVERIFY(!Registry::isRegistered<ChatController>());
             QCOMPARE(ShellTabs::to().index(), 2);
         }
+    }
+
+    void realtimeEventsReachThePeopleControllers_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<bool>("chatList"); // the conversation list exists
+        QTest::addColumn<int>("contactLoads");
+        QTest::addColumn<int>("requestLoads");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("bobOnline"); // afterwards, in the shown list and the cache
+        const QByteArray offline = R"({"type":"FRIEND_PRESENCE","data":{"userId":3,"online":false}})";
+        const QByteArray answered = R"({"type":"FRIEND_RESPONSE_NOTIFY","data":{"requestId":1}})";
+        QTest::newRow("presence") << offline << true << 0 << 0 << "" << false;
+        QTest::newRow("presence without a user") << QByteArray(R"({"type":"FRIEND_PRESENCE","data":{"online":false}})")
+                                                 << true << 0 << 0 << "" << true;
+        QTest::newRow("an answered request") << answered << true << 1 << 1 << "" << true;
+        QTest::newRow("a new request") << QByteArray(R"({"type":"FRIEND_APPLY_NOTIFY"})") << true << 0 << 1
+                                       << "收到新的好友申请" << true;
+        for (const char *type : {"BLOCK_NOTIFY", "UNBLOCK_NOTIFY", "FOLLOW_NOTIFY", "UNFOLLOW_NOTIFY"})
+            QTest::newRow(type) << QByteArray("{\"type\":\"") + type + "\"}" << true << 1 << 0 << "" << true;
+        QTest::newRow("lower-case block_notify") << QByteArray(R"({"type":"block_notify"})") << true << 0 << 0 << "" << true;
+        QTest::newRow("presence before the conversation list") << offline << false << 0 << 0 << "" << true;
+        QTest::newRow("an answer before the conversation list") << answered << false << 0 << 0 << "" << true;
+        QTest::newRow("a new request before the conversation list") << QByteArray(R"({"type":"FRIEND_APPLY_NOTIFY"})")
+                                                                     << false << 0 << 0 << "" << true;
+    }
+    // Presence, friend requests and relation changes over the wire reach the contacts and the friend
+    // requests while the conversation list exists, and nobody before it is made.
+    void realtimeEventsReachThePeopleControllers()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(bool, chatList);
+        QFETCH(int, contactLoads);
+        QFETCH(int, requestLoads);
+        QFETCH(QString, toast);
+        QFETCH(bool, bobOnline);
+        auto *c = make();
+        QVERIFY(settled(c));
+        auto *requests = Registry::findOrPut<FriendRequestsController>();
+        QCoro::waitFor(requests->load());
+        if (chatList)
+            Registry::findOrPut<ChatController>();
+        auto &ws = NettyWebSocketService::to();
+        QCoro::waitFor(ws.connect());
+        QVERIFY(ws.isConnected());
+        const int friendsBefore = f->requestsTo(kFriends);
+        const int requestsBefore = f->requestsTo("/im/friend-requests");
+        f->toasts.clear();
+        QSignalSpy delivered(&ws, &NettyWebSocketService::messages);
+        QVERIFY(f->fake->push(QString::fromUtf8(frame)));
+        QVERIFY(delivered.wait());
+        // The handlers ran in the turn that delivered the frame: a load they started runs now.
+        QCOMPARE(c->loading(), contactLoads > 0);
+        QCOMPARE(requests->loading(), requestLoads > 0);
+        QVERIFY(waitFor([&] { return !c->loading() && !requests->loading(); }));
+        QCOMPARE(f->requestsTo(kFriends), friendsBefore + contactLoads);
+        QCOMPARE(f->requestsTo("/im/friend-requests"), requestsBefore + requestLoads);
+        QCOMPARE(f->toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
+        QCOMPARE(c->contacts().first().userId, qint64(3));
+        QCOMPARE(c->contacts().first().isOnline, bobOnline);
+        QCOMPARE(c->cached(ContactTab::friends)->first().isOnline, bobOnline);
     }
 
     // The count of "新的朋友" follows the pending requests, whichever controller came first.

@@ -3,18 +3,17 @@
 #include "core/session_bootstrap.h"
 #include "features/chat/conversation_display.h"
 #include "features/chat/unread_count.h"
-#include "features/contacts/contacts_door.h"
 #include "shared/api/im_api.h"
 #include "shared/models/presence_update.h"
 #include "shared/models/session_user.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace qvl {
@@ -42,7 +41,8 @@ ChatController::~ChatController()
 {
     // The close hook: the session watcher and both subscriptions go; the timer is cancelled with _debounce.
     disconnect(_sessionWorker);
-    disconnect(_wsSub);
+    for (const QMetaObject::Connection &sub : std::as_const(_frameSubs))
+        disconnect(sub);
     disconnect(_stateSub);
     _debounce.stop();
     // The unread total was this session's: the rail shows none until the next conversation list counts.
@@ -171,10 +171,18 @@ bool ChatController::isSelectedId(const QString &conversationId) const
 void ChatController::bindWs()
 {
     auto *ws = Registry::find<NettyWebSocketService>();
-    if (!ws)
+    RealtimeRouter *router = RealtimeRouter::find();
+    if (!ws || !router)
         return;
     setWsReady(ws->connectionState() == WsConnectionState::authenticated);
-    _wsSub = connect(ws, &NettyWebSocketService::messages, this, &ChatController::onWsMessage);
+    // Each of these changes a conversation's preview or time: the list reloads, debounced (not awaited).
+    const auto reload = [this] { load(true); };
+    for (auto frame : {&RealtimeRouter::chatMessage, &RealtimeRouter::chatSent, &RealtimeRouter::callEnded,
+                       &RealtimeRouter::messageRecalled, &RealtimeRouter::giftMessage})
+        _frameSubs << connect(router, frame, this, reload);
+    _frameSubs << connect(router, &RealtimeRouter::unreadCount, this, &ChatController::onUnreadCount);
+    _frameSubs << connect(router, &RealtimeRouter::groupMention, this, &ChatController::handleGroupMention);
+    _frameSubs << connect(router, &RealtimeRouter::presenceChanged, this, &ChatController::applyPresence);
     _stateSub = connect(ws, &NettyWebSocketService::stateChanges, this,
                         [this](WsConnectionState state) { onWsState(int(state)); });
 }
@@ -187,60 +195,11 @@ void ChatController::onWsState(int state)
         load(true); // returns at once
 }
 
-ChatController::WsRoute ChatController::routeOf(const QString &type)
+void ChatController::onUnreadCount(const WsMessage &message)
 {
-    static const QHash<QString, WsRoute> table{
-        {QStringLiteral("CHAT"), WsRoute::reload},
-        {QStringLiteral("CHAT_SENT"), WsRoute::reload},
-        {QStringLiteral("CALL_ENDED"), WsRoute::reload},
-        {QStringLiteral("RECALL_NOTIFY"), WsRoute::reload},
-        {QStringLiteral("RECALL_SENT"), WsRoute::reload},
-        // A gift is a message of its conversation: its preview and time follow it.
-        {QStringLiteral("GIFT_SENT"), WsRoute::reload},
-        {QStringLiteral("GIFT_NOTIFY"), WsRoute::reload},
-        {QStringLiteral("MESSAGE_COUNT"), WsRoute::unreadCount},
-        {QStringLiteral("GROUP_MENTION"), WsRoute::groupMention},
-        {QStringLiteral("FRIEND_PRESENCE"), WsRoute::presence},
-        {QStringLiteral("FRIEND_APPLY_NOTIFY"), WsRoute::friendApply},
-        {QStringLiteral("FRIEND_RESPONSE_NOTIFY"), WsRoute::friendResponse},
-        {QStringLiteral("BLOCK_NOTIFY"), WsRoute::contactsReload},
-        {QStringLiteral("UNBLOCK_NOTIFY"), WsRoute::contactsReload},
-        {QStringLiteral("FOLLOW_NOTIFY"), WsRoute::contactsReload},
-        {QStringLiteral("UNFOLLOW_NOTIFY"), WsRoute::contactsReload},
-    };
-    return table.value(type, WsRoute::none);
-}
-
-void ChatController::onWsMessage(const WsMessage &message)
-{
-    // None of the calls below is awaited.
-    switch (routeOf(message.type)) {
-    case WsRoute::reload:
-        load(true);
-        break;
-    case WsRoute::unreadCount:
-        // Stands until the next recount over the list.
-        if (const auto total = UnreadCount::parse(message.data))
-            setUnreadTotal(*total);
-        break;
-    case WsRoute::groupMention:
-        handleGroupMention(message);
-        break;
-    case WsRoute::presence:
-        applyPresence(message);
-        break;
-    case WsRoute::friendApply:
-        ContactsDoor::friendRequestArrived();
-        break;
-    case WsRoute::friendResponse:
-        ContactsDoor::friendRequestAnswered();
-        break;
-    case WsRoute::contactsReload:
-        ContactsDoor::contactsChanged();
-        break;
-    case WsRoute::none:
-        break; // the open conversation, the notices and the connection handle their own types
-    }
+    // Stands until the next recount over the list.
+    if (const auto total = UnreadCount::parse(message.data))
+        setUnreadTotal(*total);
 }
 
 void ChatController::handleGroupMention(const WsMessage &message)
@@ -270,7 +229,6 @@ void ChatController::applyPresence(const WsMessage &message)
         _list.updateRow(rows.at(row).conversationId, [online](ImConversation &c) { c.targetIsOnline = online; },
                         {ConversationListModel::OnlineRole});
     }
-    ContactsDoor::presenceChanged(*update);
 }
 
 void ChatController::showRecalled(const QString &conversationId, const QString &messageId)

@@ -2,9 +2,9 @@
 //
 // Loads the list from the local chat cache, then from the backend; reloads it 300 ms after the last of a
 // burst of realtime events; marks conversations read, pins, mutes and deletes them; writes the unread total
-// to the badge service; and routes the social realtime events to the contacts and friend-request
-// controllers while they exist. One instance at a time, found by type in the registry; deleting it cancels
-// its timer and subscriptions, and a request still in flight completes unseen.
+// to the badge service; and follows the partners' presence and the group mentions. One instance at a time,
+// found by type in the registry; deleting it cancels its timer and subscriptions, and a request still in
+// flight completes unseen.
 #pragma once
 
 #include <QObject>
@@ -47,11 +47,6 @@ public:
     // What the list area shows: a spinner, the error hint, the empty hint, or the rows.
     enum class ListState { Loading, Error, Empty, Filled };
     Q_ENUM(ListState)
-
-    // What the list does with a realtime envelope, by its exact type (case matters).
-    enum class WsRoute { none, reload, unreadCount, groupMention, presence, friendApply, friendResponse, contactsReload };
-    Q_ENUM(WsRoute)
-    static WsRoute routeOf(const QString &type);
 
     explicit ChatController(QObject *parent = nullptr);
     ~ChatController() override;
@@ -111,7 +106,7 @@ signals:
 
 private:
     void bindWs();
-    void onWsMessage(const WsMessage &message);
+    void onUnreadCount(const WsMessage &message);
     void onWsState(int state);
     void onSessionChanged();
     void handleGroupMention(const WsMessage &message);
@@ -142,7 +137,7 @@ private:
     Timer _debounce;
     // Each immediate load takes the next number; an answer applies only while its number is the newest.
     quint64 _loadSeq = 0;
-    QMetaObject::Connection _wsSub;
+    QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _stateSub;
     QMetaObject::Connection _sessionWorker;
 };

@@ -9,10 +9,11 @@
 #include "features/chat/quote_rules.h"
 #include "features/chat/read_mark_queue.h"
 #include "features/chat/ws_message_mapper.h"
-#include "features/contacts/presence_update.h"
 #include "shared/api/im_api.h"
+#include "shared/models/presence_update.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -72,9 +73,9 @@ ChatDetailController::~ChatDetailController() { onClose(); }
 
 void ChatDetailController::onInit()
 {
-    if (!_wsSub) {
-        if (auto *ws = Registry::find<NettyWebSocketService>())
-            _wsSub = QObject::connect(ws, &NettyWebSocketService::messages, this, &ChatDetailController::onWsMessage);
+    if (_frameSubs.isEmpty()) {
+        if (RealtimeRouter *router = RealtimeRouter::find())
+            bindRealtime(router);
     }
     if (!_generationSub)
         _generationSub = QObject::connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
@@ -84,9 +85,10 @@ void ChatDetailController::onInit()
 
 void ChatDetailController::onClose()
 {
-    QObject::disconnect(_wsSub);
+    for (const QMetaObject::Connection &sub : std::as_const(_frameSubs))
+        QObject::disconnect(sub);
+    _frameSubs.clear();
     QObject::disconnect(_generationSub);
-    _wsSub = {};
     _generationSub = {};
 }
 
@@ -320,35 +322,42 @@ bool ChatDetailController::plausiblyBelongsToCurrentConversation(const WsMessage
     return partner > 0 && (e.senderId == partner || e.receiverId.value_or(0) == partner);
 }
 
-void ChatDetailController::onWsMessage(const WsMessage &e)
+bool ChatDetailController::isForOpenConversation(const WsMessage &e) const
 {
-    const QString cid = eventConversationId(e);
     if (conversationId().isEmpty())
-        return;
-    if (!cid.isEmpty() ? cid != conversationId() : !plausiblyBelongsToCurrentConversation(e))
-        return;
-    refreshViewer();
-    const QString &t = e.type;
-    if (t == QLatin1String("CHAT")) {
+        return false;
+    const QString cid = eventConversationId(e);
+    return !cid.isEmpty() ? cid == conversationId() : plausiblyBelongsToCurrentConversation(e);
+}
+
+void ChatDetailController::bindRealtime(RealtimeRouter *router)
+{
+    // Each kind of frame goes to its handler when it belongs to the open conversation.
+    const auto intake = [this, router](auto signal, void (ChatDetailController::*handler)(const WsMessage &)) {
+        _frameSubs << QObject::connect(router, signal, this, [this, handler](const WsMessage &e) {
+            if (!isForOpenConversation(e))
+                return;
+            refreshViewer();
+            (this->*handler)(e);
+        });
+    };
+    intake(&RealtimeRouter::chatMessage, &ChatDetailController::appendIncoming);
+    intake(&RealtimeRouter::chatSent, &ChatDetailController::acknowledge);
+    intake(&RealtimeRouter::messageRecalled, &ChatDetailController::markRecalled);
+    intake(&RealtimeRouter::readReceipt, &ChatDetailController::handleReadReceipt);
+    intake(&RealtimeRouter::chatBlocked, &ChatDetailController::handleChatBlocked);
+    intake(&RealtimeRouter::presenceChanged, &ChatDetailController::handlePresence);
+    intake(&RealtimeRouter::giftMessage, &ChatDetailController::appendGiftMessage);
+    intake(&RealtimeRouter::giftError, &ChatDetailController::handleGiftError);
+    intake(&RealtimeRouter::chatTip, &ChatDetailController::handleChatTip);
+}
+
+void ChatDetailController::acknowledge(const WsMessage &e)
+{
+    // The temporary copy takes the server's id; an acknowledgement with none to replace is a message of
+    // its own (sent from another device, or its temporary copy is gone).
+    if (!replaceTempMessage(e))
         appendIncoming(e);
-    } else if (t == QLatin1String("CHAT_SENT")) {
-        if (!replaceTempMessage(e))
-            appendIncoming(e);
-    } else if (t == QLatin1String("RECALL_NOTIFY") || t == QLatin1String("RECALL_SENT")) {
-        markRecalled(e);
-    } else if (t == QLatin1String("READ_RECEIPT")) {
-        handleReadReceipt(e);
-    } else if (t == QLatin1String("CHAT_BLOCKED")) {
-        handleChatBlocked(e);
-    } else if (t == QLatin1String("FRIEND_PRESENCE")) {
-        handlePresence(e);
-    } else if (t == QLatin1String("GIFT_NOTIFY") || t == QLatin1String("GIFT_SENT")) {
-        appendGiftMessage(e);
-    } else if (t == QLatin1String("GIFT_ERROR")) {
-        handleGiftError(e);
-    } else if (t == QLatin1String("CHAT_TIP")) {
-        handleChatTip(e);
-    }
 }
 
 void ChatDetailController::appendIncoming(const WsMessage &e)

@@ -27,6 +27,8 @@
 
 namespace qvl {
 
+class RealtimeRouter;
+
 class ChatDetailController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -164,9 +166,6 @@ public:
     qint64 balanceOrZero() const { return balance().value_or(0); }
     double balanceValue() const { return double(balanceOrZero()); }
 
-    // The realtime events of the open conversation (the stream's subscriber; tests call it directly too).
-    void onWsMessage(const WsMessage &envelope);
-
     // The name written into a quote snapshot for the message's sender.
     QString _nickNameOf(const ImMessage &message) const { return _sender.nickNameOf(message); }
     // "<prefix><microseconds now>", never the same twice in one process.
@@ -209,7 +208,12 @@ private:
     void cache(QList<ImMessage> messages, QString cid = QString());
     void removeCached(const QString &messageId);
     void markRead();
+    // The realtime router's frames of the open conversation, each to its handler below.
+    void bindRealtime(RealtimeRouter *router);
+    bool isForOpenConversation(const WsMessage &e) const;
     void appendIncoming(const WsMessage &e);
+    // The server's acknowledgement of one of the user's messages.
+    void acknowledge(const WsMessage &e);
     bool replaceTempMessage(const WsMessage &e);
     void markRecalled(const WsMessage &e);
     void handleReadReceipt(const WsMessage &e);
@@ -238,7 +242,7 @@ private:
     QString _input;
     bool _searching = false;
     ChatDetailSender _sender;
-    QMetaObject::Connection _wsSub;
+    QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _generationSub;
 };
 

@@ -6,6 +6,7 @@
 #include "shared/models/conversation_id.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/opener_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -50,6 +51,7 @@ ContactsController::ContactsController(QObject *parent) : QObject(parent)
                               if (kind == BadgeService::Kind::FriendRequests)
                                   emit pendingRequestsChanged();
                           });
+    bindRealtime();
     bootstrap();
 }
 
@@ -57,6 +59,23 @@ ContactsController::~ContactsController()
 {
     disconnect(_sessionWatch);
     disconnect(_badgeWatch);
+    for (const QMetaObject::Connection &sub : std::as_const(_frameSubs))
+        disconnect(sub);
+}
+
+void ContactsController::bindRealtime()
+{
+    RealtimeRouter *router = RealtimeRouter::find();
+    if (!router)
+        return;
+    // A friend's presence changes the shown and cached lists in place; an answered request and a block,
+    // unblock, follow or unfollow change who is listed where, so the current category loads again.
+    _frameSubs << connect(router, &RealtimeRouter::presenceChanged, this, [this](const WsMessage &frame) {
+        if (const auto update = PresenceUpdate::parse(frame.data))
+            applyPresence(*update);
+    });
+    for (auto frame : {&RealtimeRouter::friendResponse, &RealtimeRouter::relationChanged})
+        _frameSubs << connect(router, frame, this, [this] { load(); }); // not awaited
 }
 
 std::optional<QList<ImContact>> ContactsController::cached(ContactTab tab) const

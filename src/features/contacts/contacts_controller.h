@@ -125,6 +125,8 @@ signals:
     void loadFinished();
 
 private:
+    // Presence, answered requests and relation changes from the realtime router.
+    void bindRealtime();
     QCoro::Task<void> bootstrap();
     QCoro::Task<void> ensureLoaded(ContactTab tab);
     QCoro::Task<void> loadList();
@@ -159,6 +161,7 @@ private:
     ContactTabListModel _tabs;
     QMetaObject::Connection _sessionWatch;
     QMetaObject::Connection _badgeWatch;
+    QList<QMetaObject::Connection> _frameSubs;
 };
 
 } // namespace qvl

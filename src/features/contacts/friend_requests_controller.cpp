@@ -6,6 +6,7 @@
 #include "shared/api/im_api.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/toast.h"
 
@@ -17,11 +18,14 @@ FriendRequestsController::FriendRequestsController(QObject *parent) : QObject(pa
 {
     _sessionWatch = connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
                             &FriendRequestsController::resetForNewSession);
+    bindRealtime();
 }
 
 FriendRequestsController::~FriendRequestsController()
 {
     disconnect(_sessionWatch);
+    for (const QMetaObject::Connection &sub : std::as_const(_frameSubs))
+        disconnect(sub);
     // Dropped with the shell's route at sign-out: the count was this session's, and nothing else writes it
     // until the next session's dialog loads its own lists.
     if (auto *badges = Registry::find<BadgeService>())
@@ -154,6 +158,16 @@ void FriendRequestsController::answer(const FriendRequest &request, bool accepti
         throw;
     }
     _processing.remove(id);
+}
+
+void FriendRequestsController::bindRealtime()
+{
+    RealtimeRouter *router = RealtimeRouter::find();
+    if (!router)
+        return;
+    // A new request shows with a toast; an answered one brings the server's lists. Neither call is awaited.
+    _frameSubs << connect(router, &RealtimeRouter::friendRequest, this, [this] { onApplyNotify(); });
+    _frameSubs << connect(router, &RealtimeRouter::friendResponse, this, [this] { load(); });
 }
 
 void FriendRequestsController::onApplyNotify()

@@ -60,6 +60,8 @@ signals:
     void loadFinished();
 
 private:
+    // New and answered requests from the realtime router.
+    void bindRealtime();
     void answer(const FriendRequest &request, bool accepting);
     void recount();
     void rebuildRows();
@@ -75,6 +77,7 @@ private:
     int _generation = 0;
     FriendRequestListModel _list;
     QMetaObject::Connection _sessionWatch;
+    QList<QMetaObject::Connection> _frameSubs;
 };
 
 } // namespace qvl

@@ -7,6 +7,7 @@
 #include "shared/api/notice_api.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/netty_web_socket_service.h"
+#include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -73,7 +74,8 @@ void NoticeController::onInit()
     BadgeService::findOrCreate().setCount(BadgeService::Kind::NoticeUnread, 0);
 
     if (auto *ws = Registry::find<NettyWebSocketService>()) {
-        _wsSub = connect(ws, &NettyWebSocketService::messages, this, &NoticeController::onWsMessage);
+        if (RealtimeRouter *router = RealtimeRouter::find())
+            _wsSub = connect(router, &RealtimeRouter::noticeUnread, this, &NoticeController::onNoticeUnread);
         _stateSub = connect(ws, &NettyWebSocketService::stateChanges, this, [this](WsConnectionState state) {
             if (state == WsConnectionState::authenticated)
                 loadUnreadCounts();
@@ -207,10 +209,8 @@ QCoro::Task<void> NoticeController::loadCount(NoticeTab tab)
     }
 }
 
-void NoticeController::onWsMessage(const WsMessage &message)
+void NoticeController::onNoticeUnread(const WsMessage &message)
 {
-    if (message.type != QLatin1String("NOTICE_UNREAD"))
-        return;
     const std::optional<NoticeUnread> unread = NoticeUnread::parse(message.data);
     if (!unread)
         return;

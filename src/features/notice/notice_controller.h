@@ -103,7 +103,8 @@ private:
         int nextPage = 2;
     };
 
-    void onWsMessage(const WsMessage &message);
+    // A category's unread count pushed over the realtime connection.
+    void onNoticeUnread(const WsMessage &message);
     void onRouteChanged();
     // Empties the list and the cache and drops every answer still on its way.
     void dropList();
