@@ -491,7 +491,7 @@ private slots:
         QVERIFY(waitFor([&] { return rowText("systemText", "[消息已撤回]") != nullptr; }));
         QVERIFY(!rowText("messageText", "说错了"));
         QVERIFY(rowText("messageText", "嗯？"));
-        QCOMPARE(previewOf(alice), QString("我: [消息已撤回]"));
+        QVERIFY(waitFor([&] { return previewOf(alice) == "我: [消息已撤回]"; }));
         QCOMPARE(im->listRequests(), lists); // shown before any reload of the list
     }
 
