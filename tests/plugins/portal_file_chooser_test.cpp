@@ -49,18 +49,16 @@ QProcess *startBus(QTemporaryDir &dir)
     QFile config(dir.filePath(QStringLiteral("bus.conf")));
     if (!config.open(QIODevice::WriteOnly))
         return nullptr;
-    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir.path()).toUtf8());
+    const QString text = QStringLiteral("<busconfig>\n"
+                                        "  <type>session</type>\n"
+                                        "  <listen>unix:dir=%1</listen>\n"
+                                        "  <policy context=\"default\">\n"
+                                        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                        "    <allow eavesdrop=\"true\"/>\n"
+                                        "    <allow own=\"*\"/>\n"
+                                        "  </policy>\n"
+                                        "</busconfig>\n");
+    config.write(text.arg(dir.path()).toUtf8());
     config.close();
     auto *bus = new QProcess;
     bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
