@@ -663,9 +663,7 @@ private slots:
         QVERIFY(entry("相册")->y() < entry("p1.png")->y());
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../file_picker.png");
 
-        // The wheel over the list scrolls it, above the publish dialog. Open: the wheel does not reach the
-        // list of a dialog opened over the publish dialog yet.
-        QEXPECT_FAIL("", "the wheel does not reach a list in a dialog over the publish dialog", Continue);
+        // The wheel over the list scrolls it, above the publish dialog.
         QVERIFY2(wheelUntil(h->window.get(), list, [&] { return list->property("contentY").toReal() > 40; }, true, 50), qPrintable(QString::number(list->property("contentY").toReal()) + " " + QString::number(list->property("contentHeight").toReal()) + " " + QString::number(list->height())));
         QVERIFY(wheelUntil(h->window.get(), list, [&] { return list->property("contentY").toReal() <= 0; }, false, 20));
 
