@@ -20,8 +20,7 @@ ShellTabs::ShellTabs(int index, QObject *parent) : QObject(parent), _index(index
             [](qint64 userId) { ProfileCards::instance().showProfileDialog(userId); });
     connect(&opener, &OpenerService::chatRequested, this,
             [](const ImConversation &conversation) { ChatControllers::openInChatTab(conversation); });
-    connect(&opener, &OpenerService::postRequested, this,
-            [](const DynamicItem &post) { FeedControllers::openInFeedTab(post); });
+    opener.answerPosts(this, [](DynamicItem post) { return FeedControllers::openInFeedTab(std::move(post)); });
 }
 
 ShellTabs &ShellTabs::to() { return Registry::to<ShellTabs>(); }

@@ -60,7 +60,7 @@ QCoro::Task<void> NoticeDispatcher::openDynamic(qint64 postId)
             Toast::error(QStringLiteral("动态已删除或不可见"));
             co_return;
         }
-        OpenerService::instance().openPost(*post);
+        co_await OpenerService::instance().openPost(*post);
     } catch (const std::exception &e) {
         Toast::error(QStringLiteral("打开动态失败：") + QString::fromUtf8(e.what()));
     }

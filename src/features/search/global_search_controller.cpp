@@ -175,7 +175,7 @@ QCoro::Task<void> GlobalSearchController::open(SearchResultItem hit, std::functi
         const std::optional<DynamicItem> post = SearchDisplay::dynamicOf(hit);
         if (!post)
             co_return;
-        OpenerService::instance().openPost(*post);
+        co_await OpenerService::instance().openPost(*post);
     } else if (type == QLatin1String("TOPIC")) {
         dropRunning();
         setInput(hit.name);

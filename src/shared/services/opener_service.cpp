@@ -16,4 +16,18 @@ OpenerService *OpenerService::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
+QCoro::Task<void> OpenerService::openPost(DynamicItem post)
+{
+    if (_postOwner && _postAnswer) {
+        const PostAnswer answer = _postAnswer; // a new owner may answer meanwhile
+        co_await answer(std::move(post));
+    }
+}
+
+void OpenerService::answerPosts(QObject *owner, PostAnswer answer)
+{
+    _postOwner = owner;
+    _postAnswer = std::move(answer);
+}
+
 } // namespace qvl

@@ -8,7 +8,11 @@
 #include "shared/models/im_models.h"
 
 #include <QObject>
+#include <QPointer>
+#include <functional>
 #include <qqmlintegration.h>
+
+#include <QCoro/QCoroTask>
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,19 +31,23 @@ public:
     Q_INVOKABLE void openProfileCard(qint64 userId) { emit profileCardRequested(userId); }
     // The conversation, selected in the chat tab, which then shows.
     void openChat(const ImConversation &conversation) { emit chatRequested(conversation); }
-    // A post found elsewhere (search, notices), in the feed tab's detail pane.
-    void openPost(const DynamicItem &post) { emit postRequested(post); }
+    // A post found elsewhere (search, notices), in the feed tab's detail pane: awaits the answer (the
+    // post shown, with its fresh copy) while its owner lives.
+    QCoro::Task<void> openPost(DynamicItem post);
+    using PostAnswer = std::function<QCoro::Task<void>(DynamicItem)>;
+    void answerPosts(QObject *owner, PostAnswer answer);
     // The user published a post: the list of their own posts reloads where it is kept.
     void reloadMyPosts() { emit myPostsReloadRequested(); }
 
 signals:
     void profileCardRequested(qint64 userId);
     void chatRequested(const qvl::ImConversation &conversation);
-    void postRequested(const qvl::DynamicItem &post);
     void myPostsReloadRequested();
 
 private:
     using QObject::QObject;
+    QPointer<QObject> _postOwner;
+    PostAnswer _postAnswer;
 };
 
 } // namespace qvl
