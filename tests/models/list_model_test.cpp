@@ -405,8 +405,9 @@ private slots:
         QCOMPARE(keysOf(m), QString("a,b"));
     }
 
-    // A failed page keeps the rows and hasMore, sets the error it names, and the next ask tries the same
-    // page again; a first page asked for again, or a page that comes, clears the error.
+    // A failed page keeps the rows and hasMore, sets the error it names, and the owner's next ask tries the
+    // same page again (a view's does not); a first page asked for again, or a page that comes, clears the
+    // error.
     void aFailedPageKeepsTheRows_data()
     {
         QTest::addColumn<int>("page");
@@ -443,6 +444,10 @@ private slots:
         QCOMPARE(signals_.take(), QStringList{});
         QVERIFY(m.hasMore());
         QCOMPARE(m.pagesLoaded(), 1);
+        // A view nearing the end does not ask a failing server again by itself; the owner does.
+        QVERIFY(!m.canFetchMore({}));
+        m.fetchMore({});
+        QCOMPARE(desk.asked, (QList<int>{1, page}));
         page == 1 ? m.reload() : m.loadMore();
         QCOMPARE(desk.asked, (QList<int>{1, page, page}));
         if (page == 1)

@@ -382,13 +382,14 @@ private slots:
         for (const char *type : {"BLOCK_NOTIFY", "UNBLOCK_NOTIFY", "FOLLOW_NOTIFY", "UNFOLLOW_NOTIFY"})
             QTest::newRow(type) << QByteArray("{\"type\":\"") + type + "\"}" << true << 1 << 0 << "" << true;
         QTest::newRow("lower-case block_notify") << QByteArray(R"({"type":"block_notify"})") << true << 0 << 0 << "" << true;
-        QTest::newRow("presence before the conversation list") << offline << false << 0 << 0 << "" << true;
-        QTest::newRow("an answer before the conversation list") << answered << false << 0 << 0 << "" << true;
-        QTest::newRow("a new request before the conversation list") << QByteArray(R"({"type":"FRIEND_APPLY_NOTIFY"})")
-                                                                     << false << 0 << 0 << "" << true;
+        // The contacts follow their own events: the conversation list plays no part in them.
+        QTest::newRow("presence without the conversation list") << offline << false << 0 << 0 << "" << false;
+        QTest::newRow("an answer without the conversation list") << answered << false << 1 << 1 << "" << true;
+        QTest::newRow("a new request without the conversation list") << QByteArray(R"({"type":"FRIEND_APPLY_NOTIFY"})")
+                                                                      << false << 0 << 1 << "收到新的好友申请" << true;
     }
     // Presence, friend requests and relation changes over the wire reach the contacts and the friend
-    // requests while the conversation list exists, and nobody before it is made.
+    // requests, with or without the conversation list.
     void realtimeEventsReachThePeopleControllers()
     {
         QFETCH(QByteArray, frame);

@@ -128,6 +128,20 @@ private slots:
         snap("contacts_blocked");
     }
 
+    // The pane's "查看主页" opens the person's card over the shell.
+    void thePaneOpensTheProfileCard()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_3") != nullptr; }));
+        h->click(h->find("contactTile_3"));
+        QVERIFY(waitFor([&] { return shown("paneProfile") != nullptr; }));
+        h->click(h->find("paneProfile"));
+        QVERIFY(waitFor([&] {
+            QObject *card = h->root()->findChild<QObject *>("profileDialog");
+            return card && card->property("opened").toBool();
+        }));
+    }
+
     // The pane's fixed two-line note, in small grey text under the row of buttons, with every contact and
     // in the blocked list too; nothing of it without a selection.
     void theNoteSitsUnderThePaneButtons()

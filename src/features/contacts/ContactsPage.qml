@@ -270,7 +270,7 @@ Item {
                             objectName: "paneProfile"
                             text: "查看主页"
                             enabled: page.controller.selectedUserId >= 1
-                            onClicked: OpenerService.openProfileCard(page.controller.selectedUserId)
+                            onClicked: ProfileCards.showProfileDialog(page.controller.selectedUserId)
                         }
                         SecondaryButton {
                             objectName: "paneUnblock"

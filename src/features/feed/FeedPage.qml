@@ -31,7 +31,7 @@ Item {
         id: cardMenu
         property real postId: 0
         property real authorId: 0
-        onAuthorChosen: OpenerService.openProfileCard(authorId)
+        onAuthorChosen: ProfileCards.showProfileDialog(authorId)
         onDeleteChosen: page.controller.remove(postId)
     }
 
@@ -162,7 +162,7 @@ Item {
                         onLikeRequested: page.controller.like(post.id)
                         onCollectRequested: page.controller.collect(post.id)
                         onDeleteRequested: page.controller.remove(post.id)
-                        onAuthorRequested: OpenerService.openProfileCard(post.userId)
+                        onAuthorRequested: ProfileCards.showProfileDialog(post.userId)
                         onImageRequested: (urls, index) => viewer.showImages(urls, index)
                         onMenuRequested: (x, y) => {
                             cardMenu.postId = post.id

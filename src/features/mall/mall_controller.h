@@ -21,7 +21,7 @@ class QJSEngine;
 
 namespace qvl {
 
-class MallController : public MallCatalogue {
+class MallController : public qvl::MallCatalogue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("opened by MallPages")

@@ -151,9 +151,17 @@ void NoticeController::onRouteChanged()
 
 QCoro::Task<void> NoticeController::load()
 {
-    // A page still on its way is dropped: the first page is asked for now.
-    _notices.reload();
-    co_await _notices.untilSettled();
+    // Loads asked for while a page is on its way fold into one, which follows it.
+    if (_notices.loading()) {
+        _reloadPending = true;
+        co_return;
+    }
+    QPointer<NoticeController> self(this);
+    do {
+        _reloadPending = false;
+        _notices.reload();
+        co_await _notices.untilSettled();
+    } while (self && _reloadPending);
 }
 
 QCoro::Task<void> NoticeController::loadNextPage()

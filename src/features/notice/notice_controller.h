@@ -116,6 +116,7 @@ private:
 
     NoticeTab _tab = NoticeTab::follow;
     NoticeListModel _notices;
+    bool _reloadPending = false; // a load was asked for while a page was on its way
     NoticeTabModel _tabs;
     QHash<NoticeTab, qint64> _unread;
     QHash<NoticeTab, CacheEntry> _cache;

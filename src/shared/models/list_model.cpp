@@ -1,12 +1,44 @@
 #include "list_model.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
-#include <QCoro/QCoroSignal>
-
 #include <algorithm>
+#include <coroutine>
+#include <memory>
 
 namespace qvl {
+
+namespace {
+// Resumes the awaiting coroutine in a later turn, after the model's next change of loading or its end.
+// Both connections go at the first call, so a second change in the same turn resumes nothing twice (a
+// queued signal awaiter would be woken again after its frame has moved on).
+struct NextLoadingChange {
+    ListModelBase *model;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) const
+    {
+        struct Wait {
+            QMetaObject::Connection changed;
+            QMetaObject::Connection gone;
+            bool woken = false;
+        };
+        auto wait = std::make_shared<Wait>();
+        const auto wake = [wait, awaiting] {
+            if (wait->woken)
+                return;
+            wait->woken = true;
+            QObject::disconnect(wait->changed);
+            QObject::disconnect(wait->gone);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [awaiting] { awaiting.resume(); },
+                                      Qt::QueuedConnection);
+        };
+        wait->changed = QObject::connect(model, &ListModelBase::loadingChanged, wake);
+        wait->gone = QObject::connect(model, &QObject::destroyed, wake);
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace
 
 ListModelBase::ListModelBase(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -36,7 +68,13 @@ void ListModelBase::setError(const QString &error)
 
 bool ListModelBase::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && _hasMore && !loading() && !_fetchesHeld;
+    return !parent.isValid() && _hasMore && !loading() && !_fetchesHeld && !_failed;
+}
+
+void ListModelBase::loadMore()
+{
+    _failed = false;
+    fetchMore({});
 }
 
 void ListModelBase::fetchMore(const QModelIndex &parent)
@@ -51,12 +89,13 @@ QCoro::Task<void> ListModelBase::untilSettled()
 {
     QPointer<ListModelBase> self(this);
     while (self && loading())
-        co_await qCoro(this, &ListModelBase::loadingChanged);
+        co_await NextLoadingChange{this};
 }
 
 void ListModelBase::askPage(int page)
 {
     const quint64 ticket = ++_ticket;
+    _failed = false;
     if (page == 1) {
         // A first page asked for: more may come, whatever the list said before; a failure keeps that.
         setError(QString());
@@ -70,6 +109,7 @@ void ListModelBase::finishPage(int page, bool failed, int added, bool hasMore, c
 {
     ++_ticket; // the page is in: nothing else is awaited
     if (failed) {
+        _failed = true;
         if (!error.isEmpty())
             setError(error);
         setFetching(Fetching::None);
@@ -92,6 +132,7 @@ void ListModelBase::finishPage(int page, bool failed, int added, bool hasMore, c
 void ListModelBase::restartPaging(int pages, bool hasMore)
 {
     ++_ticket;
+    _failed = false;
     _pages = std::max(pages, 0);
     setError(QString());
     setHasMore(hasMore);

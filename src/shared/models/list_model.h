@@ -111,7 +111,8 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     // The same, for views and controllers that page by hand.
-    Q_INVOKABLE void loadMore() { fetchMore({}); }
+    // The owner's ask for the next page; after a failed page only this (or reload) asks again.
+    Q_INVOKABLE void loadMore();
     // Fetches the first page again: the rows stay until it comes, then it replaces them; hasMore is true
     // meanwhile (and after a failure). A page still on its way is dropped.
     Q_INVOKABLE void reload();
@@ -170,6 +171,9 @@ private:
     QString _error;
     int _pages = 0;
     bool _fetchesHeld = false;
+    // The last page failed: a view nearing the end does not ask again by itself (it would ask a failing
+    // server over and over); the owner's loadMore() or reload() does.
+    bool _failed = false;
     // Grows with every page asked for and every reset: only the newest page is taken.
     quint64 _ticket = 0;
     bool _flushQueued = false;
