@@ -114,6 +114,8 @@ private:
 
 class PortalFileChooserTest : public QObject {
     Q_OBJECT
+    // The channel outlives the window, whose children the file selectors are, as in the product.
+    FakeMessenger messenger;
     QQuickWindow window;
 
     bool quickDialogOpened() const { return window.findChild<QObject *>(QStringLiteral("qvl_file_dialog")) != nullptr; }
@@ -129,7 +131,6 @@ private slots:
     // No portal on the bus: no dialog of Qt's own either, and the module is told at once.
     void withoutAPortalNoDialogOpens()
     {
-        FakeMessenger messenger;
         qvl::serveFileSelector(&messenger, &window);
         for (const QString &method : {QStringLiteral("openFile"), QStringLiteral("openFiles")}) {
             const auto answer = call(messenger, method, {{"title", "选择图片"}, {"type", "image"}});
@@ -172,7 +173,6 @@ private slots:
         QVERIFY(portalBus.registerService(kService));
         QVERIFY(qvl::test::waitFor([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(); }));
 
-        FakeMessenger messenger;
         qvl::serveFileSelector(&messenger, &window);
         const auto answer = call(messenger, method, {{"title", "选择图片"}, {"type", "image"}});
         QVERIFY(answer.has_value());
