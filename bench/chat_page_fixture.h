@@ -12,6 +12,9 @@
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
 
+#include <functional>
+#include <cstdlib>
+#include <QDeadlineTimer>
 #include <QAbstractListModel>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -153,6 +156,24 @@ ListView {
     QQuickItem *list = nullptr;
     int frames = 0;
 };
+
+// Turns the event loop until done() holds after a frame of the window was shown.
+inline void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
+{
+    bool shown = false;
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (!shown)
+            shown = done();
+    });
+    QDeadlineTimer deadline(30000);
+    while (!shown && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(c);
+    if (!shown) {
+        std::fprintf(stderr, "%s was not shown in time\n", what);
+        std::exit(1);
+    }
+}
 
 // True when the list shows its last row (count rows, at the end).
 inline bool showsNewest(QQuickItem *list, int count)

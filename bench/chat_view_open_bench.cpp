@@ -22,24 +22,6 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Turns the event loop until done() holds after a frame of the window was shown.
-void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
-{
-    bool shown = false;
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (!shown)
-            shown = done();
-    });
-    QDeadlineTimer deadline(30000);
-    while (!shown && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QObject::disconnect(c);
-    if (!shown) {
-        std::fprintf(stderr, "%s was not shown in time\n", what);
-        std::exit(1);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -19,24 +19,6 @@ namespace {
 constexpr int kCached = 500;
 constexpr int kMessages = 1000;
 
-// Turns the event loop until a frame of the window was shown while done() held.
-void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
-{
-    bool shown = false;
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (!shown)
-            shown = done();
-    });
-    QDeadlineTimer deadline(30000);
-    while (!shown && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QObject::disconnect(c);
-    if (!shown) {
-        std::fprintf(stderr, "%s was not shown in time\n", what);
-        std::exit(1);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
