@@ -234,7 +234,7 @@ public:
     // Opens the conversation with that partner as a click on its tile does.
     void select(qint64 partner)
     {
-        QObject *chat = h->find("chatPage")->property("chat").value<QObject *>();
+        QObject *chat = h->find("chatPage")->property("controller").value<QObject *>();
         QMetaObject::invokeMethod(chat, "selectById", Q_ARG(QString, FakeConversations::singleId(kSelf, partner)));
     }
     QQuickItem *messageList() const { return h->find("messageList"); }
