@@ -175,14 +175,17 @@ inline void untilFrameShows(QQuickWindow *window, const std::function<bool()> &d
     }
 }
 
-// True when the list shows its last row (count rows, at the end).
+// True when the list shows its newest row (count rows, at the bottom): the last row of a list laid out
+// from the top, row 0 of one laid out from the bottom.
 inline bool showsNewest(QQuickItem *list, int count)
 {
     if (!list || !list->isVisible() || list->property("count").toInt() != count || !list->property("atYEnd").toBool())
         return false;
-    QQuickItem *last = nullptr;
-    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
-    return last && last->isVisible();
+    // The enum reads as its key's name.
+    const bool fromBottom = list->property("verticalLayoutDirection").toString() == QLatin1String("BottomToTop");
+    QQuickItem *newest = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, fromBottom ? 0 : count - 1));
+    return newest && newest->isVisible();
 }
 
 // The chat page signed in over the threaded backend, with the conversations' cached messages.

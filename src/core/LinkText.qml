@@ -83,18 +83,24 @@ Item {
             acceptedButtons: Qt.RightButton
             onTapped: (eventPoint) => {
                 edit.forceActiveFocus()
-                copyMenu.popup(edit, eventPoint.position.x, eventPoint.position.y)
+                if (!view._copyMenu)
+                    view._copyMenu = copyMenuComponent.createObject(view)
+                view._copyMenu.popup(edit, eventPoint.position.x, eventPoint.position.y)
             }
         }
         FontMetrics { id: fm; font: edit.font }
         HoverHandler { cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor }
     }
 
-    CopyMenu {
-        id: copyMenu
-        target: edit
-        onCopyRequested: view.copySelection()
-        // Back to the text, so that Ctrl+C goes on working on its selection.
-        onClosed: edit.forceActiveFocus()
+    // Made at the first right click: a list of many texts doesn't carry a menu per row.
+    property CopyMenu _copyMenu: null
+    Component {
+        id: copyMenuComponent
+        CopyMenu {
+            target: edit
+            onCopyRequested: view.copySelection()
+            // Back to the text, so that Ctrl+C goes on working on its selection.
+            onClosed: edit.forceActiveFocus()
+        }
     }
 }

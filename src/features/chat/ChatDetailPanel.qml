@@ -97,8 +97,11 @@ Item {
                 visible: !panel.searching && !panel.noMessages
                 clip: true
                 reuseItems: true
-                model: panel.controller.messages
-                // The model keeps the oldest message first: newest at the bottom, opened at the end.
+                // The model keeps the oldest message first; the list shows it reversed and lays it out from
+                // the bottom, so it opens at the newest rows without laying out the oldest ones first, and an
+                // older page lands above what is shown.
+                model: ReversedRows { source: panel.controller.messages }
+                verticalLayoutDirection: ListView.BottomToTop
                 property bool following: true
                 // Another conversation opens at its newest message, whatever the last one was scrolled to.
                 readonly property string conversationId: panel.controller.conversationId
@@ -138,9 +141,10 @@ Item {
                 Timer {
                     id: toEnd
                     interval: 0
-                    onTriggered: list.positionViewAtEnd()
+                    onTriggered: list.positionViewAtBeginning()
                 }
-                header: Item {
+                // Above the oldest row (laid out from the bottom, the footer is at the top).
+                footer: Item {
                     width: list.width
                     height: panel.controller.hasMore ? 44 : 0
                     visible: panel.controller.hasMore
@@ -161,7 +165,7 @@ Item {
                         onClicked: panel.controller.loadMore()
                     }
                 }
-                footer: Item { width: list.width; height: 8 }
+                header: Item { width: list.width; height: 8 }
                 delegate: DelegateChooser {
                     role: "bodyKind"
                     DelegateChoice {

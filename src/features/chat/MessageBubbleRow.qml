@@ -47,7 +47,7 @@ Item {
         objectName: "bubble"
         x: row.isOwn ? avatarItem.x - 10 - width : avatarItem.x + avatarItem.width + 10
         y: 8
-        width: Math.min(row.bodyMaxWidth, Math.max(row.bodyWidth, quote.visible ? quote.implicitWidth : 0)) + 24
+        width: Math.min(row.bodyMaxWidth, Math.max(row.bodyWidth, quote.active ? quote.implicitWidth : 0)) + 24
         height: content.height + 20
         radius: 12
         color: row.isOwn ? Theme.bubbleOwn : Theme.bubbleOther
@@ -58,12 +58,16 @@ Item {
             y: 10
             width: bubble.width - 24
             spacing: 6
-            QuoteCard {
+            // Made only for a message that quotes one: most rows don't.
+            Loader {
                 id: quote
-                visible: row.hasQuote
+                active: row.hasQuote
+                visible: active
                 width: parent.width
-                text: row.quoteText
-                own: row.isOwn
+                sourceComponent: QuoteCard {
+                    text: row.quoteText
+                    own: row.isOwn
+                }
             }
             Item {
                 id: bodyBox
