@@ -15,6 +15,7 @@
 #include <functional>
 #include <cstdlib>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QAbstractListModel>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -173,6 +174,22 @@ inline void untilFrameShows(QQuickWindow *window, const std::function<bool()> &d
         std::fprintf(stderr, "%s was not shown in time\n", what);
         std::exit(1);
     }
+}
+
+// Turns the event loop until the windows have drawn no frame for quietMs (a scroll bar fading out, a
+// spinner stopping), so that one side's leftovers are not timed with the other side.
+inline void untilQuiet(std::initializer_list<QQuickWindow *> windows, int quietMs = 300)
+{
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    std::vector<QMetaObject::Connection> cs;
+    for (QQuickWindow *w : windows)
+        cs.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, [&] { sinceFrame.restart(); }));
+    QDeadlineTimer deadline(10000);
+    while (sinceFrame.elapsed() < quietMs && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (const auto &c : cs)
+        QObject::disconnect(c);
 }
 
 // True when the list shows its newest row (count rows, at the bottom): the last row of a list laid out

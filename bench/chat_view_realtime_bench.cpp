@@ -74,6 +74,7 @@ int main(int argc, char **argv)
             int frames = 0;
             const QMetaObject::Connection counting =
                 QObject::connect(page.h->window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+            untilQuiet({page.h->window.get(), &reference.window});
             const double c0 = threadCpuUs();
             for (int i = 0; i < kMessages; ++i) {
                 const QString id = QStringLiteral("rt%1_%2_%3").arg(size).arg(run).arg(i);
@@ -91,6 +92,7 @@ int main(int argc, char **argv)
                 texts << messageText(i);
             reference.rows.reset(texts);
             untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, size); }, "the reference's rows");
+            untilQuiet({page.h->window.get(), &reference.window});
             const int referenceFrames = reference.frames;
             const double r0 = threadCpuUs();
             for (int i = 0; i < kMessages; ++i) {
