@@ -2,7 +2,12 @@
 
 namespace qvl {
 
-PostListModel::PostListModel(QObject *parent) : ListModel(parent) {}
+PostListModel::PostListModel(QObject *parent) : ListModel(parent)
+{
+    // Asking for the list again while its first page is on its way waits for that page; after another
+    // list was shown meanwhile, the first page follows the dropped one's answer.
+    setReloadDuringFetch(ReloadDuringFetch::AwaitFirstPage);
+}
 
 QList<DynamicItem> PostListModel::posts() const { return QList<DynamicItem>(rows().begin(), rows().end()); }
 

@@ -1,5 +1,6 @@
 // The posts of a list of posts (the feed's lists, the mine tab's own lists): one row per post, keyed by its
-// id, with the card's display record computed from it. The list's owner gives it the page fetcher.
+// id, with the card's display record computed from it. The list's owner gives it the page fetcher. A reload
+// while a first page is on its way is answered by that page (ReloadDuringFetch::AwaitFirstPage).
 #pragma once
 
 #include "core/feed_post_view.h"

@@ -210,6 +210,40 @@ private slots:
         }
     }
 
+    // What a further page's answer does when it holds no messages to read: a success without "data" (or
+    // with a "data" that is no object) ends the history silently; a refusal is an error named by its
+    // code alone, and the load-older row stays.
+    void anOlderPageWithoutMessages_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("hasMore");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("code 200 without data") << QByteArray(R"({"code": 200, "msg": "ok"})") << false << "";
+        QTest::newRow("code 200, data null") << QByteArray(R"({"code": 200, "data": null})") << false << "";
+        QTest::newRow("code 200, data a list") << QByteArray(R"({"code": 200, "data": []})") << false << "";
+        QTest::newRow("refused with a message") << QByteArray(R"({"code": 500, "msg": "系统繁忙"})") << true
+                                                << "加载消息失败：code 500";
+        QTest::newRow("refused without one") << QByteArray(R"({"code": 403})") << true << "加载消息失败：code 403";
+    }
+    void anOlderPageWithoutMessages()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, hasMore);
+        QFETCH(QString, error);
+        chat->serveHistory(kCid, history(kCid, 30));
+        auto c = makeController();
+        auto tester = attachModelTester(c->messages());
+        QVERIFY(finish(c->open(single())));
+        QVERIFY(c->hasMore());
+        fake->route("GET", "/im/messages/5_9", FakeReply::json(answer));
+        QVERIFY(finish(c->fetchMore()));
+        QCOMPARE(c->messages()->rowCount(), 20);
+        QCOMPARE(c->hasMore(), hasMore);
+        QCOMPARE(c->error(), error);
+        QCOMPARE(c->page(), 1);
+        QVERIFY(!c->loadingMore());
+    }
+
     void openingBWhileAsPageIsInFlightLoadsB()
     {
         chat->serveHistory("5_9", history("5_9", 20));

@@ -13,7 +13,9 @@
 #include "shared/services/toast.h"
 #include "test_env.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -175,6 +177,63 @@ private slots:
         QCOMPARE(ids(), range(21, 30));
     }
 
+    // Asking for the shown list again while its first page is on its way asks nothing more: that page
+    // answers. Another list or a new session asks for its first page once the running one is answered
+    // (and drops that answer).
+    void anAskDuringAFirstPageWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("ask");
+        QTest::addColumn<QStringList>("queries");
+        QTest::addColumn<QList<qint64>>("shownIds");
+        const QString recommend = "pageNum=1&pageSize=10&type=1";
+        QTest::newRow("reload") << "reload" << QStringList{recommend} << range(1, 10);
+        QTest::newRow("reload twice") << "reload twice" << QStringList{recommend} << range(1, 10);
+        QTest::newRow("another list") << "switch" << QStringList{recommend, "pageNum=1&pageSize=10"} << range(21, 30);
+        QTest::newRow("another list, then reload") << "switch, reload" << QStringList{recommend, "pageNum=1&pageSize=10"}
+                                                   << range(21, 30);
+        QTest::newRow("a new session") << "session" << QStringList{recommend, recommend} << range(1, 10);
+    }
+    void anAskDuringAFirstPageWaitsForIt()
+    {
+        QFETCH(QString, ask);
+        QFETCH(QStringList, queries);
+        QFETCH(QList<qint64>, shownIds);
+        seed(30);
+        feed->lists[1] = range(1, 10);
+        feed->lists[0] = range(21, 30);
+        constexpr int kDelayMs = 300;
+        feed->delays["/app/dynamic/list"] = kDelayMs;
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals; // when each list request reached the backend
+        const QMetaObject::Connection watch = connect(fake.get(), &BackendFake::requestReceived, this, [&] {
+            if (fake->requests.last().path == "/app/dynamic/list")
+                arrivals << clock.elapsed();
+        });
+        c = Registry::findOrPut<FeedController>();
+        QVERIFY(c->loading());
+        if (ask.startsWith("reload"))
+            c->reload();
+        if (ask == "reload twice")
+            c->reload();
+        if (ask.startsWith("switch"))
+            c->switchTab(FeedController::Latest);
+        if (ask == "switch, reload")
+            c->reload();
+        if (ask == "session")
+            emit SessionEvents::instance().generationChanged();
+        QVERIFY(c->loading());
+        QVERIFY(waitFor([&] { return !c->loading(); }));
+        QCOMPARE(listQueries(), queries);
+        QCOMPARE(ids(), shownIds);
+        QCOMPARE(c->error(), QString());
+        // The next first page left only after the running one was answered.
+        QCOMPARE(arrivals.size(), queries.size());
+        for (qsizetype i = 1; i < arrivals.size(); ++i)
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= kDelayMs, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
+        disconnect(watch);
+    }
+
     // A further page that answers after a switch is not appended to the new list.
     void aFurtherPageAfterASwitchIsDropped()
     {
@@ -275,6 +334,31 @@ private slots:
         c->reload();
         QVERIFY(waitFor([&] { return !c->loading(); }));
         QCOMPARE(c->error(), QString("加载失败（403）"));
+    }
+
+    // A list brought back from the cache keeps the error of the last load, whichever list that was; a list
+    // asked for afresh clears it.
+    void aCachedListKeepsTheLastError()
+    {
+        seed(12);
+        feed->lists[1] = range(1, 12);
+        QVERIFY(start());
+        feed->refusing << "/app/dynamic/list";
+        c->switchTab(FeedController::Latest);
+        QVERIFY(waitFor([&] { return !c->loading(); }));
+        QCOMPARE(c->error(), QString("拒绝"));
+        QSignalSpy errors(c, &FeedController::errorChanged);
+        const int before = listQueries().size();
+        c->switchTab(FeedController::Recommend);
+        QCOMPARE(listQueries().size(), before);
+        QCOMPARE(ids(), range(1, 10));
+        QCOMPARE(c->error(), QString("拒绝"));
+        QCOMPARE(errors.size(), 0);
+        feed->refusing.clear();
+        c->switchTab(FeedController::Following);
+        QCOMPARE(c->error(), QString());
+        QVERIFY(waitFor([&] { return !c->loading(); }));
+        QCOMPARE(c->error(), QString());
     }
 
     // Like and collect: the row changes at once and, when the backend refuses, that row alone goes back.

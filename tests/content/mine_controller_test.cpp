@@ -15,7 +15,9 @@
 #include "shared/services/toast.h"
 #include "test_env.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 #include <algorithm>
@@ -175,6 +177,83 @@ private slots:
         QVERIFY(waitFor([&] { return !mine->loading() && mine->itemModel()->count() == 3; }));
         QCOMPARE(mine->itemModel()->at(0).id, 200);
         QCOMPARE(mine->tab(), int(MineController::Liked));
+    }
+
+    // Asking for the shown list again while its first page is on its way asks nothing more: that page
+    // answers. Another list or a new session asks for its first page once the running one is answered
+    // (and drops that answer).
+    void anAskDuringAFirstPageWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("ask");
+        QTest::addColumn<QStringList>("types"); // the list type of each first page asked for from the reload on
+        QTest::addColumn<qint64>("firstId");
+        QTest::newRow("reload") << "reload" << QStringList{"1"} << qint64(1);
+        QTest::newRow("another list") << "switch" << QStringList{"1", "3"} << qint64(200);
+        QTest::newRow("a new session") << "session" << QStringList{"1", "1"} << qint64(1);
+    }
+    void anAskDuringAFirstPageWaitsForIt()
+    {
+        QFETCH(QString, ask);
+        QFETCH(QStringList, types);
+        QFETCH(qint64, firstId);
+        const QString path = "/app/dynamic/myList";
+        open();
+        const int before = sent(path);
+        constexpr int kDelayMs = 300;
+        shop->postsDelayMs = kDelayMs;
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals; // when each list request reached the backend
+        const QMetaObject::Connection watch = connect(fake.get(), &BackendFake::requestReceived, this, [&] {
+            if (fake->requests.last().path == path)
+                arrivals << clock.elapsed();
+        });
+        mine->reload();
+        QVERIFY(mine->loading());
+        if (ask == "reload")
+            mine->reload();
+        else if (ask == "switch")
+            mine->showTab(MineController::Liked);
+        else
+            emit SessionEvents::instance().generationChanged();
+        QVERIFY(mine->loading());
+        QVERIFY(waitFor([&] { return !mine->loading(); }));
+        QStringList asked;
+        for (const RecordedRequest &r : fake->requestsTo(path).mid(before)) {
+            QCOMPARE(QUrlQuery(r.query).queryItemValue("pageNum"), QString("1"));
+            asked << QUrlQuery(r.query).queryItemValue("type");
+        }
+        QCOMPARE(asked, types);
+        QVERIFY(!mine->empty());
+        QCOMPARE(mine->itemModel()->at(0).id, firstId);
+        QCOMPARE(mine->error(), QString());
+        // The next first page left only after the running one was answered.
+        QCOMPARE(arrivals.size(), types.size());
+        for (qsizetype i = 1; i < arrivals.size(); ++i)
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= kDelayMs, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
+        disconnect(watch);
+    }
+
+    // A list brought back from the cache keeps the error of the last load, whichever list that was; a list
+    // asked for afresh clears it.
+    void aCachedListKeepsTheLastError()
+    {
+        open();
+        QCOMPARE(mine->itemModel()->count(), 10);
+        shop->failPosts = true;
+        QCoro::waitFor(mine->switchTab(MineController::Collect));
+        QCOMPARE(mine->error(), QString("请求失败"));
+        QSignalSpy errors(mine, &MineController::errorChanged);
+        const int before = sent("/app/dynamic/myList");
+        QCoro::waitFor(mine->switchTab(MineController::Dynamic));
+        QCOMPARE(sent("/app/dynamic/myList"), before);
+        QCOMPARE(mine->itemModel()->count(), 10);
+        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(errors.size(), 0);
+        shop->failPosts = false;
+        QCoro::waitFor(mine->switchTab(MineController::Liked));
+        QCOMPARE(mine->error(), QString());
+        QCOMPARE(mine->itemModel()->count(), 3);
     }
 
     // Another user authenticates while a first page of the former session is on its way: that answer is

@@ -521,6 +521,65 @@ private slots:
         }
     }
 
+    // A list that awaits its first page: a reload while one is on its way asks nothing more and that page
+    // answers; after a reset during a first page, the next first page is asked once the dropped one is in
+    // (loading shows meanwhile); a further page on its way is dropped and the first page asked at once.
+    // Steps: reload, more (loadMore), reset, restore (rows held elsewhere), answer<n>:<keys> (the n-th
+    // fetch answers), asked=<n> (that many fetches so far).
+    void aReloadAwaitingTheFirstPage_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("during a first page") << "reload reload asked=2 answer1:n" << QList<int>{1, 1} << "n";
+        QTest::newRow("after a reset during a first page")
+            << "reload reset reload asked=2 answer1:late asked=3 answer2:n" << QList<int>{1, 1, 1} << "n";
+        QTest::newRow("a reset while waiting") << "reload reset reload restore answer1:late asked=2" << QList<int>{1, 1}
+                                                << "h";
+        QTest::newRow("during a further page") << "more reload asked=3 answer2:n answer1:late" << QList<int>{1, 2, 1} << "n";
+        QTest::newRow("after a reset during a further page") << "more reset reload asked=3 answer2:n answer1:late"
+                                                             << QList<int>{1, 2, 1} << "n";
+    }
+    void aReloadAwaitingTheFirstPage()
+    {
+        QFETCH(QString, script);
+        QFETCH(QList<int>, asked);
+        QFETCH(QString, keys);
+        RowModel m;
+        m.setReloadDuringFetch(ListModelBase::ReloadDuringFetch::AwaitFirstPage);
+        auto tester = attachModelTester(&m);
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        m.reload();
+        desk.answer(0, pageOf("a,b", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        int answers = 1;
+        for (const QString &step : script.split(' ')) {
+            if (step == "reload") {
+                m.reload();
+                QVERIFY(m.loadingFirstPage());
+            } else if (step == "more") {
+                m.loadMore();
+            } else if (step == "reset") {
+                m.resetPages();
+            } else if (step == "restore") {
+                m.resetPages(rowsOf("h"), 1, true);
+                QVERIFY(!m.loading());
+            } else if (step.startsWith("asked=")) {
+                QCOMPARE(desk.asked.size(), step.mid(6).toInt());
+            } else {
+                const QStringList answer = step.mid(6).split(':');
+                desk.answer(answer[0].toInt(), pageOf(answer[1], false));
+                ++answers;
+                QVERIFY(waitFor([&] { return desk.answered == answers; }));
+            }
+        }
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QCOMPARE(desk.asked, asked);
+        QCOMPARE(keysOf(m), keys);
+        QCOMPARE(desk.answered, int(desk.asked.size()));
+    }
+
     // untilSettled completes once the page on its way is in, or at once when none is.
     void untilSettledWaitsForThePage()
     {

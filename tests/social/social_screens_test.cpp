@@ -11,6 +11,7 @@
 #include "hostile_text.h"
 #include "module_harness.h"
 #include "shared/services/badge_service.h"
+#include "shared/services/opener_service.h"
 #include "shared/services/registry.h"
 #include "social_routes.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 #include <QtTest/qtestkeyboard.h>
@@ -136,6 +138,23 @@ private slots:
         h->click(h->find("contactTile_3"));
         QVERIFY(waitFor([&] { return shown("paneProfile") != nullptr; }));
         h->click(h->find("paneProfile"));
+        QVERIFY(waitFor([&] {
+            QObject *card = h->root()->findChild<QObject *>("profileDialog");
+            return card && card->property("opened").toBool();
+        }));
+    }
+
+    // QML reaches the opener the C++ callers use: its request for a card is answered by the shell.
+    void theOpenerInQmlOpensTheProfileCard()
+    {
+        QVERIFY(openContacts());
+        const int type = qmlTypeId("Quorvel", 1, 0, "OpenerService");
+        QCOMPARE(h->engine->singletonInstance<OpenerService *>(type), &OpenerService::instance());
+        QQmlComponent asker(h->engine.get());
+        asker.setData("import QtQml\nimport Quorvel\nQtObject { Component.onCompleted: OpenerService.openProfileCard(3) }",
+                      QUrl("qrc:/test/Asker.qml"));
+        std::unique_ptr<QObject> asked(asker.create());
+        QVERIFY2(asked, qPrintable(asker.errorString()));
         QVERIFY(waitFor([&] {
             QObject *card = h->root()->findChild<QObject *>("profileDialog");
             return card && card->property("opened").toBool();

@@ -253,18 +253,26 @@ QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
     const QString cid = conversationId();
     if (cid.isEmpty())
         co_return MessageListModel::Page::failure();
+    QString failure;
     try {
         const QList<ImMessage> rows = co_await ImApi::require(ImApi::messages(cid, page - 1));
         if (self && !ConversationRace::isStale(conversationId(), cid) && !rows.isEmpty())
             cache(rows, cid);
         co_return MessageListModel::Page::of(rows, rows.size() >= kPageSize);
+    } catch (const AnswerWithoutData &) {
+        // A success without messages is an empty page: the history ends here.
+        co_return MessageListModel::Page::of({}, false);
+    } catch (const ImApiError &e) {
+        // A refused page is named by its code ("code 500"), without the backend's message.
+        failure = e.code() ? QStringLiteral("code ") + QString::number(*e.code()) : QStringLiteral("invalid answer");
     } catch (const std::exception &e) {
-        // A failed page keeps hasMore: the load-older row stays and can be tried again.
-        const QString text = QStringLiteral("加载消息失败：") + whatOf(e);
-        if (self && !ConversationRace::isStale(conversationId(), cid))
-            warn(text);
-        co_return MessageListModel::Page::failure(text);
+        failure = whatOf(e);
     }
+    // A failed page keeps hasMore: the load-older row stays and can be tried again.
+    const QString text = QStringLiteral("加载消息失败：") + failure;
+    if (self && !ConversationRace::isStale(conversationId(), cid))
+        warn(text);
+    co_return MessageListModel::Page::failure(text);
 }
 
 void ChatDetailController::cache(QList<ImMessage> messages, QString cid)

@@ -131,12 +131,12 @@ void FeedController::switchTab(int value)
     setReplyTo(std::nullopt);
     const QList<DynamicItem> cached = _tabCache.value(next);
     if (!cached.isEmpty()) {
-        // Paging goes on after the pages the cached rows fill.
+        // Paging goes on after the pages the cached rows fill; the last load's error stays.
         const int held = std::clamp(int((cached.size() + kPageSize - 1) / kPageSize), 1, 9999);
-        _items->resetPages(cached, held, cached.size() > 9);
+        _items->restorePages(cached, held, cached.size() > 9);
         return;
     }
-    // The other list's page still on its way is dropped; this one is asked for.
+    // The other list's first page still on its way is dropped; this one is asked for once it is in.
     _items->resetPages();
     load();
 }

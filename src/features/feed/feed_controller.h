@@ -82,7 +82,8 @@ public:
     QString replyToName() const;
     int nextPage() const { return _items->pagesLoaded() + 1; }
 
-    // Page 1 of the shown list; completes when it is in (or failed, or was dropped).
+    // Page 1 of the shown list (one already on its way answers instead); completes when it is in (or
+    // failed, or was dropped).
     QCoro::Task<void> load();
     // The next page of the shown list, through the list's fetchMore.
     Q_INVOKABLE void loadMore();

@@ -131,7 +131,8 @@ QCoro::Task<void> MineController::loadProfileFromServer()
 
 QCoro::Task<void> MineController::load()
 {
-    // A first page of another list still on its way is dropped; this list's is asked for.
+    // A first page of this list on its way answers; one of another list is dropped, and this list's is
+    // asked for once it is in.
     _items.reload();
     co_await _items.untilSettled();
 }
@@ -173,7 +174,8 @@ QCoro::Task<void> MineController::switchTab(Tab tab)
     emit tabChanged();
     if (const auto it = _cache.constFind(tab); it != _cache.constEnd()) {
         const QList<DynamicItem> cached = *it;
-        _items.resetPages(cached, int((cached.size() + kPageSize - 1) / kPageSize), cached.size() >= kPageSize);
+        // The last load's error stays.
+        _items.restorePages(cached, int((cached.size() + kPageSize - 1) / kPageSize), cached.size() >= kPageSize);
         co_return;
     }
     _items.resetPages();

@@ -83,7 +83,23 @@ void ListModelBase::fetchMore(const QModelIndex &parent)
         askPage(_pages + 1);
 }
 
-void ListModelBase::reload() { askPage(1); }
+void ListModelBase::reload()
+{
+    if (_reloadDuringFetch == ReloadDuringFetch::AwaitFirstPage) {
+        if (_fetching == Fetching::First)
+            return; // a first page is on its way, or follows one: it answers this ask too
+        if (_firstPagesOut > 0) {
+            // A dropped first page is still out: this one is asked for once its answer is in; a further
+            // page on its way is dropped meanwhile.
+            ++_ticket;
+            _failed = false;
+            _firstPageQueued = true;
+            setFetching(Fetching::First);
+            return;
+        }
+    }
+    askPage(1);
+}
 
 QCoro::Task<void> ListModelBase::untilSettled()
 {
@@ -96,7 +112,9 @@ void ListModelBase::askPage(int page)
 {
     const quint64 ticket = ++_ticket;
     _failed = false;
+    _firstPageQueued = false;
     if (page == 1) {
+        ++_firstPagesOut;
         // A first page asked for: more may come, whatever the list said before; a failure keeps that.
         setError(QString());
         setHasMore(true);
@@ -129,14 +147,24 @@ void ListModelBase::finishPage(int page, bool failed, int added, bool hasMore, c
     setFetching(Fetching::None);
 }
 
-void ListModelBase::restartPaging(int pages, bool hasMore)
+void ListModelBase::restartPaging(int pages, bool hasMore, bool keepError)
 {
     ++_ticket;
     _failed = false;
+    _firstPageQueued = false;
     _pages = std::max(pages, 0);
-    setError(QString());
+    if (!keepError)
+        setError(QString());
     setHasMore(hasMore);
     setFetching(Fetching::None);
+}
+
+void ListModelBase::fetchEnded(int page)
+{
+    if (page == 1 && _firstPagesOut > 0)
+        --_firstPagesOut;
+    if (_firstPageQueued && _firstPagesOut == 0)
+        askPage(1);
 }
 
 QHash<int, QByteArray> ListModelBase::roleNames() const

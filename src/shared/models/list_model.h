@@ -20,8 +20,9 @@
 // the list asks it for the next page when a view nears the end (fetchMore) or the owner asks (loadMore),
 // never while a page is on its way, and for the first page again on reload(). The first page replaces
 // the rows, a further one appends the records whose keys are new; a page that adds nothing ends the
-// paging. A failed page keeps the rows and sets the error. reload() and resetPages() drop a page still on
-// its way: its answer, when it comes, changes nothing.
+// paging. A failed page keeps the rows and sets the error. resetPages() drops a page still on its way:
+// its answer, when it comes, changes nothing. What reload() does with a page on its way is the owner's
+// choice (setReloadDuringFetch): drop it and ask at once, or let a first page on its way answer.
 //
 // Insertions and removals are signalled at once, with the smallest insert or remove; an update changes the
 // row at once but its dataChanged waits for the next turn of the event loop, so a burst of updates to one
@@ -114,8 +115,20 @@ public:
     // The owner's ask for the next page; after a failed page only this (or reload) asks again.
     Q_INVOKABLE void loadMore();
     // Fetches the first page again: the rows stay until it comes, then it replaces them; hasMore is true
-    // meanwhile (and after a failure). A page still on its way is dropped.
+    // meanwhile (and after a failure). A page still on its way goes as setReloadDuringFetch says.
     Q_INVOKABLE void reload();
+
+    // What reload() does while a page is on its way.
+    enum class ReloadDuringFetch {
+        // The page on its way is dropped and the first page is asked for at once: the newest ask wins.
+        Restart,
+        // A first page on its way is the one asked for: nothing more is asked, its answer is shown. When
+        // the list was reset while a first page was on its way (another list shown, a new session), the
+        // first page is asked for once that one's answer is in (and dropped); loading shows meanwhile. A
+        // further page on its way is dropped and the first page asked for at once.
+        AwaitFirstPage,
+    };
+    void setReloadDuringFetch(ReloadDuringFetch mode) { _reloadDuringFetch = mode; }
     // Completes once no page is on its way (at once when none is).
     QCoro::Task<void> untilSettled();
 
@@ -143,8 +156,11 @@ protected:
     // a first page sets hasMore; a further page that added no row ends the paging, else it counts and
     // sets hasMore.
     void finishPage(int page, bool failed, int added, bool hasMore, const QString &error);
-    // Drops a page on its way; loading goes off, the error is cleared, and paging goes on after `pages`.
-    void restartPaging(int pages, bool hasMore);
+    // Drops a page on its way; loading goes off, the error is cleared (unless keepError), and paging goes
+    // on after `pages`.
+    void restartPaging(int pages, bool hasMore, bool keepError = false);
+    // A fetch ended, whether its page was awaited or dropped (called after finishPage for an awaited one).
+    void fetchEnded(int page);
     // While held, canFetchMore() is false.
     void holdFetches(bool hold) { _fetchesHeld = hold; }
     virtual QHash<int, QByteArray> recordRoleNames() const = 0;
@@ -167,6 +183,11 @@ private:
     void flushQueued();
 
     Fetching _fetching = Fetching::None;
+    ReloadDuringFetch _reloadDuringFetch = ReloadDuringFetch::Restart;
+    // First pages asked for whose fetch has not ended, dropped ones included.
+    int _firstPagesOut = 0;
+    // A first page to ask for once no first page is out (AwaitFirstPage after a reset).
+    bool _firstPageQueued = false;
     bool _hasMore = false;
     QString _error;
     int _pages = 0;
@@ -206,11 +227,14 @@ public:
     void resetPages(QList<Record> records = {}, int pages = 0, bool hasMore = true)
     {
         restartPaging(pages, hasMore);
-        // A view (or a model checker) asks for more as the reset ends; the owner that shows another list
-        // asks for its first page itself, right after.
-        holdFetches(true);
-        resetRows(std::move(records));
-        holdFetches(false);
+        resetHeld(std::move(records));
+    }
+    // resetPages() for rows kept from an earlier showing (a cached list brought back), where the error
+    // stays as it is: it names the owner's last failed load, whichever list that was.
+    void restorePages(QList<Record> records, int pages, bool hasMore)
+    {
+        restartPaging(pages, hasMore, true);
+        resetHeld(std::move(records));
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
@@ -483,10 +507,22 @@ private:
         } catch (const std::exception &e) {
             answer = Page::failure(QString::fromUtf8(e.what()));
         }
-        if (!self || !awaited(ticket))
-            co_return; // dropped meanwhile: a newer page or a reset owns the list
-        const int added = answer.failed ? 0 : takePage(page, std::move(answer.rows));
-        finishPage(page, answer.failed, added, answer.hasMore, answer.error);
+        if (!self)
+            co_return;
+        if (awaited(ticket)) { // else dropped meanwhile: a newer page or a reset owns the list
+            const int added = answer.failed ? 0 : takePage(page, std::move(answer.rows));
+            finishPage(page, answer.failed, added, answer.hasMore, answer.error);
+        }
+        fetchEnded(page);
+    }
+
+    void resetHeld(QList<Record> records)
+    {
+        // A view (or a model checker) asks for more as the reset ends; the owner that shows another list
+        // asks for its first page itself, right after.
+        holdFetches(true);
+        resetRows(std::move(records));
+        holdFetches(false);
     }
 
     // f(the record's key), with the key the record holds, else a copy.

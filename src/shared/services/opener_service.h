@@ -45,7 +45,10 @@ signals:
     void myPostsReloadRequested();
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside (an inherited constructor would be public): a QML engine
+    // then takes the one instance through create() instead of making its own, whose requests nobody
+    // answers.
+    explicit OpenerService(QObject *parent = nullptr) : QObject(parent) {}
     QPointer<QObject> _postOwner;
     PostAnswer _postAnswer;
 };
