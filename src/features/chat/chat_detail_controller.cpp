@@ -263,8 +263,9 @@ QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
         // A success without messages is an empty page: the history ends here.
         co_return MessageListModel::Page::of({}, false);
     } catch (const ImApiError &e) {
-        // A refused page is named by its code ("code 500"), without the backend's message.
-        failure = e.code() ? QStringLiteral("code ") + QString::number(*e.code()) : QStringLiteral("invalid answer");
+        // A refused page is named by its code ("code 500"), without the backend's message; an answer
+        // without a code is named as such, in the words the user reads.
+        failure = e.code() ? QStringLiteral("code ") + QString::number(*e.code()) : QStringLiteral("返回数据格式错误");
     } catch (const std::exception &e) {
         failure = whatOf(e);
     }
