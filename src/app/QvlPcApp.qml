@@ -49,8 +49,23 @@ Item {
             Theme.iconsWanted = true
     }
 
-    // The file dialog where the platform has none of its own; above every other dialog.
-    FilePickerDialog {}
+    // The file dialog where the platform has none of its own; above every other dialog. It is built the
+    // first time a pick needs it and stays from then on.
+    Loader {
+        id: filePickerHolder
+        active: false
+        sourceComponent: Item { FilePickerDialog {} }
+        Component.onCompleted: FilePicker.setMounted(true)
+        Component.onDestruction: FilePicker.setMounted(false)
+        Connections {
+            target: FilePicker
+            enabled: !filePickerHolder.active
+            function onShownChanged() {
+                if (FilePicker.shown)
+                    filePickerHolder.active = true
+            }
+        }
+    }
 
     ToastLayer {
         parent: Overlay.overlay

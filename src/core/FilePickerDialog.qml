@@ -23,8 +23,14 @@ Popup {
     padding: 0
     z: 1000
 
-    Component.onCompleted: FilePicker.setMounted(true)
-    Component.onDestruction: FilePicker.setMounted(false)
+    // The root view builds it when the first pick shows, and stays its holder (the picker counts the
+    // holder as the dialog being there).
+    Component.onCompleted: {
+        if (FilePicker.shown) {
+            dialog.open()
+            list.forceActiveFocus()
+        }
+    }
 
     Connections {
         target: FilePicker
