@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Quorvel
 
 // The one dark theme, whatever the system's setting.
 QtObject {
