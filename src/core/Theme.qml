@@ -115,7 +115,7 @@ QtObject {
     // Loading the icon font is slow enough to delay the first frame: the root view asks for it right
     // after that frame, and icons appear a moment later.
     property bool iconsWanted: false
-    onIconsWantedChanged: if (iconsWanted) IconFont.load()
+    onIconsWantedChanged: if (theme.iconsWanted) IconFont.load()
     readonly property string textFont: "Noto Sans CJK SC"
 
     readonly property color unreadDot: "#FF4D4F"
