@@ -53,16 +53,14 @@ Item {
     // first time a pick needs it and stays from then on.
     Loader {
         id: filePickerHolder
-        active: false
-        sourceComponent: Item { FilePickerDialog {} }
         Component.onCompleted: FilePicker.setMounted(true)
         Component.onDestruction: FilePicker.setMounted(false)
         Connections {
             target: FilePicker
-            enabled: !filePickerHolder.active
+            enabled: filePickerHolder.source.toString() === ""
             function onShownChanged() {
                 if (FilePicker.shown)
-                    filePickerHolder.active = true
+                    filePickerHolder.source = "qrc:/qt/qml/Quorvel/core/FilePickerLayer.qml"
             }
         }
     }
