@@ -53,14 +53,16 @@ Item {
     // first time a pick needs it and stays from then on.
     Loader {
         id: filePickerHolder
+        property bool wanted: false
+        source: wanted ? "qrc:/qt/qml/Quorvel/core/FilePickerLayer.qml" : ""
         Component.onCompleted: FilePicker.setMounted(true)
         Component.onDestruction: FilePicker.setMounted(false)
         Connections {
             target: FilePicker
-            enabled: filePickerHolder.source.toString() === ""
+            enabled: !filePickerHolder.wanted
             function onShownChanged() {
                 if (FilePicker.shown)
-                    filePickerHolder.source = "qrc:/qt/qml/Quorvel/core/FilePickerLayer.qml"
+                    filePickerHolder.wanted = true
             }
         }
     }
