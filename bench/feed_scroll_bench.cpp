@@ -3,7 +3,7 @@
 // cards created against the most cards visible at once (reused delegates keep it near 1; at most 2), the
 // resident memory at the end against the start (at most 1.3), and the largest decoded image against the
 // size it is drawn at (images decode at display size: about 1; a cropped picture is drawn larger than its
-// box, which clips it, a fitted one smaller).
+// box, which clips it, a fitted one smaller). --frame FILE saves the first screen of cards.
 #include "picture_server.h"
 #include "core/post_list_model.h"
 
@@ -123,6 +123,10 @@ ListView {
     window.show();
     spin(1500);
     const double startMb = residentMb();
+    // --frame FILE: the first screen of cards as a picture, to look at the pictures' sharpness.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--frame")
+            window.grabWindow().save(QString::fromLocal8Bit(argv[i + 1]));
 
     auto visibleCards = [&] {
         const double top = list->property("contentY").toDouble();
