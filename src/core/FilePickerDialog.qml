@@ -23,8 +23,8 @@ Popup {
     padding: 0
     z: 1000
 
-    // The root view builds it when the first pick shows, and stays its holder (the picker counts the
-    // holder as the dialog being there).
+    // Built while the first pick shows (the root view's holder tells the picker that the dialog is
+    // there): it opens at once.
     Component.onCompleted: {
         if (FilePicker.shown) {
             dialog.open()
