@@ -2,7 +2,8 @@
 // scrolled from top to bottom in an offscreen window. Prints, as ratios measured in this run: the post
 // cards created against the most cards visible at once (reused delegates keep it near 1; at most 2), the
 // resident memory at the end against the start (at most 1.3), and the largest decoded image against the
-// size it is shown at (images decode at display size: about 1).
+// size it is drawn at (images decode at display size: about 1; a cropped picture is drawn larger than its
+// box, which clips it, a fitted one smaller). --frame FILE saves the first screen of cards.
 #include "picture_server.h"
 #include "core/post_list_model.h"
 
@@ -122,6 +123,10 @@ ListView {
     window.show();
     spin(1500);
     const double startMb = residentMb();
+    // --frame FILE: the first screen of cards as a picture, to look at the pictures' sharpness.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--frame")
+            window.grabWindow().save(QString::fromLocal8Bit(argv[i + 1]));
 
     auto visibleCards = [&] {
         const double top = list->property("contentY").toDouble();
@@ -135,14 +140,29 @@ ListView {
     };
     int mostVisible = visibleCards();
     double worstDecode = 0;
+    QString worstImage;
     auto checkDecode = [&] {
         QList<QQuickItem *> images;
         collect(list, "QQuickImage", images);
         for (QQuickItem *img : images) {
             if (!img->isVisible() || img->property("status").toInt() != 1 || img->width() < 1 || img->height() < 1)
                 continue;
+            // Against the size the picture is drawn at: a fitted picture draws smaller than its item, a
+            // cropped one larger (the item clips it), a stretched one at the item's size.
             const double decoded = img->implicitWidth() * img->implicitHeight();
-            worstDecode = std::max(worstDecode, decoded / (img->width() * img->height()));
+            const double painted = img->property("paintedWidth").toDouble() * img->property("paintedHeight").toDouble();
+            if (painted < 1)
+                continue;
+            const double ratio = decoded / painted;
+            if (ratio > worstDecode) {
+                worstDecode = ratio;
+                const QSizeF source = img->property("sourceSize").toSizeF();
+                worstImage = QStringLiteral("%1: decoded %2 x %3, box %4 x %5, painted %6 x %7, sourceSize %8 x %9, fill %10")
+                                 .arg(img->objectName()).arg(img->implicitWidth()).arg(img->implicitHeight())
+                                 .arg(img->width()).arg(img->height()).arg(img->property("paintedWidth").toDouble())
+                                 .arg(img->property("paintedHeight").toDouble()).arg(source.width()).arg(source.height())
+                                 .arg(img->property("fillMode").toInt());
+            }
         }
     };
     while (!list->property("atYEnd").toBool()) {
@@ -166,7 +186,8 @@ ListView {
     std::printf("feed_scroll_bench: 500 posts, %d cards created, at most %d visible at once\n", created, mostVisible);
     std::printf("delegates created / visible cards ratio: %.2f (at most 2)\n", double(created) / std::max(1, mostVisible));
     std::printf("resident memory end / start ratio: %.2f (%.1f MB / %.1f MB; at most 1.3)\n", endMb / startMb, endMb, startMb);
-    std::printf("decoded / shown image pixels ratio: %.2f (images decoded at display size)\n", worstDecode);
+    std::printf("decoded / drawn image pixels ratio: %.2f (images decoded at display size; at most 1.1)\n", worstDecode);
+    std::printf("  the largest: %s\n", qPrintable(worstImage));
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     return 0;

@@ -14,6 +14,14 @@ class QQmlEngine;
 class QQuickWindow;
 class QQuickItem;
 
+// The module's own sources (the start-up, the compiled views and the resources) are hidden from its
+// symbol table on Linux, but for the start-up, which the tests drive from outside the module.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define QVL_STARTUP_EXPORT __attribute__((visibility("default")))
+#else
+#define QVL_STARTUP_EXPORT
+#endif
+
 namespace qvl {
 
 struct StartupOptions {
@@ -25,7 +33,7 @@ struct StartupOptions {
     QString wsUrl;        // empty: the build's realtime address
 };
 
-class Startup {
+class QVL_STARTUP_EXPORT Startup {
 public:
     static QCoro::Task<void> run(StartupOptions options);
 

@@ -49,8 +49,23 @@ Item {
             Theme.iconsWanted = true
     }
 
-    // The file dialog where the platform has none of its own; above every other dialog.
-    FilePickerDialog {}
+    // The file dialog where the platform has none of its own; above every other dialog. It is built the
+    // first time a pick needs it and stays from then on.
+    Loader {
+        id: filePickerHolder
+        property bool wanted: false
+        source: wanted ? "qrc:/qt/qml/Quorvel/core/FilePickerLayer.qml" : ""
+        Component.onCompleted: FilePicker.setMounted(true)
+        Component.onDestruction: FilePicker.setMounted(false)
+        Connections {
+            target: FilePicker
+            enabled: !filePickerHolder.wanted
+            function onShownChanged() {
+                if (FilePicker.shown)
+                    filePickerHolder.wanted = true
+            }
+        }
+    }
 
     ToastLayer {
         parent: Overlay.overlay

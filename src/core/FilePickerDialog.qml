@@ -23,8 +23,14 @@ Popup {
     padding: 0
     z: 1000
 
-    Component.onCompleted: FilePicker.setMounted(true)
-    Component.onDestruction: FilePicker.setMounted(false)
+    // Built while the first pick shows (the root view's holder tells the picker that the dialog is
+    // there): it opens at once.
+    Component.onCompleted: {
+        if (FilePicker.shown) {
+            dialog.open()
+            list.forceActiveFocus()
+        }
+    }
 
     Connections {
         target: FilePicker

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Quorvel
 
 // The one dark theme, whatever the system's setting.
 QtObject {
@@ -109,16 +110,13 @@ QtObject {
     }
     // Until the icon font has loaded, icon texts are empty and keep the text font: an empty family or a
     // glyph of the private use area would send the font matching through every installed font.
-    readonly property bool iconsReady: iconLoader.status === FontLoader.Ready
-    readonly property string iconFont: iconsReady ? iconLoader.name : textFont
+    readonly property bool iconsReady: IconFont.family !== ""
+    readonly property string iconFont: iconsReady ? IconFont.family : textFont
     // Loading the icon font is slow enough to delay the first frame: the root view asks for it right
     // after that frame, and icons appear a moment later.
     property bool iconsWanted: false
+    onIconsWantedChanged: if (theme.iconsWanted) IconFont.load()
     readonly property string textFont: "Noto Sans CJK SC"
-
-    property FontLoader iconLoader: FontLoader {
-        source: theme.iconsWanted ? "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" : ""
-    }
 
     readonly property color unreadDot: "#FF4D4F"
     // The chat tab: bubbles (light for the user's own, dark for others'), their links, presence, genders.

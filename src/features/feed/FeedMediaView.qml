@@ -66,17 +66,24 @@ Item {
         visible: media.form === FeedMedia.FormSingle
         width: media.width
         readonly property real boxHeight: singleImage.status === Image.Ready && singleImage.implicitWidth > 0
-            ? Math.min(media.maxHeight, Math.max(60, singleImage.implicitHeight * Math.min(1, width / singleImage.implicitWidth)))
+            ? Math.min(media.maxHeight, Math.max(60, singleImage.implicitHeight * width / singleImage.implicitWidth))
             : media.maxHeight
         height: boxHeight
         radius: 8
         color: Theme.feedImageDark
+        // Scaled to fit the box whole, centred. A fitted fill would decode the picture to cover both sides
+        // of sourceSize (the larger of the two scales); stretched over the rectangle it fits in, it decodes
+        // to fit them (the smaller scale), at the size it is drawn at.
         NetworkImage {
             id: singleImage
             objectName: "singlePicture"
-            anchors.fill: parent
+            readonly property real fit: implicitWidth > 0 && implicitHeight > 0
+                ? Math.min(single.width / implicitWidth, single.height / implicitHeight) : 0
+            anchors.centerIn: parent
+            width: implicitWidth * fit
+            height: implicitHeight * fit
             asynchronous: true
-            fillMode: Image.PreserveAspectFit
+            fillMode: Image.Stretch
             address: single.visible ? media.post.firstImage : ""
             sourceSize.width: Math.max(1, Math.ceil(media.width))
             sourceSize.height: Math.ceil(media.maxHeight)
