@@ -253,10 +253,11 @@ private slots:
         QVERIFY(waitFor([&] { return tabBadge("评论") == "3" && railBadge() == "4"; }));
     }
 
-    // A drag of the scroll bar to the end of a category's list loads its next page.
+    // The wheel, or a drag of the scroll bar, to the end of a category's list loads its next page.
     void wheelAndScrollBarLoadTheNextPage_data()
     {
         QTest::addColumn<bool>("byBar");
+        QTest::newRow("wheel") << false;
         QTest::newRow("scroll bar") << true;
     }
     void wheelAndScrollBarLoadTheNextPage()
