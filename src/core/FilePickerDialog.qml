@@ -58,7 +58,7 @@ Popup {
     background: Rectangle {
         radius: 12
         color: Theme.surface
-        border.color: Theme.divider
+        border.color: Theme.cardBorder
         border.width: 1
     }
 

@@ -80,8 +80,8 @@ class NoticeScreensTest : public QObject {
     QString tabBadge(const QString &label) const
     {
         QQuickItem *entry = h->find("noticeTab_" + label);
-        QQuickItem *badge = entry ? ModuleHarness::findIn(entry, "tabBadge") : nullptr;
-        return badge && badge->isVisible() ? ModuleHarness::findIn(entry, "tabBadgeText")->property("text").toString() : QString();
+        QQuickItem *badge = entry ? ModuleHarness::findIn(entry, "badge") : nullptr;
+        return badge && badge->isVisible() ? ModuleHarness::findIn(entry, "badgeText")->property("text").toString() : QString();
     }
 
 private slots:

@@ -25,7 +25,7 @@ Item {
 
         // ------------------------------------------------ categories
         Rectangle {
-            Layout.preferredWidth: 140
+            Layout.preferredWidth: 160
             Layout.fillHeight: true
             color: Theme.rail
             ListView {
@@ -38,7 +38,7 @@ Item {
                 model: page.controller.tabs
                 header: Column {
                     width: tabColumn.width
-                    ContactTabButton {
+                    SideTab {
                         objectName: "newFriends"
                         width: parent.width
                         label: "新的朋友"
@@ -49,12 +49,14 @@ Item {
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.divider }
                 }
-                delegate: ContactTabButton {
+                delegate: SideTab {
                     id: tabButton
                     required property int tabIndex
+                    required label
+                    required iconName
+                    required selected
                     objectName: "contactTab_" + label
                     width: tabColumn.width
-                    badge: ""
                     onClicked: page.controller.chooseTab(tabButton.tabIndex)
                 }
             }
@@ -177,14 +179,12 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text {
+            EmptyState {
                 objectName: "profilePaneHint"
-                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !page.controller.hasSelection
+                iconName: "personOutline"
                 text: "选择左侧联系人查看资料"
-                font.pixelSize: 14
-                color: Theme.textSecondary
             }
             Flickable {
                 objectName: "profilePane"

@@ -50,7 +50,7 @@ Popup {
     background: Rectangle {
         radius: 12
         color: Theme.surface
-        border.color: Theme.divider
+        border.color: Theme.cardBorder
         border.width: 1
     }
 
@@ -323,6 +323,9 @@ Popup {
                 Switch {
                     id: anonymousSwitch
                     objectName: "anonymousSwitch"
+                    // The label beside it is a Text of its own: no padding between the two.
+                    leftPadding: 0
+                    rightPadding: 0
                     checked: dialog.controller ? dialog.controller.anonymous : false
                     onToggled: dialog.controller.anonymous = checked
                     indicator: Rectangle {
