@@ -176,8 +176,8 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            // The first glyph in line with the text above, the hover pill reaching out to the left.
-            Layout.leftMargin: -7
+            // The first glyph just inside the text above, the hover pill reaching out to the left.
+            Layout.leftMargin: -3
             spacing: 6
             IconButton {
                 objectName: "likeAction"
