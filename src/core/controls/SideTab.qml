@@ -14,10 +14,10 @@ ItemDelegate {
     property string badge: ""
     implicitHeight: 44
     leftPadding: 18
-    rightPadding: 16
+    rightPadding: 20
     focusPolicy: Qt.StrongFocus
     contentItem: RowLayout {
-        spacing: 10
+        spacing: 8
         Text {
             textFormat: Text.PlainText
             visible: tab.iconName !== ""

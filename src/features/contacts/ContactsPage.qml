@@ -25,7 +25,7 @@ Item {
 
         // ------------------------------------------------ categories
         Rectangle {
-            Layout.preferredWidth: 160
+            Layout.preferredWidth: 140
             Layout.fillHeight: true
             color: Theme.rail
             ListView {
@@ -41,6 +41,8 @@ Item {
                     SideTab {
                         objectName: "newFriends"
                         width: parent.width
+                        leftPadding: 14
+                        rightPadding: 14
                         label: "新的朋友"
                         iconName: "personAdd"
                         selected: false
@@ -57,6 +59,8 @@ Item {
                     required selected
                     objectName: "contactTab_" + label
                     width: tabColumn.width
+                    leftPadding: 14
+                    rightPadding: 14
                     onClicked: page.controller.chooseTab(tabButton.tabIndex)
                 }
             }
