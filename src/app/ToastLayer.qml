@@ -7,6 +7,9 @@ Item {
     objectName: "toastLayer"
     Component.onCompleted: ToastHost.setMounted(true)
     Component.onDestruction: ToastHost.setMounted(false)
+    // The layer fills the window above every dialog, but takes no pointer input of its own: above a modal
+    // dialog, a window-wide item under the pointer makes the dialog swallow the wheel meant for its lists.
+    containmentMask: Item {}
 
     KickNoticeDialog {}
 
@@ -14,6 +17,8 @@ Item {
     Loader {
         anchors.fill: parent
         active: ToastHost.hasToast
+        // Only shown: the wheel and clicks go to what is under it.
+        enabled: false
         sourceComponent: Item {
             Rectangle {
                 id: toast

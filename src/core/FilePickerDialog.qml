@@ -64,7 +64,7 @@ Popup {
     background: Rectangle {
         radius: 12
         color: Theme.surface
-        border.color: Theme.divider
+        border.color: Theme.cardBorder
         border.width: 1
     }
 
@@ -87,21 +87,10 @@ Popup {
                 font.weight: Font.DemiBold
                 color: Theme.textOnSurface
             }
-            ToolButton {
-                id: closeButton
+            IconButton {
                 objectName: "pickerClose"
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: Theme.icon("close")
-                    font.family: Theme.iconFont
-                    font.pixelSize: 20
-                    color: Theme.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle { color: closeButton.hovered ? Theme.hover : "transparent"; radius: 6 }
-                ToolTip.visible: hovered
-                ToolTip.text: "关闭"
+                iconName: "close"
+                tip: "关闭"
                 onClicked: FilePicker.reject()
             }
         }
@@ -121,35 +110,16 @@ Popup {
                 Layout.topMargin: 8
                 clip: true
                 model: FilePicker.places
-                delegate: ItemDelegate {
+                delegate: SideTab {
                     id: place
                     required property var modelData
                     objectName: "pickerPlace"
                     width: ListView.view.width
-                    height: 34
-                    readonly property bool current: FilePicker.folder === modelData.path
-                    contentItem: Row {
-                        spacing: 8
-                        leftPadding: 8
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: Theme.icon("folder")
-                            font.family: Theme.iconFont
-                            font.pixelSize: 18
-                            color: place.current ? Theme.primary : Theme.textSecondary
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: place.modelData.label
-                            font.pixelSize: 13
-                            color: Theme.textOnSurface
-                        }
-                    }
-                    background: Rectangle {
-                        color: place.current ? Theme.selectedRow : (place.hovered ? Theme.hover : "transparent")
-                    }
+                    implicitHeight: 36
+                    iconName: "folder"
+                    label: modelData.label
+                    selected: FilePicker.folder === modelData.path
+                    readonly property bool current: selected
                     onClicked: FilePicker.openFolder(modelData.path)
                 }
             }
@@ -165,25 +135,11 @@ Popup {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    ToolButton {
-                        id: upButton
+                    IconButton {
                         objectName: "pickerUp"
                         enabled: FilePicker.canGoUp
-                        implicitWidth: 34
-                        implicitHeight: 34
-                        contentItem: Text {
-                            textFormat: Text.PlainText
-                            text: Theme.icon("arrowUp")
-                            font.family: Theme.iconFont
-                            font.pixelSize: 20
-                            color: Theme.textSecondary
-                            opacity: upButton.enabled ? 1 : 0.4
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                        background: Rectangle { color: upButton.hovered ? Theme.hover : "transparent"; radius: 6 }
-                        ToolTip.visible: hovered
-                        ToolTip.text: "上一级"
+                        iconName: "arrowUp"
+                        tip: "上一级"
                         onClicked: FilePicker.goUp()
                     }
                     TextField {
@@ -301,14 +257,12 @@ Popup {
                             }
                         }
                     }
-                    Text {
+                    EmptyState {
                         objectName: "pickerEmpty"
-                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: list.count === 0
+                        iconName: "folder"
                         text: "这个文件夹里没有可选的文件"
-                        font.pixelSize: 13
-                        color: Theme.textSecondary
                     }
                 }
             }
@@ -339,9 +293,10 @@ Popup {
                 font.pixelSize: 12
                 color: Theme.textOnSurface
             }
-            Button {
+            SecondaryButton {
                 objectName: "pickerCancel"
                 text: "取消"
+                tint: Theme.textSecondary
                 implicitHeight: 38
                 onClicked: FilePicker.reject()
             }

@@ -35,7 +35,7 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(380, parent.width - 48)
                 height: content.implicitHeight + 48
-                radius: 14
+                radius: 12
                 color: Theme.noticeCard
                 border.color: Theme.cardBorder
                 opacity: 0

@@ -139,7 +139,9 @@ QtObject {
     readonly property color quoteOnOtherBubble: Qt.rgba(0, 0, 0, 0.2)
     readonly property color pictureLoading: Qt.rgba(0, 0, 0, 0.15)
     readonly property real tagFillOpacity: 0.16
-    readonly property color noticeFill: Qt.rgba(notice.r, notice.g, notice.b, tagFillOpacity)
+    readonly property color noticeFill: tagFill(notice)
+    // A tag's fill under text of the colour c.
+    function tagFill(c) { return Qt.rgba(c.r, c.g, c.b, tagFillOpacity) }
 
     // The glyph of a named icon, or nothing until the icon font has loaded. Views and the C++ side (the tab
     // model, the notice and search models, the toasts, the sign-in panel) name icons only by these names.

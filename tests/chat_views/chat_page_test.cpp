@@ -349,11 +349,12 @@ private slots:
         QVERIFY(waitFor([&] { return text("timeLine").endsWith("  · 已读"); }));
     }
 
-    // A drag of the scroll bar to the oldest end of the open conversation loads the next older
+    // The wheel, or a drag of the scroll bar, to the oldest end of the open conversation loads the next older
     // page, and the list stays where the user took it; opening it asks for the newest page only.
     void wheelAndScrollBarLoadOlderPages_data()
     {
         QTest::addColumn<bool>("byBar");
+        QTest::newRow("wheel") << false;
         QTest::newRow("scroll bar") << true;
     }
     void wheelAndScrollBarLoadOlderPages()

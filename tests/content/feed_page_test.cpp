@@ -663,9 +663,7 @@ private slots:
         QVERIFY(entry("相册")->y() < entry("p1.png")->y());
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../file_picker.png");
 
-        // The wheel over the list scrolls it, above the publish dialog. Open: a wheel event built by the
-        // test does not reach this list yet (the same holds for the mine and notices lists).
-        QEXPECT_FAIL("", "a built wheel event does not reach the picker's list offscreen", Continue);
+        // The wheel over the list scrolls it, above the publish dialog.
         QVERIFY2(wheelUntil(h->window.get(), list, [&] { return list->property("contentY").toReal() > 40; }, true, 50), qPrintable(QString::number(list->property("contentY").toReal()) + " " + QString::number(list->property("contentHeight").toReal()) + " " + QString::number(list->height())));
         QVERIFY(wheelUntil(h->window.get(), list, [&] { return list->property("contentY").toReal() <= 0; }, false, 20));
 

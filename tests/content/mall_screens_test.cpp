@@ -320,10 +320,11 @@ private slots:
         QVERIFY(waitFor([&] { return visible("orderPayDialog") == nullptr; }));
     }
 
-    // A drag of the scroll bar to the end of the own posts loads their next page.
+    // The wheel, or a drag of the scroll bar, to the end of the own posts loads their next page.
     void ownPostsPageByWheelAndScrollBar_data()
     {
         QTest::addColumn<bool>("byBar");
+        QTest::newRow("wheel") << false;
         QTest::newRow("scroll bar") << true;
     }
     void ownPostsPageByWheelAndScrollBar()

@@ -80,8 +80,8 @@ class NoticeScreensTest : public QObject {
     QString tabBadge(const QString &label) const
     {
         QQuickItem *entry = h->find("noticeTab_" + label);
-        QQuickItem *badge = entry ? ModuleHarness::findIn(entry, "tabBadge") : nullptr;
-        return badge && badge->isVisible() ? ModuleHarness::findIn(entry, "tabBadgeText")->property("text").toString() : QString();
+        QQuickItem *badge = entry ? ModuleHarness::findIn(entry, "badge") : nullptr;
+        return badge && badge->isVisible() ? ModuleHarness::findIn(entry, "badgeText")->property("text").toString() : QString();
     }
 
 private slots:
@@ -253,10 +253,11 @@ private slots:
         QVERIFY(waitFor([&] { return tabBadge("评论") == "3" && railBadge() == "4"; }));
     }
 
-    // A drag of the scroll bar to the end of a category's list loads its next page.
+    // The wheel, or a drag of the scroll bar, to the end of a category's list loads its next page.
     void wheelAndScrollBarLoadTheNextPage_data()
     {
         QTest::addColumn<bool>("byBar");
+        QTest::newRow("wheel") << false;
         QTest::newRow("scroll bar") << true;
     }
     void wheelAndScrollBarLoadTheNextPage()

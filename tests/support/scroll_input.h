@@ -3,21 +3,38 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 namespace qvl::test {
 
-// One wheel notch over the middle of the item (down: towards the end of a list).
+// The time of the next input event, in milliseconds, as the window system stamps a real one: a list
+// scrolls by a notch only after time has passed since the one before (it measures the wheel's speed), and
+// an event without a time counts as no time at all.
+inline ulong nextInputTimestamp()
+{
+    static QElapsedTimer clock;
+    static ulong last = 0;
+    if (!clock.isValid())
+        clock.start();
+    last = std::max<ulong>(last + 1, ulong(clock.elapsed()) + 1);
+    return last;
+}
+
+// One wheel notch over the middle of the item (down: towards the end of a list), sent to the window as the
+// window system sends a mouse's: the window, and a popup over it, route it to the item under the pointer.
 inline void wheelOnce(QQuickWindow *window, QQuickItem *item, bool down = true)
 {
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     const QPoint angle(0, down ? -120 : 120);
     QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+                      Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized);
+    event.setTimestamp(nextInputTimestamp());
     QCoreApplication::sendEvent(window, &event);
 }
 

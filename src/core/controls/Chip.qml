@@ -28,7 +28,7 @@ AbstractButton {
     }
     background: Rectangle {
         radius: height / 2
-        color: !chip.interactive ? Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, Theme.tagFillOpacity)
+        color: !chip.interactive ? Theme.tagFill(chip.tint)
                                  : (chip.checked ? Theme.primary : (chip.hovered ? Theme.hover : Theme.raised))
         border.width: chip.interactive ? 1 : 0
         border.color: chip.checked ? Theme.primary : Theme.cardBorder

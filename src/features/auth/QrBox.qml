@@ -59,7 +59,6 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: panel.look.action !== ""
                     height: 30
-                    radius: 15
                     fontSize: 12
                     iconName: "refresh"
                     text: panel.look.action

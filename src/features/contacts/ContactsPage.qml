@@ -38,9 +38,11 @@ Item {
                 model: page.controller.tabs
                 header: Column {
                     width: tabColumn.width
-                    ContactTabButton {
+                    SideTab {
                         objectName: "newFriends"
                         width: parent.width
+                        leftPadding: 14
+                        rightPadding: 14
                         label: "新的朋友"
                         iconName: "personAdd"
                         selected: false
@@ -49,12 +51,16 @@ Item {
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.divider }
                 }
-                delegate: ContactTabButton {
+                delegate: SideTab {
                     id: tabButton
                     required property int tabIndex
+                    required label
+                    required iconName
+                    required selected
                     objectName: "contactTab_" + label
                     width: tabColumn.width
-                    badge: ""
+                    leftPadding: 14
+                    rightPadding: 14
                     onClicked: page.controller.chooseTab(tabButton.tabIndex)
                 }
             }
@@ -177,14 +183,12 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text {
+            EmptyState {
                 objectName: "profilePaneHint"
-                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !page.controller.hasSelection
+                iconName: "personOutline"
                 text: "选择左侧联系人查看资料"
-                font.pixelSize: 14
-                color: Theme.textSecondary
             }
             Flickable {
                 objectName: "profilePane"

@@ -176,27 +176,34 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 18
-            FeedAction {
+            // The first glyph just inside the text above, the hover pill reaching out to the left.
+            Layout.leftMargin: -3
+            spacing: 6
+            IconButton {
                 objectName: "likeAction"
-                icon: card.post.isLike ? "like" : "likeOff"
+                iconName: card.post.isLike ? "like" : "likeOff"
                 tint: card.post.isLike ? Theme.feedLike : Theme.textSecondary
                 label: card.post.likeText
-                onTriggered: card.likeRequested()
+                iconSize: 15
+                diameter: 28
+                onClicked: card.likeRequested()
             }
-            FeedAction {
+            IconButton {
                 objectName: "commentAction"
-                icon: "comment"
-                tint: Theme.textSecondary
+                iconName: "comment"
                 label: card.post.commentText
-                onTriggered: card.openRequested()
+                iconSize: 15
+                diameter: 28
+                onClicked: card.openRequested()
             }
-            FeedAction {
+            IconButton {
                 objectName: "collectAction"
-                icon: card.post.isCollect ? "star" : "starOff"
+                iconName: card.post.isCollect ? "star" : "starOff"
                 tint: card.post.isCollect ? Theme.feedCollect : Theme.textSecondary
                 label: "收藏"
-                onTriggered: card.collectRequested()
+                iconSize: 15
+                diameter: 28
+                onClicked: card.collectRequested()
             }
             Item { Layout.fillWidth: true }
             Text {

@@ -50,7 +50,7 @@ Popup {
     background: Rectangle {
         radius: 12
         color: Theme.surface
-        border.color: Theme.divider
+        border.color: Theme.cardBorder
         border.width: 1
     }
 
@@ -169,25 +169,18 @@ Popup {
                                     color: Theme.textSecondary
                                 }
                             }
-                            Rectangle {
+                            IconButton {
                                 objectName: "removeImage"
-                                width: 20
-                                height: 20
-                                radius: 10
+                                diameter: 22
+                                iconSize: 14
+                                iconName: "close"
+                                tint: Theme.textOnSurface
+                                fill: Theme.scrim
+                                focusPolicy: Qt.NoFocus
                                 anchors.right: parent.right
                                 anchors.top: parent.top
                                 anchors.margins: -4
-                                color: Theme.scrim
-                                border.color: Theme.divider
-                                Text {
-                                    textFormat: Text.PlainText
-                                    anchors.centerIn: parent
-                                    text: Theme.icon("close")
-                                    font.family: Theme.iconFont
-                                    font.pixelSize: 14
-                                    color: Theme.textOnSurface
-                                }
-                                TapHandler { onTapped: dialog.controller.removeImage(tile.path) }
+                                onClicked: dialog.controller.removeImage(tile.path)
                             }
                         }
                     }
@@ -223,30 +216,30 @@ Popup {
                     Rectangle {
                         objectName: "chosenTopic"
                         visible: dialog.controller ? dialog.controller.hasTopic : false
-                        Layout.preferredHeight: 26
-                        Layout.preferredWidth: chosen.implicitWidth + 34
-                        radius: 13
+                        Layout.preferredHeight: 30
+                        Layout.preferredWidth: chosen.implicitWidth + 40
+                        radius: 15
                         color: Theme.raised
+                        border.color: Theme.cardBorder
                         Text {
                             id: chosen
                             textFormat: Text.PlainText
-                            x: 10
+                            x: 13
                             anchors.verticalCenter: parent.verticalCenter
                             text: dialog.controller ? dialog.controller.topicLabel : ""
                             font.pixelSize: 13
                             color: Theme.primary
                         }
-                        Text {
+                        IconButton {
                             objectName: "removeTopic"
-                            textFormat: Text.PlainText
+                            diameter: 22
+                            iconSize: 14
+                            iconName: "close"
+                            focusPolicy: Qt.NoFocus
                             anchors.right: parent.right
-                            anchors.rightMargin: 6
+                            anchors.rightMargin: 4
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Theme.icon("close")
-                            font.family: Theme.iconFont
-                            font.pixelSize: 14
-                            color: Theme.textSecondary
-                            TapHandler { onTapped: dialog.controller.chooseTopicByKey("") }
+                            onClicked: dialog.controller.chooseTopicByKey("")
                         }
                     }
                 }
@@ -283,25 +276,13 @@ Popup {
                     spacing: 8
                     Repeater {
                         model: dialog.controller ? dialog.controller.topicResults : null
-                        delegate: Rectangle {
+                        delegate: Chip {
                             id: chip
                             required property string label
                             required property string topicKey
                             objectName: "topicChip"
-                            width: chipText.implicitWidth + 20
-                            height: 26
-                            radius: 13
-                            color: chipHover.hovered ? Theme.hover : Theme.raised
-                            Text {
-                                id: chipText
-                                textFormat: Text.PlainText
-                                anchors.centerIn: parent
-                                text: chip.label
-                                font.pixelSize: 13
-                                color: Theme.textOnSurface
-                            }
-                            HoverHandler { id: chipHover; cursorShape: Qt.PointingHandCursor }
-                            TapHandler { onTapped: dialog.controller.chooseTopicByKey(chip.topicKey) }
+                            text: chip.label
+                            onClicked: dialog.controller.chooseTopicByKey(chip.topicKey)
                         }
                     }
                 }
@@ -342,6 +323,9 @@ Popup {
                 Switch {
                     id: anonymousSwitch
                     objectName: "anonymousSwitch"
+                    // The label beside it is a Text of its own: no padding between the two.
+                    leftPadding: 0
+                    rightPadding: 0
                     checked: dialog.controller ? dialog.controller.anonymous : false
                     onToggled: dialog.controller.anonymous = checked
                     indicator: Rectangle {

@@ -19,7 +19,7 @@ Popup {
     x: 0
     y: parent ? parent.height - height : 0
     padding: 24
-    background: Rectangle { color: Theme.surface; radius: 16 }
+    background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.cardBorder }
 
     Connections {
         target: sheet.controller

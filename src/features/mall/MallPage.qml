@@ -115,33 +115,14 @@ Rectangle {
                         height: 24
                     }
                 }
-                delegate: ItemDelegate {
+                delegate: SideTab {
                     id: entry
                     required property double categoryId
-                    required property string label
-                    required property bool selected
+                    required label
+                    required selected
                     objectName: "category_" + entry.label
                     width: sidebar.width
-                    height: 44
                     onClicked: page.controller.selectCategoryById(entry.categoryId)
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        leftPadding: 10
-                        text: entry.label
-                        color: entry.selected ? Theme.primary : Theme.textOnSurface
-                        font.bold: entry.selected
-                        font.pixelSize: 14
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        color: entry.selected ? Theme.hover : "transparent"
-                        Rectangle {
-                            visible: entry.selected
-                            width: 3
-                            height: parent.height
-                            color: Theme.primary
-                        }
-                    }
                 }
             }
             Rectangle {

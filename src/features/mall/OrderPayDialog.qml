@@ -17,7 +17,7 @@ Popup {
     padding: 20
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
-    background: Rectangle { color: Theme.surface; radius: 12 }
+    background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.cardBorder }
     // Every way out stops tracking the order.
     onClosed: controller.closePay()
 

@@ -15,7 +15,7 @@ Dialog {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     padding: 20
-    background: Rectangle { color: Theme.surface; radius: 12 }
+    background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.cardBorder }
     header: Text {
         textFormat: Text.PlainText
         text: editor.title

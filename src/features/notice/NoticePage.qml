@@ -31,9 +31,16 @@ Item {
                 reuseItems: true
                 spacing: 2
                 model: page.controller.tabs
-                delegate: NoticeTabEntry {
+                delegate: SideTab {
+                    id: tabEntry
+                    required property int index
+                    required label
+                    required iconName
+                    required badge
+                    required selected
+                    objectName: "noticeTab_" + label
                     width: tabList.width
-                    onClicked: page.controller.showTab(index)
+                    onClicked: page.controller.showTab(tabEntry.index)
                 }
             }
             Rectangle {

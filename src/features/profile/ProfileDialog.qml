@@ -20,7 +20,7 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: Theme.dialogScrim }
-    background: Rectangle { radius: 14; color: Theme.surface; border.color: Theme.cardBorder }
+    background: Rectangle { radius: 12; color: Theme.surface; border.color: Theme.cardBorder }
 
     readonly property bool ready: controller !== null
     readonly property bool spinning: ready && controller.loading && !controller.hasProfile

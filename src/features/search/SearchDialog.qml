@@ -25,7 +25,7 @@ Popup {
     onOpened: field.forceActiveFocus()
 
     background: Rectangle {
-        radius: 14
+        radius: 12
         color: Theme.surface
         border.color: Theme.cardBorder
     }
