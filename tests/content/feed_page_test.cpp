@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrl>
@@ -636,9 +637,12 @@ private slots:
 
         h->click(h->find("feedPublish"));
         QVERIFY(waitFor([&] { return shown(h->find("addImageTile")); }));
+        // The click that opens the picker stays in the dialog: the feed card under it opens nothing.
+        QSignalSpy opened(Registry::find<FeedController>(), &FeedController::selectedChanged);
         h->click(h->find("addImageTile"));
         QQuickItem *list = nullptr;
         QVERIFY(waitFor([&] { return (list = h->find("pickerList")) && shown(list) && list->property("count").toInt() == 31; }));
+        QCOMPARE(opened.size(), 0);
         QCOMPARE(text("pickerTitle"), QString("选择图片"));
         QCOMPARE(text("pickerCancel"), QString("取消"));
         QCOMPARE(text("pickerOpen"), QString("打开"));
@@ -690,6 +694,7 @@ private slots:
         QVERIFY(waitFor([&] { return !shown(h->find("pickerList")); }));
         QVERIFY(shown(h->find("publishText")));
         QCOMPARE(publish->images().size(), 2);
+        QCOMPARE(opened.size(), 0);
     }
 
     // A picture picked for a post shows its thumbnail from disk: the guard lets exactly that file through.

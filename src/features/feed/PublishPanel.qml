@@ -184,14 +184,20 @@ Popup {
                             }
                         }
                     }
-                    Rectangle {
+                    // A button, which takes the press: the picker it opens makes this dialog step back before
+                    // the release, and a press left to pass would reach the feed card under the dialog.
+                    AbstractButton {
                         objectName: "addImageTile"
                         visible: dialog.controller ? dialog.controller.canAddImage : false
                         width: 78
                         height: 78
-                        radius: 8
-                        color: Theme.field
-                        border.color: Theme.divider
+                        focusPolicy: Qt.NoFocus
+                        background: Rectangle {
+                            radius: 8
+                            color: Theme.field
+                            border.color: Theme.divider
+                        }
+                        contentItem: Item {}
                         Column {
                             anchors.centerIn: parent
                             spacing: 2
@@ -206,7 +212,7 @@ Popup {
                             Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "添加图片"; font.pixelSize: 11; color: Theme.textSecondary }
                         }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: dialog.controller.pick() }
+                        onClicked: dialog.controller.pick()
                     }
                 }
 
