@@ -141,10 +141,13 @@ private slots:
         QCOMPARE(detail, TextBounds::block(content));
         const QString title = textOf(first("detailTitle"));
         QVERIFY2(title.size() <= TextBounds::kLineUnits + 4 && title.endsWith("… 的动态"), qPrintable(title.left(40)));
-        QQuickItem *commentText = in(first("commentRow"), "commentText");
-        QVERIFY(commentText);
-        QVERIFY(showsCut(commentText, comment));
-        QVERIFY(commentText->property("hasLinks").toBool()); // the links of the shown part still work
+        // The comment cut as well, and the links of its shown part still work. Waited for, at the list's end:
+        // the list lays its rows out anew while the long post above them settles.
+        QVERIFY(waitFor([&] {
+            QMetaObject::invokeMethod(h->find("commentList"), "positionViewAtEnd");
+            QQuickItem *commentText = in(first("commentRow"), "commentText");
+            return commentText && showsCut(commentText, comment) && commentText->property("hasLinks").toBool();
+        }, 20000));
     }
 };
 
