@@ -1,6 +1,7 @@
 // Timing for the benchmarks: the best per-call time of several rounds, rounds being short and noisy.
 #pragma once
 
+#include <QByteArray>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -30,6 +31,27 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The arguments "[runs] [sizes...]": a plain number is the count of runs, "10k" a size of 10,000; without
+// sizes, the given defaults.
+struct RunsAndSizes {
+    int runs = 5;
+    std::vector<int> sizes;
+};
+inline RunsAndSizes runsAndSizes(int argc, char **argv, std::vector<int> defaultSizes)
+{
+    RunsAndSizes out;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = QByteArray(argv[i]).toLower();
+        if (a.endsWith('k'))
+            out.sizes.push_back(a.chopped(1).toInt() * 1000);
+        else if (a.toInt() > 0)
+            out.runs = a.toInt();
+    }
+    if (out.sizes.empty())
+        out.sizes = std::move(defaultSizes);
+    return out;
 }
 
 // Freed memory stays with the process: a round never pays for the system mapping fresh pages that the

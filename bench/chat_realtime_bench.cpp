@@ -126,17 +126,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Log::setSink([](const QString &) {});
     const qint64 baseUs = 1714552200000000LL;
-    int runs = 5;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = QByteArray(argv[i]).toLower();
-        if (a.endsWith('k'))
-            sizes.push_back(a.chopped(1).toInt() * 1000);
-        else if (a.toInt() > 0)
-            runs = a.toInt();
-    }
-    if (sizes.empty())
-        sizes = {1000, 10000, 100000};
+    const auto [runs, sizes] = bench::runsAndSizes(argc, argv, {1000, 10000, 100000});
 
     // The history and the new messages, built once: both sides copy the same records.
     const int biggest = *std::max_element(sizes.begin(), sizes.end());

@@ -26,17 +26,7 @@ int main(int argc, char **argv)
     keepFreedMemory();
     TestEnv::prepareProcess();
     QGuiApplication app(argc, argv);
-    int runs = 5;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = QByteArray(argv[i]).toLower();
-        if (a.endsWith('k'))
-            sizes.push_back(a.chopped(1).toInt() * 1000);
-        else if (a.toInt() > 0)
-            runs = a.toInt();
-    }
-    if (sizes.empty())
-        sizes = {1000, 10000};
+    const auto [runs, sizes] = runsAndSizes(argc, argv, {1000, 10000});
 
     // One conversation per size, with partners 11, 12, ...; one more to switch to between runs.
     ChatPageFixture page;
