@@ -10,15 +10,22 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <memory>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 namespace qvl {
@@ -187,13 +194,76 @@ void checkRestriction(const Json &body)
 
 } // namespace
 
+QFuture<RequestService::HostLookup> RequestService::lookUpHostName(const QString &host, int timeoutMs)
+{
+    using L = RequestService::HostLookup;
+    auto promise = std::make_shared<QPromise<L>>();
+    promise->start();
+    auto *context = new QObject;
+    auto finish = [promise, context](L result) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(result);
+        promise->finish();
+        context->deleteLater();
+    };
+    const int id = QHostInfo::lookupHost(host, context, [finish](const QHostInfo &info) {
+        finish(info.error() == QHostInfo::NoError && !info.addresses().isEmpty() ? L::Found
+               : info.error() == QHostInfo::HostNotFound                      ? L::NotFound
+                                                                               : L::Failed);
+    });
+    QTimer::singleShot(timeoutMs, context, [finish, id] {
+        QHostInfo::abortHostLookup(id);
+        finish(L::TimedOut);
+    });
+    return promise->future();
+}
+
+namespace {
+
+// Whether a request to this address goes through a proxy, which then resolves the name itself. Asked off the
+// UI thread: the system's proxy settings may name a script that has to be fetched.
+QFuture<bool> goesThroughProxy(const QUrl &url, const QNetworkProxy &managerProxy)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    if (managerProxy.type() != QNetworkProxy::DefaultProxy) {
+        promise->addResult(managerProxy.type() != QNetworkProxy::NoProxy);
+        promise->finish();
+        return promise->future();
+    }
+    QThreadPool::globalInstance()->start([promise, url] {
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+        promise->addResult(!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy &&
+                           proxies.first().type() != QNetworkProxy::DefaultProxy);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+} // namespace
+
 struct RequestService::Impl {
     QNetworkAccessManager *nam = nullptr;
     QString baseUrl;
     QUrl base;
+    // Set once an https request has been handed to the network stack: its TLS libraries are loaded then.
+    bool tlsInUse = false;
+    HostLookupFunction lookup = lookUpHostName;
+};
+
+struct RequestService::Prepared {
+    QNetworkRequest req;
+    QByteArray payload;
+    bool hasBody = false;
 };
 
 RequestService::RequestService(QObject *parent) : QObject(parent), _d(new Impl) {}
+
+void RequestService::setHostLookup(HostLookupFunction lookup)
+{
+    _d->lookup = lookup ? std::move(lookup) : HostLookupFunction(lookUpHostName);
+}
 
 RequestService &RequestService::instance()
 {
@@ -262,8 +332,8 @@ QString RequestService::cut(const QString &text, int limit)
 
 QString RequestService::maskedBodyText(const Json &body, bool isRequest) { return bodyTextOf(body, isRequest); }
 
-// Builds, logs and starts one request (the request hook).
-QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
+// Builds and logs one request (the request hook).
+RequestService::Prepared RequestService::prepare(const HttpRequest &r, Sent &sent)
 {
     if (!_d->nam)
         throw HttpError(QString::fromUtf8("RequestService 尚未初始化"));
@@ -336,7 +406,17 @@ QNetworkReply *RequestService::start(const HttpRequest &r, Sent &sent)
         log << QStringLiteral("│ Body:") << QStringLiteral("│   ") + bodyText;
     log << kBottom;
     Log::line(log.join(QLatin1Char('\n')));
+    return Prepared{req, payload, hasBody};
+}
 
+// Hands a prepared request to the network stack.
+QNetworkReply *RequestService::dispatch(const HttpRequest &r, Prepared &prepared)
+{
+    QNetworkRequest &req = prepared.req;
+    const QByteArray &payload = prepared.payload;
+    const bool hasBody = prepared.hasBody;
+    if (req.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        _d->tlsInUse = true;
     QNetworkReply *reply = nullptr;
     if (r.form) {
         auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -457,11 +537,47 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
     throw HttpError(message, res.status, res.raw, std::move(json));
 }
 
+// The network stack loads its TLS libraries (several MB that stay) as soon as it builds an https request,
+// before it even looks up the server's name. Until one has been built, the name is looked up first: a name
+// that is not found (no network) fails the request as the network stack would have, without them. Through
+// a proxy the name is the proxy's to resolve, and any other outcome is left to the network stack.
+QCoro::Task<void> RequestService::checkHostBeforeTls(const QUrl &url, const Sent &sent)
+{
+    if (_d->tlsInUse || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        co_return;
+    const QString host = url.host();
+    if (host.isEmpty() || !QHostAddress(host).isNull())
+        co_return;
+    // Named futures: GCC 12 mishandles temporaries inside co_await expressions.
+    QFuture<HostLookup> lookup = _d->lookup(host, sent.timeoutMs);
+    const HostLookup found = co_await lookup;
+    if (found == HostLookup::Found || found == HostLookup::Failed)
+        co_return;
+    QString message;
+    QString detail;
+    if (found == HostLookup::TimedOut) {
+        message = NetworkErrorText::ofTimeout(sent.timeoutMs);
+        detail = QStringLiteral("Operation canceled");
+    } else {
+        QFuture<bool> proxied = goesThroughProxy(url, _d->nam->proxy());
+        if (co_await proxied)
+            co_return;
+        message = NetworkErrorText::ofNetworkError(QNetworkReply::HostNotFoundError);
+        detail = QStringLiteral("Host %1 not found").arg(host);
+    }
+    Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + sent.shownPath, QStringLiteral("│ ") + message,
+                          QStringLiteral("│ ") + detail, kBottom}
+                  .join(QLatin1Char('\n')));
+    throw HttpError(message);
+}
+
 QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
 {
     for (int redirects = 0;; ++redirects) {
         Sent sent;
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(start(r, sent),
+        Prepared prepared = prepare(r, sent);
+        co_await checkHostBeforeTls(prepared.req.url(), sent);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(dispatch(r, prepared),
                                                                        [](QNetworkReply *p) { p->deleteLater(); });
         co_await reply.get();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 class QNetworkAccessManager;
@@ -92,6 +94,15 @@ public:
     // The address a path resolves to, with the query encoded by the query builder.
     QUrl resolve(const QString &path, const Query &query = {}) const;
 
+    // What a look-up of the server's name found, before the first https request (see send()).
+    enum class HostLookup { Found, NotFound, Failed, TimedOut };
+    // How that name is looked up, given the host and the request's time-out: the system resolver; tests
+    // replace it (an empty function puts the resolver back).
+    using HostLookupFunction = std::function<QFuture<HostLookup>(const QString &host, int timeoutMs)>;
+    void setHostLookup(HostLookupFunction lookup);
+    // The system resolver's look-up, given up after the time-out.
+    static QFuture<HostLookup> lookUpHostName(const QString &host, int timeoutMs);
+
     // Log helpers, shared with tests.
     static QString cut(const QString &text, int limit);
     // A JSON body for the log with secrets masked (token, imToken, sign-in code, presigned queries).
@@ -109,7 +120,11 @@ private:
         int timeoutMs = 30000;
         QString shownPath;
     };
-    QNetworkReply *start(const HttpRequest &r, Sent &sent);
+    struct Prepared;
+    // Checks, builds and logs one request; dispatch() then hands it to the network stack.
+    Prepared prepare(const HttpRequest &r, Sent &sent);
+    QNetworkReply *dispatch(const HttpRequest &r, Prepared &prepared);
+    QCoro::Task<void> checkHostBeforeTls(const QUrl &url, const Sent &sent);
     HttpResponse finish(QNetworkReply *reply, const Sent &sent);
     struct Impl;
     Impl *_d = nullptr;
