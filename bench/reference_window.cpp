@@ -11,7 +11,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -45,33 +47,37 @@ Window {
     if (!window)
         return 1;
     const int settleMs = qEnvironmentVariableIntValue("QVL_SETTLE_MS");
+    // Printed where the frame is swapped (the render thread on X), as the client's host does.
+    auto afterFirst = [&sinceMain, window, settleMs] {
+        if (settleMs <= 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), window, [window] {
+            std::printf("settled-rss-kb %s\nqr-shown 0\n", residentKb().constData());
+            std::fflush(stdout);
+            auto *input = new QSocketNotifier(0, QSocketNotifier::Read, window);
+            QObject::connect(input, &QSocketNotifier::activated, window, [input] {
+                char buf[256];
+                if (::read(0, buf, sizeof buf) <= 0) {
+                    input->setEnabled(false);
+                    QCoreApplication::exit(0);
+                }
+            });
+        });
+    };
+    auto reported = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, &app,
-        [&sinceMain, window, settleMs, reported = false]() mutable {
-            if (reported)
-                return; // frames already queued still arrive after exit()
-            reported = true;
+        window, &QQuickWindow::frameSwapped, window,
+        [&sinceMain, window, reported, afterFirst] {
+            if (reported->exchange(true))
+                return;
             // Nothing of the window loads: its first frame is complete.
             std::printf("first-frame %lld\nrss-kb %s\ncomplete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()),
                         residentKb().constData(), static_cast<long long>(sinceMain.elapsed()));
             std::fflush(stdout);
-            if (settleMs <= 0) {
-                QCoreApplication::exit(0);
-                return;
-            }
-            QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), window, [window] {
-                std::printf("settled-rss-kb %s\nqr-shown 0\n", residentKb().constData());
-                std::fflush(stdout);
-                auto *input = new QSocketNotifier(0, QSocketNotifier::Read, window);
-                QObject::connect(input, &QSocketNotifier::activated, window, [input] {
-                    char buf[256];
-                    if (::read(0, buf, sizeof buf) <= 0) {
-                        input->setEnabled(false);
-                        QCoreApplication::exit(0);
-                    }
-                });
-            });
+            QMetaObject::invokeMethod(window, afterFirst, Qt::QueuedConnection);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     return app.exec();
 }

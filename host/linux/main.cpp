@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 #include <memory>
@@ -81,55 +82,71 @@ bool loading(const QQuickItem *item)
 // time); at that time since main it prints "settled-rss-kb <VmRSS>" and "qr-shown <0|1>" (the sign-in page's
 // code on screen), and quits with 0 once its standard input ends, so that the benchmark can look at its
 // mappings meanwhile. Nothing else changes.
+// A frame's lines are printed where it is swapped, on the render thread: a queued report would wait for
+// whatever the UI thread does next (on X, the window's second exposure renders a whole frame while the UI
+// thread waits). What a frame shows is read while it is synchronised, when the UI thread is blocked.
 void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
 {
     auto *quick = qobject_cast<QQuickWindow *>(window);
     if (!quick)
         return;
     const int settleMs = qEnvironmentVariableIntValue("QVL_SETTLE_MS");
-    auto reported = std::make_shared<bool>(false); // frames already queued still arrive after exit()
-    auto complete = std::make_shared<bool>(false);
+    struct Frames {
+        bool root = false;    // the last synchronised frame holds the root view
+        bool loading = false; // ... and an image or loader of it was still loading
+        std::atomic<bool> reported{false};
+        std::atomic<bool> complete{false};
+    };
+    auto frames = std::make_shared<Frames>();
+    QObject::connect(
+        quick, &QQuickWindow::afterSynchronizing, quick,
+        [quick, frames] {
+            if (frames->complete)
+                return;
+            frames->root = !quick->contentItem()->childItems().isEmpty();
+            frames->loading = frames->root && loading(quick->contentItem());
+        },
+        Qt::DirectConnection);
+    auto afterFirst = [quick, sinceMain, frames, settleMs] {
+        if (settleMs <= 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), quick, [quick, frames] {
+            if (!frames->complete.exchange(true))
+                std::printf("complete-frame -1\n");
+            const QQuickItem *qr = itemNamed(quick->contentItem(), QStringLiteral("qrCode"));
+            const bool shown = qr && qr->isVisible() && !qr->property("text").toString().isEmpty();
+            std::printf("settled-rss-kb %s\nqr-shown %d\n", residentKb().constData(), shown ? 1 : 0);
+            std::fflush(stdout);
+            auto *input = new QSocketNotifier(0, QSocketNotifier::Read, quick);
+            QObject::connect(input, &QSocketNotifier::activated, quick, [input] {
+                char buf[256];
+                if (::read(0, buf, sizeof buf) <= 0) {
+                    input->setEnabled(false);
+                    QCoreApplication::exit(0);
+                }
+            });
+        });
+    };
     QObject::connect(
         quick, &QQuickWindow::frameSwapped, quick,
-        [quick, sinceMain, reported, complete, settleMs] {
-            if (*reported && !*complete && !loading(quick->contentItem())) {
-                *complete = true;
+        [quick, sinceMain, frames, afterFirst] {
+            if (frames->complete || !frames->root)
+                return; // done, or a frame from before the root view
+            if (!frames->reported.exchange(true)) {
+                std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()),
+                            residentKb().constData());
+                if (!frames->loading && !frames->complete.exchange(true))
+                    std::printf("complete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()));
+                std::fflush(stdout);
+                QMetaObject::invokeMethod(quick, afterFirst, Qt::QueuedConnection);
+            } else if (!frames->loading && !frames->complete.exchange(true)) {
                 std::printf("complete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()));
                 std::fflush(stdout);
             }
-            if (*reported || quick->contentItem()->childItems().isEmpty())
-                return; // reported, or a frame from before the root view
-            *reported = true;
-            std::printf("first-frame %lld\nrss-kb %s\n", static_cast<long long>(sinceMain.elapsed()), residentKb().constData());
-            if (!loading(quick->contentItem())) {
-                *complete = true;
-                std::printf("complete-frame %lld\n", static_cast<long long>(sinceMain.elapsed()));
-            }
-            std::fflush(stdout);
-            if (settleMs <= 0) {
-                QCoreApplication::exit(0);
-                return;
-            }
-            QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), quick, [quick, complete] {
-                if (!*complete) {
-                    *complete = true;
-                    std::printf("complete-frame -1\n");
-                }
-                const QQuickItem *qr = itemNamed(quick->contentItem(), QStringLiteral("qrCode"));
-                const bool shown = qr && qr->isVisible() && !qr->property("text").toString().isEmpty();
-                std::printf("settled-rss-kb %s\nqr-shown %d\n", residentKb().constData(), shown ? 1 : 0);
-                std::fflush(stdout);
-                auto *input = new QSocketNotifier(0, QSocketNotifier::Read, quick);
-                QObject::connect(input, &QSocketNotifier::activated, quick, [input] {
-                    char buf[256];
-                    if (::read(0, buf, sizeof buf) <= 0) {
-                        input->setEnabled(false);
-                        QCoreApplication::exit(0);
-                    }
-                });
-            });
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
 }
 
 // The page background (0xFF0B1622) as the X window's own background: the server fills the window with
