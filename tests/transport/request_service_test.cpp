@@ -225,6 +225,352 @@ private slots:
         QCOMPARE(int(f.result()), answer);
     }
 
+    void bearerOnlyWithAStoredToken_data()
+    {
+        QTest::addColumn<QVariant>("token");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("no token") << QVariant() << QByteArray();
+        QTest::newRow("empty token") << QVariant(QString("")) << QByteArray();
+        QTest::newRow("token") << QVariant(QString("tok-secret")) << QByteArray("Bearer tok-secret");
+    }
+    void bearerOnlyWithAStoredToken()
+    {
+        QFETCH(QVariant, token);
+        QFETCH(QByteArray, header);
+        TransportRig rig(token.isValid() ? std::optional<QString>(token.toString()) : std::nullopt);
+        rig.fake.route("GET", "/app/user/getInfo", FakeReply::ok());
+        const QList<QByteArray> methods{"GET", "POST", "PUT", "DELETE"};
+        for (const QByteArray &method : methods) {
+            rig.fake.route(method, "/im/x", FakeReply::ok());
+            const Outcome o = run(method, "/im/x");
+            QVERIFY(o.body);
+            QCOMPARE(rig.fake.requests.last().method, method);
+            QCOMPARE(rig.fake.requests.last().header("Authorization"), header);
+        }
+        const Outcome o = run("GET", "/app/user/getInfo");
+        QVERIFY(o.body);
+        const QString request = block(rig.log, "🌐 REQUEST  GET  " + rig.fake.baseUrl() + "/app/user/getInfo");
+        QCOMPARE(request.contains("│   Authorization: Bearer ***"), !header.isEmpty());
+        QCOMPARE(request.contains("│ Headers:"), !header.isEmpty());
+        QVERIFY(!rig.log.lines().join("\n").contains("tok-secret"));
+        QVERIFY(request.startsWith("┌──────────────────────────────────────────────\n│ 🌐 REQUEST  GET  " +
+                                   rig.fake.baseUrl() + "/app/user/getInfo"));
+        QVERIFY(request.endsWith("\n└──────────────────────────────────────────────"));
+    }
+
+    void otherHostsNeverGetTheSession()
+    {
+        TransportRig rig;
+        rig.fake.route("PUT", "/bucket/a.png", FakeReply::raw("", "", 401));
+        const Outcome o = run("PUT", rig.fake.storageUrl() + "/bucket/a.png?X-Signature=s3cr3t");
+        QVERIFY(o.error);
+        QCOMPARE(o.error->status, 401);
+        const RecordedRequest &r = rig.fake.requests.last();
+        QVERIFY(r.storage);
+        QVERIFY(!r.hasHeader("Authorization"));
+        QCOMPARE(r.query, QString("X-Signature=s3cr3t"));
+        // A 401 from another host only fails the call.
+        QCOMPARE(o.route, QString("/"));
+        QVERIFY(o.loggedIn);
+        QVERIFY(!rig.log.contains("SessionKick"));
+        QVERIFY(!rig.log.lines().join("\n").contains("s3cr3t"));
+        QVERIFY(rig.log.contains("/bucket/a.png?***"));
+    }
+
+    // A redirect of a request with the bearer is followed only within the REST origin; the header never
+    // reaches another host or port.
+    void redirectsStayWithinTheOrigin_data()
+    {
+        QTest::addColumn<QString>("target"); // "{rest}" and "{other}" stand for the two servers' ports
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin") << "http://127.0.0.1:{rest}/app/user/moved" << true;
+        QTest::newRow("same origin, relative") << "/app/user/moved" << true;
+        QTest::newRow("other port") << "http://127.0.0.1:{other}/x" << false;
+        QTest::newRow("other host name, same port") << "http://localhost:{rest}/app/user/moved" << false;
+    }
+    void redirectsStayWithinTheOrigin()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        TransportRig rig(QString("tok-secret"));
+        const QString restPort = QString::number(QUrl(rig.fake.baseUrl()).port());
+        const QString otherPort = QString::number(QUrl(rig.fake.storageUrl()).port());
+        target.replace("{rest}", restPort).replace("{other}", otherPort);
+        FakeReply moved = FakeReply::raw("moved", "text/plain", 302);
+        moved.headers.append({"Location", target.toUtf8()});
+        rig.fake.route("GET", "/app/user/getInfo", moved);
+        rig.fake.route("GET", "/app/user/moved", FakeReply::ok(FakeJson::parse(R"({"id":5})")));
+        rig.fake.route("GET", "/x", FakeReply::ok());
+        const Outcome o = run("GET", "/app/user/getInfo");
+        for (const RecordedRequest &r : rig.fake.requests)
+            if (r.path != "/app/user/getInfo")
+                QCOMPARE(r.header("Authorization"), followed ? QByteArray("Bearer tok-secret") : QByteArray());
+        if (followed) {
+            QVERIFY(o.body);
+            QCOMPARE((*o.body)["data"]["id"].get<int>(), 5);
+            QStringList seen;
+            for (const RecordedRequest &r : rig.fake.requests)
+                seen << QString(r.storage ? "storage " : "rest ") + r.method + " " + r.rawPath;
+            QCOMPARE(seen, QStringList({"rest GET /app/user/getInfo", "rest GET /app/user/moved"}));
+            return;
+        }
+        QVERIFY(o.error);
+        QCOMPARE(o.error->status, 0);
+        QVERIFY2(o.error->message.startsWith("重定向到其他来源，已拒绝: "), qPrintable(o.error->message));
+        QCOMPARE(rig.fake.requests.size(), 1); // the other server never saw a request
+        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  /app/user/getInfo\n│ 重定向到其他来源，已拒绝: "));
+        QVERIFY(o.loggedIn);
+    }
+
+    // Answers are capped at 16 MiB while they are read, with or without a declared length.
+    void oversizedAnswersFailUndecoded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("accepted");
+        const qint64 cap = 16 * 1024 * 1024;
+        QTest::newRow("at the cap") << cap << true << true;
+        QTest::newRow("one byte over, declared") << cap + 1 << true << false;
+        QTest::newRow("one byte over, streamed") << cap + 1 << false << false;
+        QTest::newRow("far over, streamed") << 8 * cap << false << false;
+    }
+    void oversizedAnswersFailUndecoded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, accepted);
+        TransportRig rig;
+        std::unique_ptr<StreamingServer> streaming;
+        if (declared) {
+            QByteArray body = "{\"code\":200,\"data\":\"";
+            body += QByteArray(size - body.size() - 2, 'a');
+            body += "\"}";
+            rig.fake.route("GET", "/app/user/getInfo", FakeReply::json(body));
+        } else {
+            streaming = std::make_unique<StreamingServer>(size);
+            RequestService::instance().init(streaming->url());
+        }
+        const Outcome o = run("GET", "/app/user/getInfo");
+        if (accepted) {
+            QVERIFY(o.body);
+            QCOMPARE(qint64((*o.body)["data"].get<std::string>().size()), size - 22);
+            return;
+        }
+        QVERIFY(o.error);
+        QCOMPARE(o.error->message, QString("HTTP 响应过大"));
+        QCOMPARE(o.error->status, 0);
+        QVERIFY(o.error->body.isEmpty());
+        QVERIFY(!o.error->json);
+        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  /app/user/getInfo\n│ HTTP 响应过大"));
+    }
+
+    // A path segment "." or ".." would be resolved away on the wire: it is encoded, and the request refused.
+    void dotSegmentsNeverReachAnotherPath_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("encoded"); // empty: refused
+        QTest::newRow("..") << ".." << "";
+        QTest::newRow(".") << "." << "";
+        QTest::newRow("...") << "..." << "/im/conversations/.../mute";
+        QTest::newRow("a..b") << "a..b" << "/im/conversations/a..b/mute";
+        QTest::newRow("..%2F") << "../" << "/im/conversations/..%2F/mute";
+    }
+    void dotSegmentsNeverReachAnotherPath()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, encoded);
+        TransportRig rig;
+        const QString path = UrlBuilder::path("/im/conversations", {id}) + "/mute";
+        rig.fake.fallback([](const RecordedRequest &) { return FakeReply::ok(); });
+        const Outcome o = run("PUT", path, Json::object());
+        if (!encoded.isEmpty()) {
+            QCOMPARE(path, encoded);
+            QVERIFY(o.body);
+            QCOMPARE(rig.fake.requests.size(), 1);
+            QCOMPARE(rig.fake.requests.last().rawPath, encoded);
+            return;
+        }
+        QCOMPARE(path, QString("/im/conversations/%1/mute").arg(id == "." ? "%2E" : "%2E%2E"));
+        QVERIFY(o.error);
+        QCOMPARE(o.error->status, 0);
+        QCOMPARE(o.error->message, QString("请求路径含有 \".\" 或 \"..\" 段，已拒绝发送"));
+        QVERIFY(rig.fake.requests.isEmpty());
+        QVERIFY(rig.log.contains("│ ❌ ERROR  N/A  " + path));
+    }
+
+    void unauthorizedLogsOutBeforeTheCallerSeesIt()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        StorageService::to().saveUserNickName("小明");
+        rig.fake.route("GET", "/app/dynamic/list", FakeReply::json(FakeJson::parse(R"({"code":401,"msg":"expired"})"), 401));
+        const Outcome o = run("GET", "/app/dynamic/list");
+        QVERIFY(o.error);
+        QCOMPARE(o.error->status, 401);
+        QCOMPARE(o.route, QString("/login"));
+        QVERIFY(!o.loggedIn);
+        QCOMPARE(o.wsState, WsConnectionState::disconnected);
+        QVERIFY(o.error->json);
+        QCOMPARE(QString::fromStdString((*o.error->json)["msg"].get<std::string>()), QString("expired"));
+        QVERIFY(rig.log.contains("📡 [WS] 🛑 主动断开"));
+        QVERIFY(rig.log.contains("🚪 [SessionKick] 账号被强制下线: reason=tokenExpired 服务端文案=登录已过期，请重新登录"));
+        QCOMPARE(StorageService::to().userNickName(), std::optional<QString>("小明"));
+        QVERIFY(waitFor([&] { return rig.fake.openConnections() == 0; }));
+        QVERIFY(rig.ws->manualClose());
+        // A second 401 while "/login" is shown only logs.
+        const Outcome again = run("GET", "/app/dynamic/list");
+        QVERIFY(again.error);
+        QVERIFY(rig.log.contains("🚪 [SessionKick] 当前已在登录页，跳过重复提示（reason=tokenExpired"));
+    }
+
+    void logCuts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("answer of 3000") << 200 << 3000 << "... [truncated 1000 chars]";
+        QTest::newRow("answer of exactly 2000") << 200 << 2000 << "";
+        QTest::newRow("failure of 1500") << 500 << 1500 << "... [truncated 500 chars]";
+        QTest::newRow("failure of exactly 1000") << 500 << 1000 << "";
+    }
+    void logCuts()
+    {
+        QFETCH(int, status);
+        QFETCH(int, length);
+        QFETCH(QString, tail);
+        TransportRig rig;
+        const QByteArray body(length, 'a');
+        rig.fake.route("POST", "/app/echo", FakeReply::raw(body, "text/plain", status));
+        Json sent = Json::object();
+        sent["text"] = std::string(3000, 'b');
+        const Outcome o = run("POST", "/app/echo", sent);
+        QCOMPARE(bool(o.error), status != 200);
+        const int limit = status == 200 ? 2000 : 1000;
+        const QString answer = block(rig.log, status == 200 ? "✅ RESPONSE  200  /app/echo" : "❌ ERROR  500  /app/echo");
+        QVERIFY(!answer.isEmpty());
+        const QString expected = "│ " + QString(std::min(length, limit), 'a') + tail + "\n";
+        QVERIFY2(answer.contains(expected), qPrintable(answer.right(80)));
+        // The request body goes whole.
+        QVERIFY(block(rig.log, "🌐 REQUEST  POST").contains("│ Body:\n│   {text: " + QString(3000, 'b') + "}"));
+    }
+
+    void cutsNeverSplitASurrogatePair()
+    {
+        const QString text = QString(1999, 'a') + QString::fromUtf8("😀") + "bb";
+        QCOMPARE(RequestService::cut(text, 2000), QString(1999, 'a') + "... [truncated 4 chars]");
+        QCOMPARE(RequestService::cut(QString(5, 'x'), 5), QString(5, 'x'));
+    }
+
+    void secretsAreMaskedInBodies()
+    {
+        TransportRig rig(std::nullopt);
+        FakeJson answer = FakeJson::parse(
+            "{\"code\":200,\"msg\":\"ok\",\"data\":{\"token\":\"T-SECRET\",\"user\":{\"imToken\":\"IM-SECRET\"},"
+            "\"uploadUrl\":\"https://oss/x.png?Signature=SIG\",\"n\":[{\"code\":\"9999\"}]}}");
+        rig.fake.route("POST", "/app/user/login", FakeReply::json(answer));
+        Json sent = Json::parse("{\"username\":\"13800000000\",\"code\":\"246810\",\"deviceId\":\"d\"}");
+        const Outcome o = run("POST", "/app/user/login", sent);
+        QVERIFY(o.body);
+        // The caller gets everything unmasked.
+        QCOMPARE(QString::fromStdString((*o.body)["data"]["token"].get<std::string>()), QString("T-SECRET"));
+        QCOMPARE(rig.fake.requests.last().json()["code"].get<std::string>(), std::string("246810"));
+        const QString all = rig.log.lines().join("\n");
+        const QStringList secrets{"T-SECRET", "IM-SECRET", "Signature=SIG", "246810", "9999"};
+        for (const QString &secret : secrets)
+            QVERIFY2(!all.contains(secret), qPrintable(secret));
+        QVERIFY(all.contains("│   {username: 13800000000, code: ***, deviceId: d}"));
+        QVERIFY(all.contains("{code: 200, msg: ok, data: {token: ***, user: {imToken: ***}, uploadUrl: https://oss/x.png?***, n: [{code: ***}]}}"));
+    }
+
+    void decodesOnlyDeclaredJson_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("object");
+        QTest::newRow("json") << QByteArray("application/json") << QByteArray(R"({"code":200})") << true;
+        QTest::newRow("json with charset") << QByteArray("application/json; charset=utf-8") << QByteArray(R"({"code":200})") << true;
+        QTest::newRow("plain text holding json") << QByteArray("text/plain") << QByteArray(R"({"code":200})") << false;
+        QTest::newRow("html") << QByteArray("text/html") << QByteArray("<html>维护中</html>") << false;
+        QTest::newRow("broken json") << QByteArray("application/json") << QByteArray(R"({"code":)") << false;
+        QTest::newRow("empty json") << QByteArray("application/json") << QByteArray() << false;
+    }
+    void decodesOnlyDeclaredJson()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, object);
+        TransportRig rig;
+        rig.fake.route("GET", "/app/x", FakeReply::raw(body, contentType));
+        const Outcome o = run("GET", "/app/x");
+        QVERIFY(o.body);
+        QCOMPARE(o.body->is_object(), object);
+        if (!object)
+            QCOMPARE(QString::fromStdString(o.body->get<std::string>()), QString::fromUtf8(body));
+    }
+
+    void queryAndPathAreEncoded()
+    {
+        TransportRig rig;
+        const QString path = UrlBuilder::path("/im/conversation", {"5_9", "a/b?c#d"});
+        QCOMPARE(path, QString("/im/conversation/5_9/a%2Fb%3Fc%23d"));
+        rig.fake.route("GET", path, FakeReply::ok());
+        const Outcome o = run("GET", path, std::nullopt, Query{{"q", "a+b c&d=e"}, {"pageNum", "1"}, {"名", "小明"}});
+        QVERIFY(o.body);
+        const RecordedRequest &r = rig.fake.requests.last();
+        QCOMPARE(r.rawPath, path);
+        QCOMPARE(r.query, QString("q=a%2Bb%20c%26d%3De&pageNum=1&%E5%90%8D=%E5%B0%8F%E6%98%8E"));
+        const QString request = block(rig.log, "🌐 REQUEST  GET");
+        QVERIFY(request.contains("│ Query Params:\n│   q: a+b c&d=e\n│   pageNum: 1\n│   名: 小明"));
+        QCOMPARE(UrlBuilder::segment("g_12"), QString("g_12"));
+        QCOMPARE(UrlBuilder::segment("..."), QString("..."));
+        QCOMPARE(UrlBuilder::query({{"a", "1"}}), QString("a=1"));
+    }
+
+    void restrictionCodesReachTheGuard_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("guardLine");
+        QTest::newRow("40311 on 200") << 200 << QByteArray(R"({"code":40311,"msg":"账号已被限制发言"})")
+                                      << "⚠️ [AuthGuard] 账号受限: code=40311 msg=账号已被限制发言";
+        QTest::newRow("40301 on 403") << 403 << QByteArray(R"({"code":40301,"msg":"青少年模式"})")
+                                      << "⚠️ [AuthGuard] 账号受限: code=40301 msg=青少年模式";
+        QTest::newRow("40310 without msg") << 200 << QByteArray(R"({"code":40310})") << "⚠️ [AuthGuard] 账号受限: code=40310 msg=(空)";
+        QTest::newRow("40312 with numeric msg") << 200 << QByteArray(R"({"code":40312,"msg":5})") << "⚠️ [AuthGuard] 账号受限: code=40312 msg=5";
+        QTest::newRow("code as text") << 200 << QByteArray(R"({"code":"40311","msg":"x"})") << "";
+        QTest::newRow("other code") << 200 << QByteArray(R"({"code":40302,"msg":"x"})") << "";
+        QTest::newRow("code as real") << 200 << QByteArray(R"({"code":40311.0,"msg":"x"})") << "";
+    }
+    void restrictionCodesReachTheGuard()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, guardLine);
+        TransportRig rig;
+        ToastHost::instance().setMounted(true);
+        rig.fake.route("GET", "/app/x", FakeReply::json(body, status));
+        const Outcome o = run("GET", "/app/x");
+        QCOMPARE(bool(o.error), status != 200);
+        const Json seen = o.body ? *o.body : *o.error->json;
+        QCOMPARE(QByteArray::fromStdString(seen.dump()), QByteArray::fromStdString(Json::parse(body).dump()));
+        QCOMPARE(rig.log.count("[AuthGuard]"), guardLine.isEmpty() ? 0 : 1);
+        if (!guardLine.isEmpty()) {
+            QVERIFY(rig.log.contains(guardLine));
+            QVERIFY(ToastHost::instance().hasToast());
+            // Once every 3 seconds at most.
+            const QString first = ToastHost::instance().message();
+            InAppToast::dismiss();
+            run("GET", "/app/x");
+            QCOMPARE(rig.log.count("[AuthGuard]"), 2);
+            QVERIFY(!ToastHost::instance().hasToast());
+            rig.clock.advance(3000);
+            run("GET", "/app/x");
+            QVERIFY(ToastHost::instance().hasToast());
+            QCOMPARE(ToastHost::instance().message(), first);
+        }
+        ToastHost::instance().setMounted(false);
+    }
+
     // The caller gets a Chinese text for every kind of failure; the network stack's English (its error text,
     // the status line's reason phrase) is only in the log, on the line under the message.
     void failuresReachTheCallerInChinese_data()
