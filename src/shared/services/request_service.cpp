@@ -93,6 +93,17 @@ constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 // Set on a reply that the service gave up while it ran (too large, redirected away): the failure's text.
 constexpr const char *kFailureProperty = "qvlFailure";
 
+// A request that failed without an answer: its log block, then the failure for the caller.
+[[noreturn]] void failWithoutAnswer(const QString &shownPath, const QString &message, const QString &detail = {})
+{
+    QStringList lines{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + shownPath, QStringLiteral("│ ") + message};
+    if (!detail.isEmpty())
+        lines << QStringLiteral("│ ") + detail;
+    lines << kBottom;
+    Log::line(lines.join(QLatin1Char('\n')));
+    throw HttpError(message);
+}
+
 // Stops a running reply; it then fails with the given text, whatever else it received.
 void giveUp(QNetworkReply *reply, const QString &failure)
 {
@@ -346,9 +357,7 @@ RequestService::Prepared RequestService::prepare(const HttpRequest &r, Sent &sen
     const QString shownAddress = full ? sent.shownPath : _d->baseUrl + r.path;
     if (hasDotSegment(url)) {
         const QString message = QString::fromUtf8("请求路径含有 \".\" 或 \"..\" 段，已拒绝发送");
-        Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + sent.shownPath, QStringLiteral("│ ") + message, kBottom}
-                      .join(QLatin1Char('\n')));
-        throw HttpError(message);
+        failWithoutAnswer(sent.shownPath, message);
     }
 
     QNetworkRequest req(url);
@@ -475,9 +484,7 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
     if (const QVariant failure = reply->property(kFailureProperty); failure.isValid()) {
         // Given up while running: a failure like a network error, and nothing of the answer is decoded.
         const QString message = failure.toString();
-        Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + shownPath, QStringLiteral("│ ") + message, kBottom}
-                      .join(QLatin1Char('\n')));
-        throw HttpError(message);
+        failWithoutAnswer(shownPath, message);
     }
     HttpResponse res;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -565,10 +572,7 @@ QCoro::Task<void> RequestService::checkHostBeforeTls(const QUrl &url, const Sent
         message = NetworkErrorText::ofNetworkError(QNetworkReply::HostNotFoundError);
         detail = QStringLiteral("Host %1 not found").arg(host);
     }
-    Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + sent.shownPath, QStringLiteral("│ ") + message,
-                          QStringLiteral("│ ") + detail, kBottom}
-                  .join(QLatin1Char('\n')));
-    throw HttpError(message);
+    failWithoutAnswer(sent.shownPath, message, detail);
 }
 
 QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
@@ -592,10 +596,7 @@ QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
             const QUrl origin = target.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
                                                 QUrl::RemoveUserInfo);
             const QString message = QString::fromUtf8("重定向到其他来源，已拒绝: ") + origin.toString();
-            Log::line(QStringList{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + sent.shownPath, QStringLiteral("│ ") + message,
-                                  kBottom}
-                          .join(QLatin1Char('\n')));
-            throw HttpError(message);
+            failWithoutAnswer(sent.shownPath, message);
         }
         // As browsers do: 303, and 301/302 after a POST, continue as GET without a body.
         if (status == 303 || ((status == 301 || status == 302) && r.method == "POST")) {
