@@ -303,8 +303,12 @@ private slots:
     {
         open();
         mine->deletePost(1);
-        QVERIFY(waitFor([&] { return mine->itemModel()->count() == 9; }));
-        QCOMPARE(toast(), QString("已删除"));
+        // The toast follows the removal. The count is not waited for: with the row gone, the model tester
+        // asks for more and the second page may already be in.
+        QVERIFY(waitFor([&] { return toast() == "已删除"; }));
+        const QList<DynamicItem> left = mine->items();
+        QVERIFY(std::none_of(left.begin(), left.end(), [](const DynamicItem &post) { return post.id == 1; }));
+        QCOMPARE(left.first().id, 2);
         QCoro::waitFor(mine->switchTab(MineController::Collect));
         mine->deletePost(100); // another user's post
         QTest::qWait(100);
