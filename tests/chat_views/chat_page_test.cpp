@@ -579,6 +579,59 @@ private slots:
 
     // The newest message stays in view when the input grows to two lines; scrolled up in the history, a
     // sent text and the receipt of a sent gift bring it back into view, and the gift shows in the preview.
+    // The rows of one conversation's view are used again for the next conversation opened: what they show
+    // is the new conversation's alone (its texts, its side, no quote card or selection left from before).
+    void anotherConversationShowsOnlyItsOwnRows()
+    {
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        const QString bob = FakeConversations::singleId(kSelf, 12);
+        QList<FakeJson> aliceSays, bobSays;
+        for (int i = 19; i >= 0; --i) {
+            FakeJson own = FakeConversations::message(QString("a%1").arg(i), alice, kSelf, QString("我说的第 %1 句").arg(i),
+                                                      "TEXT", 1714550000000 + i * 1000);
+            own["quotedMessageId"] = "q1";
+            own["quotedSnapshot"] = FakeJson{{"senderNickName", "Alice"}, {"content", "被引用的话"}, {"type", "TEXT"}};
+            aliceSays << own;
+            bobSays << FakeConversations::message(QString("b%1").arg(i), bob, 12, QString("Bob 的第 %1 句").arg(i), "TEXT",
+                                                  1714560000000 + i * 1000);
+        }
+        im->setMessages(alice, aliceSays);
+        im->setMessages(bob, bobSays);
+        QVERIFY(openChatTab(five()));
+        QVERIFY(openConversation(alice, 20));
+        QQuickItem *said = nullptr;
+        QVERIFY(waitFor([&] { return (said = rowText("messageText", "我说的第 19 句")) != nullptr; }));
+        QQuickItem *edit = ModuleHarness::findIn(said, "linkTextEdit");
+        QVERIFY(edit);
+        QMetaObject::invokeMethod(edit, "selectAll");
+        QVERIFY(!edit->property("selectedText").toString().isEmpty());
+        QVERIFY(openConversation(bob, 20));
+        QVERIFY(waitFor([&] { return rowText("messageText", "Bob 的第 19 句") != nullptr; }));
+        int rows = 0;
+        for (QQuickItem *row : all("textRow")) {
+            if (!row->isVisible())
+                continue;
+            ++rows;
+            QQuickItem *text = ModuleHarness::findIn(row, "messageText");
+            QVERIFY2(text->property("text").toString().startsWith("Bob 的第"), qPrintable(text->property("text").toString()));
+            QVERIFY(!row->property("isOwn").toBool());
+            QQuickItem *quote = ModuleHarness::findIn(row, "quoteCard");
+            QVERIFY(!quote || !quote->isVisible());
+            QCOMPARE(ModuleHarness::findIn(row, "linkTextEdit")->property("selectedText").toString(), QString());
+        }
+        QVERIFY(rows > 3);
+        // And back: the first conversation's rows again, each with its quote card.
+        QVERIFY(openConversation(alice, 20));
+        QVERIFY(waitFor([&] { return rowText("messageText", "我说的第 19 句") != nullptr; }));
+        for (QQuickItem *row : all("textRow")) {
+            if (!row->isVisible())
+                continue;
+            QVERIFY(row->property("isOwn").toBool());
+            QQuickItem *quote = ModuleHarness::findIn(row, "quoteCard");
+            QVERIFY(quote && quote->isVisible());
+        }
+    }
+
     void newestMessageStaysInView()
     {
         const QString alice = FakeConversations::singleId(kSelf, 11);

@@ -94,7 +94,7 @@ void MessageListModel::clear()
         return;
     // The conversation opened next asks for its first page itself.
     holdFetches(true);
-    resetRows({});
+    removeAllRows();
     holdFetches(false);
     retrackAll();
 }

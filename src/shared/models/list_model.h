@@ -290,6 +290,21 @@ public:
         emit countChanged();
     }
 
+    // Removes every row as one removal, not a reset: a view lets go of its rows' items as removed rows, so
+    // a view that reuses items keeps them for the rows that come next.
+    void removeAllRows()
+    {
+        if (_rows.empty())
+            return;
+        beginRemoveRows({}, 0, int(_rows.size()) - 1);
+        clearPending();
+        _rows.clear();
+        _index.clear();
+        _aside.clear();
+        endRemoveRows();
+        emit countChanged();
+    }
+
     // Adds rows at the end; a record whose key is already a row updates that row instead.
     void appendRows(QList<Record> records) { insertRows(int(_rows.size()), std::move(records)); }
     // Adds rows at the start (older history above), in the given order; known keys update their rows.
