@@ -96,6 +96,7 @@ protected:
     NettyWebSocketService *ws = nullptr;
     QString pickedPath;        // what the file dialog answers; "" cancels
     bool pickerFails = false;
+    QString pickerError = QStringLiteral("dialog_failed"); // the code of the dialog's failure
 
     std::unique_ptr<ChatDetailController> makeController()
     {
@@ -135,6 +136,9 @@ protected:
 
     void setUp()
     {
+        pickedPath.clear();
+        pickerFails = false;
+        pickerError = QStringLiteral("dialog_failed");
         env = std::make_unique<TestEnv>();
         clock = std::make_unique<ManualClock>();
         Clock::install(clock.get());
@@ -144,7 +148,7 @@ protected:
         messenger.installDefaultPlugins();
         messenger.setMethodHandler("qvl/file_selector", [this](const QString &, const QVariant &, ChannelResult r) {
             if (pickerFails)
-                r.error("dialog_failed", "no display");
+                r.error(pickerError, "no display");
             else if (pickedPath.isEmpty())
                 r.success(QVariant());
             else

@@ -2,6 +2,9 @@
 // real chat cache and the manual clock: the refusals and limits of sending text, media and gifts, quotes,
 // recalls, and the one points balance of the gift panel and the gift send.
 #include "chat_detail_fixture.h"
+#include "core/file_picker.h"
+
+#include <QScopeGuard>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -172,6 +175,45 @@ private slots:
         QCOMPARE(frames, expectedFrames);
         QCOMPARE(c->messages()->rowCount(), 1);
         QCOMPARE(c->messages()->index(0).data(MessageListModel::MediaUrlRole).toString(), QString("https://h/up.bin"));
+    }
+
+    // Where the platform has no file dialog, the client's own one picks the file, titled and filtered for
+    // the kind; without the application's view up there is no dialog at all, which is said.
+    void withoutASystemDialogTheOwnDialogPicks()
+    {
+        chat->serveHistory(kCid, {});
+        chat->acknowledge = false;
+        fake->route("POST", "/common/uploadFile", FakeReply::ok(FakeJson{{"fileUrl", "https://h/a.png"}}));
+        pickerFails = true;
+        pickerError = "dialog_unavailable";
+        pickedPath = env->home() + "/a.png";
+        QFile f(pickedPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        auto c = makeController();
+        QVERIFY(finish(c->open(single())));
+
+        QVERIFY(finish(c->pickAndSendMediaTask("IMAGE")));
+        QCOMPARE(c->error(), QString("打开文件选择器失败：dialog_unavailable: no display"));
+
+        FilePicker &own = FilePicker::instance();
+        own.setMounted(true);
+        const auto unmount = qScopeGuard([&] {
+            if (own.shown())
+                own.reject();
+            own.setMounted(false);
+        });
+        auto send = c->pickAndSendMediaTask("IMAGE");
+        QVERIFY(waitFor([&] { return own.shown(); }));
+        QCOMPARE(own.title(), QString("选择图片"));
+        QVERIFY2(own.filterText().contains("png"), qPrintable(own.filterText()));
+        QVERIFY(!own.multiple());
+        own.openPath(pickedPath);
+        QVERIFY(finish(std::move(send)));
+        QCOMPARE(c->error(), QString());
+        QCOMPARE(fake->requestsTo("/common/uploadFile").size(), 1);
+        QVERIFY(waitFor([&] { return chat->chatFrames().size() == 1; }));
     }
 
     void switchingDuringAnUploadSendsNothing()

@@ -1,5 +1,6 @@
 #include "chat_detail_sender.h"
 
+#include "core/file_picker.h"
 #include "features/chat/chat_detail_controller.h"
 #include "features/chat/conversation_race.h"
 #include "features/chat/gift_rules.h"
@@ -9,7 +10,6 @@
 #include "shared/api/im_api.h"
 #include "shared/api/user_service.h"
 #include "shared/services/netty_web_socket_service.h"
-#include "shared/services/platform_channel.h"
 #include "shared/services/registry.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
@@ -233,7 +233,8 @@ QCoro::Task<void> ChatDetailSender::pickAndSendMedia(QString kind)
     try {
         const QVariantMap arguments{{QStringLiteral("title"), kindText(kind, "选择图片", "选择视频", "选择音频文件")},
                                     {QStringLiteral("extensions"), extensions}};
-        picked = co_await PlatformChannel::call(QStringLiteral("qvl/file_selector"), QStringLiteral("openFile"), arguments);
+        // The system's dialog; where there is none (a Linux desktop without a portal), the client's own.
+        picked = co_await FilePicker::open(QStringLiteral("openFile"), arguments);
     } catch (const std::exception &e) {
         if (self)
             _chat.setError(QStringLiteral("打开文件选择器失败：") + whatOf(e));
