@@ -13,6 +13,14 @@ using namespace qvl::test::chatdetail;
 class ChatDetailSenderTest : public ChatDetailFixture {
     Q_OBJECT
 
+    // A one-byte file in the home folder, as the file dialog's answer.
+    bool pickable(const QString &name)
+    {
+        pickedPath = env->home() + "/" + name;
+        QFile f(pickedPath);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    }
+
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
@@ -186,11 +194,7 @@ private slots:
         fake->route("POST", "/common/uploadFile", FakeReply::ok(FakeJson{{"fileUrl", "https://h/a.png"}}));
         pickerFails = true;
         pickerError = "dialog_unavailable";
-        pickedPath = env->home() + "/a.png";
-        QFile f(pickedPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        QVERIFY(pickable("a.png"));
         auto c = makeController();
         QVERIFY(finish(c->open(single())));
 
@@ -223,11 +227,7 @@ private slots:
         FakeReply slow = FakeReply::ok(FakeJson{{"fileUrl", "https://h/a.jpg"}});
         slow.delayMs = 300;
         fake->route("POST", "/common/uploadFile", slow);
-        pickedPath = env->home() + "/a.jpg";
-        QFile f(pickedPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        QVERIFY(pickable("a.jpg"));
         auto c = makeController();
         QVERIFY(finish(c->open(single())));
         auto upload = c->pickAndSendMediaTask("IMAGE");
