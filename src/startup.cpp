@@ -25,13 +25,13 @@
 #include "shared/utils/log.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <memory>
@@ -72,8 +72,9 @@ void preload(QQmlEngine *engine, const QString &url)
 }
 
 // Text is Chinese: on Linux the UI font is Noto Sans CJK (Windows keeps its system UI font, which covers
-// Chinese). Opening its faces is the slowest part of the first layout, so they open in the turn after
-// step 1, while the steps before the root view wait on disk and on the loader thread.
+// Chinese). Opening its faces and reading their shaping tables is the slowest part of the first layout, so
+// a line of Chinese and Latin text is laid out in the turn after step 1, in the regular and the bold face,
+// while the steps before the root view wait on disk and on the loader thread.
 void prepareTextFont()
 {
 #ifndef Q_OS_WIN
@@ -82,10 +83,15 @@ void prepareTextFont()
     QGuiApplication::setFont(font);
 #endif
     QTimer::singleShot(0, qApp, [] {
+        const QString sample = QStringLiteral("扫码登录 Quorvel PC 端");
         QFont font = QGuiApplication::font();
-        QFontMetricsF(font).height();
-        font.setBold(true);
-        QFontMetricsF(font).height();
+        for (bool bold : {false, true}) {
+            font.setBold(bold);
+            QTextLayout layout(sample, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+        }
     });
 }
 
