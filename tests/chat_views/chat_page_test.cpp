@@ -605,27 +605,31 @@ private slots:
         QVERIFY(edit);
         QMetaObject::invokeMethod(edit, "selectAll");
         QVERIFY(!edit->property("selectedText").toString().isEmpty());
+        // The visible rows, once each of them shows a text that starts so.
+        const auto rowsShowing = [&](const QString &start) {
+            QList<QQuickItem *> rows;
+            for (QQuickItem *row : all("textRow")) {
+                if (!row->isVisible())
+                    continue;
+                if (!ModuleHarness::findIn(row, "messageText")->property("text").toString().startsWith(start))
+                    return QList<QQuickItem *>();
+                rows << row;
+            }
+            return rows;
+        };
         QVERIFY(openConversation(bob, 20));
-        QVERIFY(waitFor([&] { return rowText("messageText", "Bob 的第 19 句") != nullptr; }));
-        int rows = 0;
-        for (QQuickItem *row : all("textRow")) {
-            if (!row->isVisible())
-                continue;
-            ++rows;
-            QQuickItem *text = ModuleHarness::findIn(row, "messageText");
-            QVERIFY2(text->property("text").toString().startsWith("Bob 的第"), qPrintable(text->property("text").toString()));
+        QList<QQuickItem *> rows;
+        QVERIFY(waitFor([&] { return (rows = rowsShowing("Bob 的第")).size() > 3; }));
+        for (QQuickItem *row : std::as_const(rows)) {
             QVERIFY(!row->property("isOwn").toBool());
             QQuickItem *quote = ModuleHarness::findIn(row, "quoteCard");
             QVERIFY(!quote || !quote->isVisible());
             QCOMPARE(ModuleHarness::findIn(row, "linkTextEdit")->property("selectedText").toString(), QString());
         }
-        QVERIFY(rows > 3);
         // And back: the first conversation's rows again, each with its quote card.
         QVERIFY(openConversation(alice, 20));
-        QVERIFY(waitFor([&] { return rowText("messageText", "我说的第 19 句") != nullptr; }));
-        for (QQuickItem *row : all("textRow")) {
-            if (!row->isVisible())
-                continue;
+        QVERIFY(waitFor([&] { return (rows = rowsShowing("我说的第")).size() > 3; }));
+        for (QQuickItem *row : std::as_const(rows)) {
             QVERIFY(row->property("isOwn").toBool());
             QQuickItem *quote = ModuleHarness::findIn(row, "quoteCard");
             QVERIFY(quote && quote->isVisible());

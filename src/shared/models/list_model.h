@@ -273,10 +273,7 @@ public:
     void resetRows(QList<Record> records)
     {
         beginResetModel();
-        clearPending();
-        _rows.clear();
-        _index.clear();
-        _aside.clear();
+        dropAllRows();
         _rows.reserve(size_t(records.size()));
         for (Record &r : records) {
             const int row = int(_rows.size());
@@ -297,10 +294,7 @@ public:
         if (_rows.empty())
             return;
         beginRemoveRows({}, 0, int(_rows.size()) - 1);
-        clearPending();
-        _rows.clear();
-        _index.clear();
-        _aside.clear();
+        dropAllRows();
         endRemoveRows();
         emit countChanged();
     }
@@ -510,6 +504,14 @@ protected:
     }
 
 private:
+    // The rows, their index and their pending changes go, inside the caller's reset or removal.
+    void dropAllRows()
+    {
+        clearPending();
+        _rows.clear();
+        _index.clear();
+        _aside.clear();
+    }
     QCoro::Task<void> fetchPage(int page, quint64 ticket)
     {
         QPointer<ListModelBase> self(this);
