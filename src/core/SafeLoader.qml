@@ -34,18 +34,16 @@ FocusScope {
         item = object
     }
 
-    // The error card is built only for a failure: most views never need it.
+    // The error card is built only for a failure, and its type loads then: most views never need it.
     property Item card: null
     function fail(text) {
         failure = text
         ErrorReporting.reportFailedView(failure, String(source))
-        if (!card)
+        if (!card) {
+            const errorCard = Qt.createComponent("ErrorCard.qml")
             card = errorCard.createObject(holder, { errorText: Qt.binding(function () { return holder.failure }) })
+        }
         if (card)
             card.anchors.fill = holder
-    }
-    Component {
-        id: errorCard
-        ErrorCard {}
     }
 }

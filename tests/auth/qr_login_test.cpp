@@ -167,10 +167,13 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("error");
-        QTest::newRow("rejected") << "REJECTED" << "REJECTED" << "已取消登录" << "";
-        QTest::newRow("expired") << "EXPIRED" << "EXPIRED" << "二维码已过期" << "";
-        QTest::newRow("confirmed without token") << "CONFIRMED" << "EXPIRED" << "二维码已过期" << "登录凭证获取失败，请重新扫码";
-        QTest::newRow("unknown word") << "PENDING" << "WAITING" << "" << "";
+        // What asks for a new code: the panel's button, or the line below the box.
+        QTest::addColumn<QString>("renewBy");
+        QTest::newRow("rejected") << "REJECTED" << "REJECTED" << "已取消登录" << "" << "qrPanelButton";
+        QTest::newRow("expired") << "EXPIRED" << "EXPIRED" << "二维码已过期" << "" << "qrRefreshLine";
+        QTest::newRow("confirmed without token") << "CONFIRMED" << "EXPIRED" << "二维码已过期" << "登录凭证获取失败，请重新扫码"
+                                                 << "qrPanelButton";
+        QTest::newRow("unknown word") << "PENDING" << "WAITING" << "" << "" << "";
     }
     void outcomesShowTheirPanels()
     {
@@ -178,6 +181,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, panel);
         QFETCH(QString, error);
+        QFETCH(QString, renewBy);
         token.clear();
         statuses = {"WAITING", answer};
         QVERIFY(startOnLogin());
@@ -197,8 +201,10 @@ private slots:
             QCOMPARE(fake->requestsTo("/app/qrLogin/status").size(), polls);
             // Refreshing starts a new attempt with a new session.
             statuses = {"WAITING"};
-            QMetaObject::invokeMethod(h->find("qrPanelButton"), "clicked");
+            QVERIFY(waitFor([&] { return h->find(renewBy) && h->find(renewBy)->isVisible(); }));
+            QMetaObject::invokeMethod(h->find(renewBy), "clicked");
             QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/create").size() == 2; }));
+            QVERIFY(waitFor([&] { return !h->find("qrPanelTitle") && !h->find("qrRefreshLine"); }));
             QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
             QVERIFY(QrLoginController::qrLoginInProgress());
             QCOMPARE(qr()->errorText(), QString());

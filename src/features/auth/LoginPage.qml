@@ -84,16 +84,11 @@ Item {
                             font.pixelSize: 13
                             text: QrLoginDisplay.statusLine(parent.s, page.controller.remainText)
                         }
+                        // Built where the state allows a new code, and its types load then.
                         Loader {
                             anchors.centerIn: parent
                             active: QrLoginDisplay.canRenew(parent.s)
-                            sourceComponent: SecondaryButton {
-                                objectName: "qrRefreshLine"
-                                flat: true
-                                iconName: "refresh"
-                                text: "刷新二维码"
-                                onClicked: page.controller.renew()
-                            }
+                            Component.onCompleted: setSource("QrRenewButton.qml", { controller: page.controller })
                         }
                     }
 
@@ -164,7 +159,8 @@ Item {
                 Layout.fillWidth: true
                 active: AppEnv.isDev
                 visible: active
-                sourceComponent: DevSmsEntry {}
+                // By address: a release build never loads the entry's types.
+                source: "DevSmsEntry.qml"
             }
 
             Text {
