@@ -3,11 +3,11 @@
 #include "shared/utils/app_paths.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/log.h"
+#include "shared/utils/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QQmlEngine>
 #include <QQmlError>
 
@@ -109,16 +109,14 @@ void ErrorReporting::writeEntry(const QString &path, const QString &entry, qint6
         }
         // The kept half and the entry replace the file in one step: a kill at any moment leaves the old
         // log or the new one, never a truncated file.
-        QSaveFile save(path);
-        if (!save.open(QIODevice::WriteOnly))
-            return;
-        save.setPermissions(ownerOnly);
+        // A file that cannot be written whole (a full disk) stays as it was, and the entry is lost.
         kept += entry.toUtf8();
-        if (save.write(kept) != kept.size()) {
-            save.cancelWriting();
-            return;
+        const QString error = WholeFile::write(path, kept, ownerOnly);
+        static bool told = false;
+        if (!error.isEmpty() && !told) {
+            told = true;
+            Log::line(QString::fromUtf8("⚠️ [ErrorReporting] 无法写入错误日志，已保留原文件: ") + error);
         }
-        save.commit();
         return;
     }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))

@@ -369,6 +369,36 @@ private slots:
         QCOMPARE(QCoro::waitFor(cache->getCachedConversations()).size(), 0);
     }
 
+    // A full disk once emptied the store: with its user and the cache's owner gone, the next sign-in of the
+    // same user emptied the cache too. The owner kept beside the database decides: the same user keeps the
+    // rows, another user gets an empty cache.
+    void aStoreThatLostTheOwnerKeepsTheCacheForTheSameUser_data()
+    {
+        QTest::addColumn<qint64>("signsIn");
+        QTest::addColumn<QString>("messages");
+        QTest::newRow("the same user") << qint64(5) << "1";
+        QTest::newRow("another user") << qint64(6) << "0";
+    }
+    void aStoreThatLostTheOwnerKeepsTheCacheForTheSameUser()
+    {
+        QFETCH(qint64, signsIn);
+        QFETCH(QString, messages);
+        open();
+        QCoro::waitFor(cache->cacheMessages("5_9", {message("a", kNowUs)}));
+        // The store starts empty: no user, no owner.
+        QCoro::waitFor(storage().clearAuth());
+        QCoro::waitFor(storage().remove("chat_cache_owner"));
+        QCoro::waitFor(cache->syncOwner());
+        RawDb db(cache->databasePath());
+        QCOMPARE(db.one("SELECT COUNT(*) FROM messages"), QString("1"));
+        // The next sign-in.
+        QCoro::waitFor(storage().saveUserId(signsIn));
+        QCoro::waitFor(cache->syncOwner());
+        QCOMPARE(storage().chatCacheOwner(), std::optional<QString>(QString::number(signsIn)));
+        QCOMPARE(db.one("SELECT COUNT(*) FROM messages"), messages);
+        QCOMPARE(QCoro::waitFor(cache->getCachedMessages("5_9")).size(), messages.toInt());
+    }
+
     void initHandsTheCacheToTheStoredUser()
     {
         {

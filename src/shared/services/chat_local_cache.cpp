@@ -6,6 +6,7 @@
 #include "shared/utils/app_paths.h"
 #include "shared/utils/log.h"
 #include "shared/utils/sqlite_worker.h"
+#include "shared/utils/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -161,6 +162,25 @@ struct PayloadTexts {
 
 qint64 msOf(const std::optional<qint64> &us) { return us ? IsoTime::floorMs(*us) : 0; }
 
+// The owner is also kept beside the database ("chat_cache.db.owner"): a store that lost its values does not
+// make the next sign-in of the same user empty the cache.
+QString readOwnerRecord(const QString &database)
+{
+    QFile f(database + QStringLiteral(".owner"));
+    if (database.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.read(32)).trimmed();
+    bool number = false;
+    return text.toLongLong(&number) > 0 && number ? text : QString();
+}
+
+void writeOwnerRecord(const QString &database, const QString &user)
+{
+    const QString error = WholeFile::write(database + QStringLiteral(".owner"), user.toUtf8(), WholeFile::kOwnerOnly);
+    if (!error.isEmpty())
+        Log::line(QString::fromUtf8("⚠️ [ChatLocalCache] 写入缓存所有者失败: ") + error);
+}
+
 } // namespace
 
 // ---- ChatLocalCache ----
@@ -226,13 +246,25 @@ QCoro::Task<void> ChatLocalCache::syncOwner()
             co_return;
         const auto id = storage->userId();
         const QString user = id ? QString::number(*id) : QString();
-        const QString owner = storage->chatCacheOwner().value_or(QString());
-        if (user.isEmpty() || user == owner)
+        if (user.isEmpty())
             co_return;
+        // The store may have lost its owner (a damaged store starts empty): the record kept beside the
+        // database tells who the rows belong to, so the same user signing in again keeps them.
+        const std::optional<QString> stored = storage->chatCacheOwner();
+        const QString recorded = readOwnerRecord(_path);
+        const QString owner = stored ? *stored : recorded;
+        if (user == owner) {
+            if (recorded != user)
+                writeOwnerRecord(_path, user);
+            if (!stored)
+                co_await storage->setChatCacheOwner(user);
+            co_return;
+        }
         co_await clearAll();
         if (!self)
             co_return;
         // Only once the clear succeeded does the cache belong to the new user.
+        writeOwnerRecord(_path, user);
         if (StorageService *s = Registry::find<StorageService>())
             co_await s->setChatCacheOwner(user);
     } catch (const std::exception &e) {

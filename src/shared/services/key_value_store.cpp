@@ -1,12 +1,12 @@
 #include "key_value_store.h"
 
 #include "shared/utils/log.h"
+#include "shared/utils/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -146,18 +146,10 @@ void KeyValueStore::scheduleFlush()
     });
 }
 
-bool KeyValueStore::writeFile(const QString &path, const QByteArray &bytes)
+QString KeyValueStore::writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     // Owner-only: the store holds the user's profile and settings.
-    f.setPermissions(kOwnerOnly);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WholeFile::write(path, bytes, kOwnerOnly);
 }
 
 void KeyValueStore::flush()
@@ -168,12 +160,22 @@ void KeyValueStore::flush()
     QDir().mkpath(QFileInfo(_path).absolutePath());
     const std::string text = _data.dump(2);
     const QByteArray bytes(text.data(), qsizetype(text.size()));
-    // Backup first: whichever moment a crash comes, one of the two files holds a whole, recent copy.
-    const bool backupOk = writeFile(backupPath(), bytes);
-    const bool mainOk = writeFile(_path, bytes);
+    // Backup first: whichever moment a crash comes, one of the two files holds a whole, recent copy. A file
+    // that cannot be written whole (a full disk) stays as it was.
+    const QString backupError = writeFile(backupPath(), bytes);
+    const QString mainError = writeFile(_path, bytes);
     ++_fileWrites;
-    if (!backupOk || !mainOk)
-        Log::line(QStringLiteral("⚠️ [Storage] 写入存储文件失败: ") + _path);
+    if (backupError.isEmpty() && mainError.isEmpty()) {
+        _failing = false;
+        return;
+    }
+    // The values stay in memory and are written again with the next change or at exit.
+    _dirty = true;
+    if (_failing)
+        return; // told once until a write succeeds again
+    _failing = true;
+    Log::line(QStringLiteral("⚠️ [Storage] 写入存储文件失败，已保留原文件: ") + _path + QStringLiteral(" (") +
+              (mainError.isEmpty() ? backupError : mainError) + QLatin1Char(')'));
 }
 
 } // namespace qvl

@@ -1,7 +1,8 @@
 // The persistent key-value store: one JSON object in a file in the user's documents folder, with a backup
 // copy. Values change in memory at once; the file is rewritten once per turn of the event loop (every write
-// of that turn together), atomically, backup first. A damaged file falls back to the backup; when both are
-// damaged the damaged file is kept aside and the store starts empty.
+// of that turn together), atomically, backup first. A write that fails (a full disk) keeps the old files,
+// is logged once and is tried again with the next change. A damaged file falls back to the backup; when
+// both are damaged the damaged file is kept aside and the store starts empty.
 #pragma once
 
 #include <QObject>
@@ -37,13 +38,15 @@ private:
     void load();
     void scheduleFlush();
     static bool readObject(const QString &path, Json &out);
-    static bool writeFile(const QString &path, const QByteArray &bytes);
+    // Empty on success, else the reason.
+    static QString writeFile(const QString &path, const QByteArray &bytes);
 
     QString _path;
     Json _data = Json::object();
     bool _dirty = false;
     bool _scheduled = false;
     int _fileWrites = 0;
+    bool _failing = false; // the last write failed (and was logged)
     QString _loadedFrom;
 };
 

@@ -4,15 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "shared/utils/whole_file.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <dpapi.h>
 #else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace qvl {
@@ -68,39 +66,8 @@ bool SecretStore::write(const QString &secret) const
     const QByteArray bytes = protect(secret.toUtf8());
     if (bytes.isEmpty() && !secret.isEmpty())
         return false;
-#ifdef Q_OS_WIN
-    QFile tmp(_path + QStringLiteral(".tmp"));
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool ok = tmp.write(bytes) == bytes.size();
-    tmp.close();
-    if (!ok)
-        return false;
-    QFile::remove(_path);
-    return QFile::rename(tmp.fileName(), _path);
-#else
-    // Created owner-only from the start, then renamed over the old file.
-    const QByteArray tmpPath = QFile::encodeName(_path + QStringLiteral(".tmp"));
-    const int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmpPath.constData());
-            return false;
-        }
-        done += n;
-    }
-    ::fsync(fd);
-    ::close(fd);
-    return ::rename(tmpPath.constData(), QFile::encodeName(_path).constData()) == 0;
-#endif
+    // Owner-only from the first byte; a failed write (a full disk) keeps the token stored before.
+    return WholeFile::write(_path, bytes, WholeFile::kOwnerOnly).isEmpty();
 }
 
 bool SecretStore::remove() const
