@@ -1,15 +1,17 @@
 #include "qml_network_access.h"
 
+#include "core/picture_cache.h"
 #include "shared/services/request_service.h"
 #include "shared/utils/log.h"
 
 #include <QAbstractNetworkCache>
 #include <QCoreApplication>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 
 namespace qvl {
 
@@ -67,18 +69,75 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
 };
 
+// A kept picture, answered here: no request goes out. (The network stack's own way to answer from its
+// cache, a request that must load from the cache, started each such reply twice and warned of it.)
+class CachedReply : public QNetworkReply {
+public:
+    CachedReply(const QNetworkRequest &request, const QNetworkCacheMetaData &metaData, QByteArray body,
+                QObject *parent)
+        : QNetworkReply(parent), _body(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        for (const auto &[name, value] : metaData.rawHeaders())
+            setRawHeader(name, value);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QByteArray("OK"));
+        setAttribute(QNetworkRequest::SourceIsFromCacheAttribute, true);
+        QNetworkReply::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QTimer::singleShot(0, this, [this] {
+            emit metaDataChanged();
+            emit downloadProgress(_body.size(), _body.size());
+            emit readyRead();
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return _body.size() - _read + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(_body.size()) - _read);
+        if (n <= 0)
+            return isFinished() ? -1 : 0;
+        std::memcpy(data, _body.constData() + _read, size_t(n));
+        _read += n;
+        return n;
+    }
+
+private:
+    QByteArray _body;
+    qint64 _read = 0;
+};
+
 } // namespace
 
 QNetworkAccessManager *QmlNetworkAccess::create(QObject *parent)
 {
     auto *access = new BoundedNetworkAccessManager(parent);
     if (!_cacheDir.isEmpty()) {
-        auto *cache = new QNetworkDiskCache(access);
-        cache->setCacheDirectory(_cacheDir + QLatin1Char('/') + QString::number(_nextCache.fetch_add(1)));
-        cache->setMaximumCacheSize(kCacheBytes);
-        access->setCache(cache);
+        access->setCache(new PictureCache(_cacheDir + QLatin1Char('/') + QString::number(_nextCache.fetch_add(1)),
+                                          kCacheBytes, access));
     }
     return access;
+}
+
+namespace {
+std::atomic<int> transferLimit{QmlNetworkAccess::kTransferLimitMs};
+std::atomic<int> stallLimit{QmlNetworkAccess::kStallLimitMs};
+} // namespace
+
+int QmlNetworkAccess::transferLimitMs() { return transferLimit.load(); }
+int QmlNetworkAccess::stallLimitMs() { return stallLimit.load(); }
+
+void QmlNetworkAccess::setTransferLimitsForTests(int totalMs, int stallMs)
+{
+    transferLimit = totalMs > 0 ? totalMs : kTransferLimitMs;
+    stallLimit = stallMs > 0 ? stallMs : kStallLimitMs;
 }
 
 QmlNetworkAccess *QmlNetworkAccess::instance()
@@ -90,6 +149,8 @@ QmlNetworkAccess *QmlNetworkAccess::instance()
 void QmlNetworkAccess::install(QQmlEngine *engine, const QString &cacheDir)
 {
     instance()->_cacheDir = cacheDir;
+    // A new engine numbers its managers' folders from the first again, as a new start does.
+    instance()->_nextCache = 1;
     if (engine && engine->networkAccessManagerFactory() != instance())
         engine->setNetworkAccessManagerFactory(instance());
 }
@@ -127,8 +188,14 @@ QNetworkReply *BoundedNetworkAccessManager::createRequest(Operation op, const QN
     r.setRawHeader("Proxy-Authorization", QByteArray());
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setMaximumRedirectsAllowed(QmlNetworkAccess::kMaxRedirects);
-    if (op == GetOperation && cache() && cache()->metaData(request.url()).isValid())
-        r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
+    if (op == GetOperation) {
+        if (auto *pictures = qobject_cast<PictureCache *>(cache())) {
+            QNetworkCacheMetaData kept;
+            QByteArray body;
+            if (pictures->load(request.url(), kept, body))
+                return new CachedReply(r, kept, std::move(body), this);
+        }
+    }
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, r, outgoingData);
     // The transfer stops reading once this much waits unread: a server faster than this thread (one on the
     // same machine) cannot fill the memory before the check below sees the limit passed.
@@ -158,6 +225,29 @@ QNetworkReply *BoundedNetworkAccessManager::createRequest(Operation op, const QN
         if (received > QmlNetworkAccess::kMaxAnswerBytes)
             giveUp(reply, QString::fromUtf8("响应超过 20 MiB"), true);
     });
+    // A transfer that never ends (a server that drips a byte now and then, or sends nothing) is given up:
+    // the view shows its failure and asks again when it is next shown or the network is back.
+    if (!reply->isFinished()) {
+        const int totalMs = QmlNetworkAccess::transferLimitMs();
+        const int stallMs = QmlNetworkAccess::stallLimitMs();
+        auto *total = new QTimer(reply);
+        total->setSingleShot(true);
+        connect(total, &QTimer::timeout, reply,
+                [reply] { giveUp(reply, QString::fromUtf8("图片传输超时"), true); });
+        total->start(totalMs);
+        auto *stall = new QTimer(reply);
+        stall->setSingleShot(true);
+        connect(stall, &QTimer::timeout, reply,
+                [reply] { giveUp(reply, QString::fromUtf8("图片传输停滞"), true); });
+        stall->start(stallMs);
+        const auto progressed = [stall, stallMs] { stall->start(stallMs); };
+        connect(reply, &QNetworkReply::downloadProgress, stall, progressed);
+        connect(reply, &QNetworkReply::metaDataChanged, stall, progressed);
+        connect(reply, &QNetworkReply::finished, total, [total, stall] {
+            total->stop();
+            stall->stop();
+        });
+    }
     return reply;
 }
 

@@ -2,7 +2,8 @@
 // http(s) only and never from https down to http, and no answer above the image limit. Images load on the
 // engine's loader thread; each thread gets its own manager from the factory. Pictures are kept in a disk
 // cache and a kept copy is shown without asking again (uploads get new addresses, so an address's content
-// does not change): a picture shown a moment ago still shows while the backend cannot be reached.
+// does not change): a picture shown a moment ago still shows while the backend cannot be reached. A transfer
+// that does not end in 60 s, or makes no progress for 30 s, is given up.
 #pragma once
 
 #include <QNetworkAccessManager>
@@ -20,6 +21,14 @@ public:
     static constexpr qint64 kMaxAnswerBytes = 20 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;
     static constexpr qint64 kCacheBytes = 200LL * 1024 * 1024;
+    // A picture's transfer is given up 60 s after it started, or after 30 s without a byte.
+    static constexpr int kTransferLimitMs = 60000;
+    static constexpr int kStallLimitMs = 30000;
+    static int transferLimitMs();
+    static int stallLimitMs();
+    // Shorter limits for a test; 0 restores the limits above. The requests run on the engine's loader
+    // thread, where the application's clock does not reach.
+    static void setTransferLimitsForTests(int totalMs, int stallMs);
 
     QNetworkAccessManager *create(QObject *parent) override;
 

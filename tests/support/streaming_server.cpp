@@ -1,6 +1,7 @@
 #include "streaming_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace qvl::test {
 
@@ -32,10 +33,13 @@ void StreamingServer::onConnection()
             socket->deleteLater();
         });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            _head += socket->readAll();
-            if (_answered || !_head.contains("\r\n\r\n"))
+            const QByteArray got = socket->readAll();
+            _head += got;
+            QByteArray own = socket->property("qvlHead").toByteArray() + got;
+            socket->setProperty("qvlHead", own);
+            if (socket->property("qvlAnswered").toBool() || !own.contains("\r\n\r\n"))
                 return;
-            _answered = true;
+            socket->setProperty("qvlAnswered", true);
             QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n";
             if (_framing == Framing::declared)
                 head += "Content-Length: " + QByteArray::number(_declared) + "\r\n";
@@ -44,9 +48,24 @@ void StreamingServer::onConnection()
             else
                 head += "Connection: close\r\n";
             socket->write(head + "\r\n");
-            pump(socket);
+            if (dripEveryMs > 0) {
+                auto *drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [this, socket] {
+                    if (_framing == Framing::chunked)
+                        socket->write("1\r\nx\r\n");
+                    else
+                        socket->write("x");
+                    ++_written;
+                });
+                drip->start(dripEveryMs);
+            } else if (dripEveryMs == 0) {
+                pump(socket);
+            }
         });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (dripEveryMs == 0)
+                pump(socket);
+        });
     }
 }
 

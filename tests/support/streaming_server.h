@@ -1,6 +1,7 @@
 // An HTTP server on 127.0.0.1 that answers every request with an endless body, written only as fast as the
 // client takes it: with a declared Content-Length, chunked, or up to the connection's end. It records the
 // request's head, what it wrote and whether the client hung up, so a test sees a download given up early.
+// Each connection is answered; a dripping sender writes a byte now and then instead.
 #pragma once
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ public:
 
     // The writer stops here whatever happens (a client that never gives up).
     qint64 bodyLimit = qint64(256) * 1024 * 1024;
+    // Above 0: a sender that drips, one body byte every so many milliseconds; below 0: the head and no
+    // body byte at all.
+    int dripEveryMs = 0;
 
 private:
     void onConnection();
@@ -40,7 +44,6 @@ private:
     qint64 _declared;
     qint64 _written = 0;
     bool _hungUp = false;
-    bool _answered = false;
     int _connections = 0;
     QByteArray _head;
 };

@@ -42,11 +42,11 @@ Item {
             color: avatar.letter !== "" ? Theme.textOnSurface : Theme.textSecondary
         }
     }
-    Image {
+    NetworkImage {
         id: image
         objectName: "avatarImage"
         anchors.fill: parent
-        source: avatar.address
+        address: avatar.address
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: avatar.size * 2

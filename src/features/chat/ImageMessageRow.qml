@@ -60,13 +60,13 @@ MessageBubbleRow {
         }
     }
     // The picture keeps its shape: scaled down to fit 260 by 260 (and the bubble), its corners rounded.
-    Image {
+    NetworkImage {
         id: picture
         objectName: "picture"
         readonly property real fit: implicitWidth > 0 && implicitHeight > 0
             ? Math.min(1, Math.min(260, row.bodyMaxWidth) / implicitWidth, 260 / implicitHeight) : 1
         visible: status === Image.Ready
-        source: row.imageSource
+        address: row.imageSource
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: 260
