@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -32,6 +33,11 @@ QCoro::Task<void> upload(Result &r, QString path)
         r.error = e.message;
         r.httpStatus = e.status;
     }
+}
+
+QCoro::Task<void> publishInto(Json &out, QStringList images)
+{
+    out = co_await DynamicApi::publishDynamic("周末", 1, images, 0, std::nullopt, QString());
 }
 
 Result run(const QString &path)
@@ -227,6 +233,50 @@ private slots:
         QCOMPARE(answer.value("code", 0), 500);
         QCOMPARE(QString::fromStdString(answer.value("msg", "")), "发布失败: " + r.error);
         QCOMPARE(rig.fake.requestsTo("/app/oss/presign").size(), 2); // the second picture was never asked for
+        QCOMPARE(rig.fake.requestsTo("/app/dynamic/add").size(), 0);
+    }
+
+    // A storage host that stops taking bytes held the publish dialog, which cannot close while it
+    // publishes, for the whole 600 s: an upload without progress for 60 s fails (on the manual clock), and
+    // the post fails with that reason.
+    void aStalledStorageHostFailsTheUploadAfterAMinute_data()
+    {
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<int>("fileBytes");
+        QTest::newRow("takes no byte") << false << 16 * 1024 * 1024;
+        QTest::newRow("takes the file, never answers") << true << 1000;
+    }
+    void aStalledStorageHostFailsTheUploadAfterAMinute()
+    {
+        QFETCH(bool, reads);
+        QFETCH(int, fileBytes);
+        TransportRig rig;
+        QTcpServer storage;
+        QVERIFY(storage.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&storage, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = storage.nextPendingConnection()) {
+                ++connections;
+                if (reads)
+                    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            }
+        });
+        const QString path = makeFile(rig.env, "1.png", QByteArray(fileBytes, 'p'));
+        const QString put = "http://127.0.0.1:" + QString::number(storage.serverPort()) + "/b/x.png";
+        rig.fake.route("POST", "/app/oss/presign", FakeReply::json(presign(put)));
+        rig.fake.route("POST", "/app/dynamic/add", FakeReply::ok());
+
+        Json answer;
+        auto task = publishInto(answer, {path});
+        QTRY_COMPARE_WITH_TIMEOUT(connections, 1, 20000);
+        QTest::qWait(300); // what the system's buffers take goes out
+        rig.clock.advance(59000);
+        QTest::qWait(200);
+        QVERIFY(answer.is_null()); // still publishing
+        rig.clock.advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.is_object(), 20000);
+        QCOMPARE(answer.value("code", 0), 500);
+        QCOMPARE(QString::fromStdString(answer.value("msg", "")), QString("发布失败: 请求超时（60 秒）"));
         QCOMPARE(rig.fake.requestsTo("/app/dynamic/add").size(), 0);
     }
 

@@ -36,6 +36,7 @@ HttpRequest putRequest(const QString &uploadUrl, const QString &filePath, const 
     r.bodyFile = filePath;
     r.headers.append({QByteArray("Content-Type"), contentType.toUtf8()});
     r.headers.append({QByteArray("Content-Length"), QByteArray::number(length)});
+    // The whole transfer; the request service fails a file upload that makes no progress for a minute.
     r.timeoutMs = 600000;
     // The storage host gets the presigned address only, never the session.
     r.allowSession = false;

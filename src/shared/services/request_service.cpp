@@ -5,6 +5,7 @@
 #include "shared/services/auth_guard.h"
 #include "shared/services/network_error_text.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/clock.h"
 #include "shared/utils/json_reader.h"
 #include "shared/utils/log.h"
 
@@ -92,6 +93,8 @@ Json masked(const Json &v, bool isRequest, int depth)
 constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 // Set on a reply that the service gave up while it ran (too large, redirected away): the failure's text.
 constexpr const char *kFailureProperty = "qvlFailure";
+// A file upload without a byte either way for this long fails.
+constexpr int kFileStallMs = 60000;
 
 // A request that failed without an answer: its log block, then the failure for the caller.
 [[noreturn]] void failWithoutAnswer(const QString &shownPath, const QString &message, const QString &detail = {})
@@ -583,7 +586,27 @@ QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
         co_await checkHostBeforeTls(prepared.req.url(), sent);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(dispatch(r, prepared),
                                                                        [](QNetworkReply *p) { p->deleteLater(); });
+        // A file streamed to a storage host that stops taking bytes must not hold its caller (the publish
+        // dialog, which cannot close while it publishes) for the whole limit: no byte either way for a
+        // minute fails it, and its own limit bounds it as a whole.
+        Timer stall;
+        Timer whole;
+        QMetaObject::Connection sentBytes, gotBytes;
+        if (!r.bodyFile.isEmpty()) {
+            QNetworkReply *running = reply.get();
+            const int stallMs = std::min(kFileStallMs, r.timeoutMs);
+            const int wholeMs = r.timeoutMs;
+            stall.setCallback([running, stallMs] { giveUp(running, NetworkErrorText::ofTimeout(stallMs)); });
+            whole.setCallback([running, wholeMs] { giveUp(running, NetworkErrorText::ofTimeout(wholeMs)); });
+            stall.start(stallMs);
+            whole.start(wholeMs);
+            const auto progressed = [&stall, stallMs](qint64, qint64) { stall.start(stallMs); };
+            sentBytes = QObject::connect(running, &QNetworkReply::uploadProgress, running, progressed);
+            gotBytes = QObject::connect(running, &QNetworkReply::downloadProgress, running, progressed);
+        }
         co_await reply.get();
+        QObject::disconnect(sentBytes);
+        QObject::disconnect(gotBytes);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
         const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
