@@ -189,7 +189,7 @@ private slots:
         QCoro::waitFor(cache->init());
         Registry::put<ChatLocalCache>(cache, true);
         QVERIFY(cache->isOpen());
-        const auto batch = [](const QString &prefix, int n, int bytes) {
+        const auto batch = [&clock](const QString &prefix, int n, int bytes) {
             QList<ImMessage> out;
             for (int i = 0; i < n; ++i) {
                 ImMessage m;
