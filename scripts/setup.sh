@@ -15,7 +15,7 @@ packages=(
   qcoro-qt6-dev libqrencode-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libzxing-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
-  xvfb xauth x11-apps imagemagick libx11-dev libxtst-dev
+  xvfb xauth x11-apps x11-utils imagemagick libx11-dev libxtst-dev openbox
   clang libclang-rt-14-dev
   mingw-w64 wine wine64
 )

@@ -34,7 +34,9 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace qvl {
 
@@ -117,9 +119,32 @@ QString Startup::firstRoute()
     return QString::fromUtf8("/login");
 }
 
-QCoro::Task<void> Startup::windowFollowUp()
+// Opens once step 14 has put the root view into the window (or logged that it could not): the window is
+// shown no earlier, so that it appears once, with the page, at its restored place and state.
+struct RootViewGate {
+    bool open = false;
+    std::coroutine_handle<> waiter;
+    void openNow()
+    {
+        open = true;
+        if (auto w = std::exchange(waiter, {}))
+            w.resume();
+    }
+};
+namespace {
+struct RootViewAwaiter {
+    RootViewGate *gate;
+    bool await_ready() const noexcept { return gate->open; }
+    void await_suspend(std::coroutine_handle<> h) const { gate->waiter = h; }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+QCoro::Task<void> Startup::windowFollowUp(std::shared_ptr<RootViewGate> rootView)
 {
     co_await WindowStateManager::instance().restore();
+    if (rootView)
+        co_await RootViewAwaiter{rootView.get()};
     co_await WindowControl::show();
     co_await WindowControl::focus();
     WindowStateManager::instance().attach();
@@ -186,12 +211,13 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     co_await Registry::putAsync<ChatLocalCache>(true, o.supportDir);
     trace() << QString::fromUtf8("chatCache");
 
-    // 5. Window set-up; its follow-up runs alongside the later steps.
+    // 5. Window set-up; its follow-up runs alongside the later steps and shows the window after step 14.
+    const auto rootViewStarted = std::make_shared<RootViewGate>();
     try {
         co_await WindowControl::ensureInitialized();
         co_await WindowControl::waitUntilReadyToShow(WindowOptions{});
         trace() << QString::fromUtf8("window");
-        windowFollowUp(); // not awaited
+        windowFollowUp(rootViewStarted); // not awaited
     } catch (const std::exception &e) {
         Log::line(QString::fromUtf8("⚠️ [main] 窗口初始化失败: ") + QString::fromUtf8(e.what()));
     }
@@ -248,6 +274,7 @@ QCoro::Task<void> Startup::run(StartupOptions o)
             },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
+    rootViewStarted->openNow();
 }
 
 } // namespace qvl

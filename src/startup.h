@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <QCoro/QCoroTask>
 
@@ -24,6 +25,8 @@ class QQuickItem;
 
 namespace qvl {
 
+struct RootViewGate;
+
 struct StartupOptions {
     QQmlEngine *engine = nullptr;
     QQuickWindow *window = nullptr;
@@ -37,8 +40,8 @@ class QVL_STARTUP_EXPORT Startup {
 public:
     static QCoro::Task<void> run(StartupOptions options);
 
-    // The window follow-up of step 5: restore, show, focus, listen.
-    static QCoro::Task<void> windowFollowUp();
+    // The window follow-up of step 5: restore, then (once the root view is in the window) show, focus, listen.
+    static QCoro::Task<void> windowFollowUp(std::shared_ptr<RootViewGate> rootView);
     // Step 14: the root view with its first route.
     static QQuickItem *startRootView(QQmlEngine *engine, QQuickWindow *window);
     static QString firstRoute();

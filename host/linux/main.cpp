@@ -1,6 +1,8 @@
 // The Linux stand-in for the Windows host: the same steps, with the engine's view as the top-level window.
 // It starts the engine with the project in "data" beside the executable, registers the plug-ins in the
-// host's order, shows the window at the engine's first frame and runs until the window closes.
+// host's order and runs until the window closes. The module shows the window once it has set its saved
+// place and state; only when its window set-up did not get that far does the host show it at the engine's
+// first frame.
 #include "qvl_engine.h"
 
 #include "connectivity_plugin.h"
@@ -37,8 +39,10 @@ namespace {
 void showWindow(void *user)
 {
     auto *controller = static_cast<QvlViewControllerRef>(user);
-    if (auto *window = static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(
-            QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin"))))
+    QvlPluginRegistrarRef registrar = QvlEngineGetRegistrarForPlugin(controller, "WindowControlPlugin");
+    if (WindowControlPluginModuleShowsWindow(registrar))
+        return;
+    if (auto *window = static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(registrar)))
         if (!window->isVisible())
             window->show();
 }

@@ -1,6 +1,7 @@
 #include "engine_window.h"
 
 #include "plugin_registrant.h"
+#include "win32_first_show.h"
 
 EngineWindow::EngineWindow(const EngineProject &project) : project_(project) {}
 
@@ -53,9 +54,11 @@ void EngineWindow::OnFirstFrame(void *user_data)
     HWND window = self->GetHandle();
     if (window == nullptr)
         return;
-    // The module may already have restored a maximised window (it is then visible): the normal show state
-    // would undo that.
-    if (IsZoomed(window))
+    // Once the window control has prepared the first show, the module shows the window itself, after it
+    // has set the saved place and state (maximised with SW_SHOWMAXIMIZED): showing it here would show it
+    // at the start-up place first. The host shows it only when the module's window set-up did not get
+    // that far, and never undoes a state the module has shown.
+    if (qvl::win32::ModuleShowsWindow(window) || IsWindowVisible(window))
         return;
     self->Show();
 }

@@ -1,5 +1,6 @@
 // The top-level window with the UI engine inside: starts the engine with the project once the window
-// exists, embeds the engine's view, registers the plug-ins, shows the window at the engine's first frame,
+// exists, embeds the engine's view, registers the plug-ins, shows the window at the engine's first frame
+// unless the module's window set-up shows it (after restoring its place and state),
 // hands every top-level message to the engine first and shuts the engine down with the window.
 #pragma once
 

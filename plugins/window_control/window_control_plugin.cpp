@@ -1,15 +1,27 @@
 #include "window_control_plugin.h"
 
+#include "window_fit.h"
+#include "x11_frame_extents.h"
+
+#include <QColor>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
 const QString kChannel = QStringLiteral("qvl/window_control");
+constexpr int kFrameExtentsWaitMs = 300;
+// Set on the window by the preparation for the first show.
+constexpr const char kModuleShows[] = "qvlModuleShowsWindow";
 
 class WindowControl : public QObject {
 public:
@@ -60,6 +72,63 @@ private:
         return s ? s : QGuiApplication::primaryScreen();
     }
 
+    // The preparation for the first show. The frame that the window manager puts around the window takes
+    // room of the work area too: before the window was ever mapped it is asked of the window manager where
+    // it offers that (X11), else taken as none.
+    void prepareFirstShow(const QVariantMap &args, qvl::ChannelResult result)
+    {
+        Qt::WindowStates states = _window->windowStates();
+        states &= ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized);
+        _window->setWindowStates(states);
+        // From here on the module shows the window, once it has set its saved place and state.
+        _window->setProperty(kModuleShows, true);
+        const QMargins known = _window->frameMargins();
+        if (!known.isNull() || !qvl::x11::requestFrameExtents(_window)) {
+            applyFirstShow(args, known);
+            result.success({});
+            return;
+        }
+        // The window manager answers within a few milliseconds; one that does not leaves the frame unknown.
+        auto *poll = new QTimer(this);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        connect(poll, &QTimer::timeout, this, [this, poll, waited, args, result] {
+            const std::optional<QMargins> frame = _window ? qvl::x11::frameExtents(_window) : std::nullopt;
+            if (!frame && waited->elapsed() < kFrameExtentsWaitMs && _window)
+                return;
+            poll->deleteLater();
+            if (_window)
+                applyFirstShow(args, frame.value_or(QMargins()));
+            result.success({});
+        });
+        poll->start(2);
+    }
+
+    void applyFirstShow(const QVariantMap &args, const QMargins &frame)
+    {
+        QScreen *screen = screenUnderCursor();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const qvl::WindowFit fit = qvl::fitToWorkArea(
+            args.value(QStringLiteral("width"), 1280).toInt(), args.value(QStringLiteral("height"), 820).toInt(),
+            args.value(QStringLiteral("minWidth"), 0).toInt(), args.value(QStringLiteral("minHeight"), 0).toInt(),
+            area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+        _window->setMinimumSize(QSize(fit.minWidth, fit.minHeight));
+        _window->resize(fit.width, fit.height);
+        if (args.value(QStringLiteral("center"), true).toBool() && screen) {
+            // The frame's corner: the title bar lies on the screen.
+            const int outerWidth = fit.width + frame.left() + frame.right();
+            const int outerHeight = fit.height + frame.top() + frame.bottom();
+            _window->setFramePosition(QPoint(area.x() + std::max(0, (area.width() - outerWidth) / 2),
+                                             area.y() + std::max(0, (area.height() - outerHeight) / 2)));
+        }
+        if (args.contains(QStringLiteral("backgroundColor"))) {
+            const quint32 argb = args.value(QStringLiteral("backgroundColor")).toUInt();
+            _window->setProperty("color", QColor::fromRgba(argb));
+        }
+        if (args.contains(QStringLiteral("title")))
+            _window->setTitle(args.value(QStringLiteral("title")).toString());
+    }
+
     void handle(const QString &method, const QVariantMap &args, qvl::ChannelResult result)
     {
         if (!_window) {
@@ -69,32 +138,13 @@ private:
         if (method == QLatin1String("ensureInitialized")) {
             result.success({});
         } else if (method == QLatin1String("waitUntilReadyToShow")) {
-            Qt::WindowStates states = _window->windowStates();
-            states &= ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized);
-            _window->setWindowStates(states);
-            const int w = args.value(QStringLiteral("width"), 1280).toInt();
-            const int h = args.value(QStringLiteral("height"), 820).toInt();
-            _window->resize(w, h);
-            if (args.value(QStringLiteral("center"), true).toBool()) {
-                if (QScreen *screen = screenUnderCursor()) {
-                    const QRect area = screen->availableGeometry();
-                    _window->setPosition(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
-                }
-            }
-            _window->setMinimumSize(QSize(args.value(QStringLiteral("minWidth"), 0).toInt(),
-                                          args.value(QStringLiteral("minHeight"), 0).toInt()));
-            if (QWindow *quick = _window.data(); args.contains(QStringLiteral("backgroundColor"))) {
-                const quint32 argb = args.value(QStringLiteral("backgroundColor")).toUInt();
-                quick->setProperty("color", QColor::fromRgba(argb));
-            }
-            if (args.contains(QStringLiteral("title")))
-                _window->setTitle(args.value(QStringLiteral("title")).toString());
-            result.success({});
+            prepareFirstShow(args, std::move(result));
         } else if (method == QLatin1String("show")) {
             // A window the user closed stays closed: showing it again before the application's quit
-            // is handled would cancel the quit and leave the window up.
+            // is handled would cancel the quit and leave the window up. Shown in the state it was given
+            // (QWindow::show() would make a maximised window normal again).
             if (!_closed)
-                _window->show();
+                _window->setVisible(true);
             result.success({});
         } else if (method == QLatin1String("focus")) {
             if (!_closed)
@@ -103,8 +153,12 @@ private:
         } else if (method == QLatin1String("isMaximized")) {
             result.success(bool(_window->windowStates() & Qt::WindowMaximized));
         } else if (method == QLatin1String("maximize")) {
-            if (!_closed)
+            // A hidden window keeps the state for its show: it then opens maximised, without first
+            // appearing at its normal size.
+            if (!_closed && _window->isVisible())
                 _window->showMaximized();
+            else if (!_closed)
+                _window->setWindowStates((_window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
             result.success({});
         } else if (method == QLatin1String("getBounds")) {
             result.success(qvl::rectToMap(_window->geometry()));
@@ -141,4 +195,11 @@ void qvl::serveWindowControl(ChannelMessenger *messenger, QWindow *window)
 {
     if (window && messenger)
         new WindowControl(messenger, window); // owned by the window
+}
+
+bool qvl::moduleShowsWindow(const QWindow *window) { return window && window->property(kModuleShows).toBool(); }
+
+int WindowControlPluginModuleShowsWindow(QvlPluginRegistrarRef registrar)
+{
+    return qvl::moduleShowsWindow(static_cast<QWindow *>(QvlPluginRegistrarGetViewWindow(registrar))) ? 1 : 0;
 }

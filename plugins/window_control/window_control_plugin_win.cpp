@@ -4,6 +4,9 @@
 // its window only after the plug-ins are registered.
 #include "window_control_plugin.h"
 
+#include "win32_first_show.h"
+#include "window_fit.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -111,6 +114,7 @@ private:
             break;
         }
         case WM_NCDESTROY:
+            qvl::win32::ForgetFirstShow(window);
             RemoveWindowSubclass(window, &WindowControl::subclassProc, kSubclassId);
             self->_window = nullptr;
             break;
@@ -132,23 +136,32 @@ private:
         } else if (method == QLatin1String("waitUntilReadyToShow")) {
             if (IsZoomed(hwnd) || IsIconic(hwnd))
                 ShowWindow(hwnd, SW_RESTORE);
-            const int w = physical(args.value(QStringLiteral("width"), 1280));
-            const int h = physical(args.value(QStringLiteral("height"), 820));
+            // From here on the module shows the window, once it has set its saved place and state.
+            qvl::win32::PrepareFirstShow(hwnd);
             UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-            int x = 0, y = 0;
             POINT cursor{};
             MONITORINFO info{};
             info.cbSize = sizeof(info);
-            if (args.value(QStringLiteral("center"), true).toBool() && GetCursorPos(&cursor) &&
-                GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &info)) {
-                const RECT &area = info.rcWork;
+            const bool center = args.value(QStringLiteral("center"), true).toBool();
+            HMONITOR monitor = center && GetCursorPos(&cursor) ? MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST)
+                                                               : MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+            const bool known = GetMonitorInfoW(monitor, &info) != FALSE;
+            const RECT &area = info.rcWork;
+            // The outer bounds, title bar included, fit the work area (physical pixels).
+            const qvl::WindowFit fit = qvl::fitToWorkArea(
+                physical(args.value(QStringLiteral("width"), 1280)), physical(args.value(QStringLiteral("height"), 820)),
+                physical(args.value(QStringLiteral("minWidth"), 0)), physical(args.value(QStringLiteral("minHeight"), 0)),
+                known ? int(area.right - area.left) : 0, known ? int(area.bottom - area.top) : 0);
+            const int w = fit.width;
+            const int h = fit.height;
+            int x = 0, y = 0;
+            if (center && known) {
                 x = area.left + (area.right - area.left - w) / 2;
                 y = area.top + (area.bottom - area.top - h) / 2;
             } else {
                 flags |= SWP_NOMOVE;
             }
-            _minimum = QSizeF(args.value(QStringLiteral("minWidth"), 0).toDouble(),
-                              args.value(QStringLiteral("minHeight"), 0).toDouble());
+            _minimum = QSizeF(fit.minWidth / scale, fit.minHeight / scale);
             SetWindowPos(hwnd, nullptr, x, y, w, h, flags);
             if (_view && args.contains(QStringLiteral("backgroundColor")))
                 _view->setProperty("color",
@@ -158,7 +171,8 @@ private:
                                          args.value(QStringLiteral("title")).toString().utf16()));
             result.success({});
         } else if (method == QLatin1String("show")) {
-            ShowWindow(hwnd, IsWindowVisible(hwnd) ? SW_SHOW : SW_SHOWNORMAL);
+            // A hidden window opens in the state it was given: maximised with SW_SHOWMAXIMIZED.
+            qvl::win32::Show(hwnd);
             result.success({});
         } else if (method == QLatin1String("focus")) {
             if (IsIconic(hwnd))
@@ -166,9 +180,10 @@ private:
             SetForegroundWindow(hwnd);
             result.success({});
         } else if (method == QLatin1String("isMaximized")) {
-            result.success(IsZoomed(hwnd) != FALSE);
+            result.success(qvl::win32::IsMaximized(hwnd));
         } else if (method == QLatin1String("maximize")) {
-            ShowWindow(hwnd, SW_MAXIMIZE);
+            // A hidden window keeps the state for its show instead of appearing now.
+            qvl::win32::Maximize(hwnd);
             result.success({});
         } else if (method == QLatin1String("getBounds")) {
             result.success(bounds(hwnd));
@@ -207,4 +222,10 @@ void WindowControlPluginRegisterWithRegistrar(QvlPluginRegistrarRef registrar)
     auto *messenger = qvl::messengerOf(registrar);
     if (view && messenger)
         new WindowControl(registrar, messenger, view); // owned by the view
+}
+
+int WindowControlPluginModuleShowsWindow(QvlPluginRegistrarRef registrar)
+{
+    return qvl::win32::ModuleShowsWindow(reinterpret_cast<HWND>(QvlPluginRegistrarGetTopLevelWindow(registrar))) ? 1
+                                                                                                               : 0;
 }

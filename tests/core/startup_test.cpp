@@ -145,6 +145,49 @@ private slots:
         QVERIFY(waitFor([&] { return h.find(page) != nullptr; }));
     }
 
+    // The window is shown once, after the follow-up has set the saved place and state and the root view is
+    // in the window: it never appears at the start-up place first, nor empty, nor normal when it was
+    // closed maximised.
+    void theWindowIsShownOnceRestored_data()
+    {
+        QTest::addColumn<QByteArray>("store");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("fresh store: centred") << QByteArray() << QRectF(320, 130, 1280, 820) << false;
+        QTest::newRow("saved place")
+            << QByteArray(R"({"win_width":"1100.0","win_height":"700.0","win_x":"100.0","win_y":"80.0","win_maximized":0})")
+            << QRectF(100, 80, 1100, 700) << false;
+        QTest::newRow("closed maximised")
+            << QByteArray(R"({"win_width":"1100.0","win_height":"700.0","win_x":"100.0","win_y":"80.0","win_maximized":1})")
+            << QRectF(100, 80, 1100, 700) << true;
+    }
+    void theWindowIsShownOnceRestored()
+    {
+        QFETCH(QByteArray, store);
+        QFETCH(QRectF, bounds);
+        QFETCH(bool, maximized);
+        TestEnv env;
+        if (!store.isEmpty())
+            writeStore(env, store);
+        ModuleHarness h(env);
+        int shows = 0;
+        bool rootAtShow = false;
+        QRectF boundsAtShow;
+        bool maximizedAtShow = false;
+        h.messenger.onShow = [&] {
+            ++shows;
+            rootAtShow = Startup::rootItem() != nullptr;
+            boundsAtShow = h.messenger.window.bounds;
+            maximizedAtShow = h.messenger.window.maximized;
+        };
+        QVERIFY(h.start());
+        QVERIFY(waitFor([&] { return h.messenger.calls.contains("qvl/window_control/focus"); }));
+        QCOMPARE(shows, 1);
+        QVERIFY(rootAtShow);
+        QCOMPARE(boundsAtShow, bounds);
+        QCOMPARE(maximizedAtShow, maximized);
+    }
+
     void windowPluginFailureStillStarts()
     {
         TestEnv env;

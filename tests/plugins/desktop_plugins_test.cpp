@@ -8,9 +8,11 @@
 #include "share_plugin.h"
 #include "test_env.h"
 #include "window_control_plugin.h"
+#include "window_fit.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -224,6 +226,88 @@ private slots:
         const auto answer = call(messenger, QStringLiteral("qvl/window_control"), method);
         QVERIFY(answer && answer->ok);
         QVERIFY(!window.isVisible());
+    }
+
+    // The first size and the minimum size are bounded by the work area; the module's default and minimum
+    // stand where they fit. Physical pixels on Windows at 150 % and 200 % on 1920x1080 (a 48-pixel taskbar).
+    void theFirstSizeFitsTheWorkArea_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("fittedSize");
+        QTest::addColumn<QSize>("fittedMinimum");
+        QTest::newRow("100 %: all fits") << QSize(1280, 820) << QSize(1024, 680) << QSize(1920, 1032)
+                                          << QSize(1280, 820) << QSize(1024, 680);
+        QTest::newRow("150 %: the height is bounded") << QSize(1920, 1230) << QSize(1536, 1020) << QSize(1920, 1032)
+                                                      << QSize(1920, 1032) << QSize(1536, 1020);
+        QTest::newRow("200 %: size and minimum bounded") << QSize(2560, 1640) << QSize(2048, 1360) << QSize(1920, 1032)
+                                                         << QSize(1920, 1032) << QSize(1920, 1032);
+        QTest::newRow("small screen, logical") << QSize(1280, 820) << QSize(1024, 680) << QSize(1024, 552)
+                                               << QSize(1024, 552) << QSize(1024, 552);
+        QTest::newRow("no work area known") << QSize(1280, 820) << QSize(1024, 680) << QSize(0, 0)
+                                            << QSize(1280, 820) << QSize(1024, 680);
+    }
+    void theFirstSizeFitsTheWorkArea()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, area);
+        QFETCH(QSize, fittedSize);
+        QFETCH(QSize, fittedMinimum);
+        const qvl::WindowFit fit = qvl::fitToWorkArea(size.width(), size.height(), minimum.width(), minimum.height(),
+                                                      area.width(), area.height());
+        QCOMPARE(QSize(fit.width, fit.height), fittedSize);
+        QCOMPARE(QSize(fit.minWidth, fit.minHeight), fittedMinimum);
+    }
+
+    // The preparation applies the bounded sizes to the real window, and from it on the module shows the
+    // window: a maximise before that show keeps the window hidden, and the show opens it maximised
+    // (QWindow::show() would make it normal again); a normal one opens normal at the bounds it was given.
+    void theFirstShowKeepsTheRestoredState_data()
+    {
+        QTest::addColumn<bool>("maximize");
+        QTest::newRow("closed maximised") << true;
+        QTest::newRow("closed normal") << false;
+    }
+    void theFirstShowKeepsTheRestoredState()
+    {
+        QFETCH(bool, maximize);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        FakeMessenger messenger;
+        QQuickWindow window;
+        qvl::serveWindowControl(&messenger, &window);
+        const QString channel = QStringLiteral("qvl/window_control");
+        const auto succeeds = [&](const char *method, const QVariant &arguments = {}) {
+            const auto answer = call(messenger, channel, QString::fromLatin1(method), arguments);
+            return answer && answer->ok;
+        };
+        QVERIFY(!qvl::moduleShowsWindow(&window));
+        const QVariantMap options{{"width", 1280}, {"height", 820}, {"minWidth", 1024}, {"minHeight", 680},
+                                  {"center", true}, {"title", "Quorvel PC"}};
+        QVERIFY(succeeds("waitUntilReadyToShow", options));
+        QVERIFY(qvl::moduleShowsWindow(&window));
+        const QRect area = window.screen()->availableGeometry();
+        QVERIFY(window.width() <= area.width() && window.height() <= area.height());
+        QCOMPARE(window.width(), std::min(1280, area.width()));
+        QVERIFY(window.minimumWidth() <= area.width() && window.minimumHeight() <= area.height());
+        QVERIFY(area.contains(window.geometry()));
+
+        const QRect saved(area.x() + 10, area.y() + 20, area.width() / 2, area.height() / 2);
+        QVERIFY(succeeds("setBounds", qvl::rectToMap(saved)));
+        if (maximize) {
+            QVERIFY(succeeds("maximize"));
+            QVERIFY(!window.isVisible());
+        }
+        const auto before = call(messenger, channel, QStringLiteral("isMaximized"));
+        QVERIFY(before && before->ok);
+        QCOMPARE(before->value.toBool(), maximize);
+        QVERIFY(succeeds("show"));
+        QVERIFY(window.isVisible());
+        QCOMPARE(bool(window.windowStates() & Qt::WindowMaximized), maximize);
+        if (!maximize)
+            QCOMPARE(window.geometry(), saved);
+        window.close();
     }
 };
 

@@ -122,6 +122,8 @@ void FakeMessenger::installDefaultPlugins()
             window.title = args.value("title").toString();
             r.success({});
         } else if (m == "show") {
+            if (onShow)
+                onShow();
             window.visible = true;
             r.success({});
         } else if (m == "focus") {

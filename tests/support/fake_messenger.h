@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <map>
 
 namespace qvl::test {
@@ -48,6 +49,8 @@ public:
     QList<QRectF> displays{QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1280, 1024)};
     QPoint cursor{400, 300};
     QString connectivity = QStringLiteral("wifi");
+    // Runs when the window is asked to show, before it is marked visible.
+    std::function<void()> onShow;
 
     // Window events as the plug-in sends them.
     void windowEvent(const QString &event);

@@ -2,7 +2,8 @@
 // or the desktop shell would, and checks what it does from outside: its window, its exit code, and what the
 // test engine and the plug-ins reported. Every wait is bounded, so a broken host fails instead of hanging.
 //
-//   host_probe no-view | first-frame | arguments | startup | resources | dpi <dpi> <x> <y> <width> <height>
+//   host_probe no-view | first-frame | module-show <normal|maximized> | arguments | startup | resources |
+//              dpi <dpi> <x> <y> <width> <height>
 #include <windows.h>
 
 #include <algorithm>
@@ -302,6 +303,52 @@ void FirstFrame()
         host.PrintReport();
 }
 
+// Once the window control has prepared the first show, the host leaves the window hidden at the engine's
+// first frame; the module shows it once, over the saved normal bounds, and a window closed maximised opens
+// maximised (SW_SHOWMAXIMIZED) without first appearing at its normal size.
+void ModuleShow(const std::string &mode)
+{
+    const bool maximized = mode == "maximized";
+    const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
+    const std::wstring hold_name = L"qvl_hold_frame_" + suffix, restore_name = L"qvl_restore_" + suffix;
+    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, hold_name.c_str());
+    HANDLE restore = CreateEventW(nullptr, TRUE, FALSE, restore_name.c_str());
+    QVL_CHECK(hold != nullptr && restore != nullptr);
+    HostRun host(L"", {{L"QVL_TEST_ENGINE_HOLD_FRAME", hold_name},
+                       {L"QVL_TEST_MODULE_WINDOW", std::wstring(mode.begin(), mode.end())},
+                       {L"QVL_TEST_MODULE_RESTORE", restore_name}});
+    QVL_CHECK(host.started());
+    QVL_CHECK(host.WaitForLine("module_prepared"));
+
+    SetEvent(hold);
+    QVL_CHECK(host.WaitForLine("frame_callback_ran visible_after=0"));
+    HWND top = host.Window();
+    QVL_CHECK(top != nullptr && !IsWindowVisible(top));
+
+    SetEvent(restore);
+    QVL_CHECK(host.WaitForLine("module_shown"));
+    QVL_CHECK(host.WaitVisible());
+    QVL_CHECK(host.Find(std::string("module_restored maximized=") + (maximized ? "1" : "0") + " visible=0") >= 0);
+    std::vector<std::string> shows;
+    for (const std::string &line : host.Report())
+        if (line.rfind("shown ", 0) == 0)
+            shows.push_back(line);
+    QVL_CHECK_EQ(shows.size(), size_t(1));
+    if (!shows.empty())
+        QVL_CHECK_EQ(shows.front(), std::string("shown zoomed=") + (maximized ? "1" : "0") + " normal=100 80 1100 780");
+    top = host.Window();
+    if (top)
+        QVL_CHECK_EQ(IsZoomed(top) != FALSE, maximized);
+
+    QVL_CHECK_EQ(host.CloseWindow(), 0L);
+    if (hold)
+        CloseHandle(hold);
+    if (restore)
+        CloseHandle(restore);
+    if (qvl_test::FailureCount())
+        host.PrintReport();
+}
+
 // The command line reaches the engine as UTF-8 texts without the program; invalid UTF-16 becomes "".
 void Arguments()
 {
@@ -516,6 +563,8 @@ int wmain(int argc, wchar_t **argv)
         NoView();
     } else if (name == L"first-frame") {
         FirstFrame();
+    } else if (name == L"module-show" && argc == 3) {
+        ModuleShow(Narrow(argv[2]));
     } else if (name == L"arguments") {
         Arguments();
     } else if (name == L"startup") {
