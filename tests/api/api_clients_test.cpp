@@ -73,6 +73,42 @@ QCoro::Task<QString> requireByName(const QString &name)
     co_return out;
 }
 
+// A failing form run to its end: the text its failure passes on (what a screen appends to its own words),
+// or "ok" when it does not fail.
+QCoro::Task<QString> failureTextOf(const QString &name)
+{
+    QString out = QStringLiteral("ok");
+    try {
+        if (name == "friends")
+            (void)co_await ImApi::require(ImApi::friends());
+        else if (name == "messages")
+            (void)co_await ImApi::require(ImApi::messages("5_9", 0));
+        else if (name == "conversations")
+            (void)co_await ImApi::require(ImApi::conversationsPage());
+        else if (name == "products")
+            (void)co_await ProductApi::getProducts(std::nullopt, "", 1);
+        else if (name == "categories")
+            (void)co_await ProductApi::getCategoryList();
+        else if (name == "productDetail")
+            (void)co_await ProductApi::getProductDetail(8);
+        else if (name == "userInfo")
+            (void)co_await UserService::getUserInfo();
+        else if (name == "login")
+            (void)co_await UserService::login("13800000000", "1234");
+        else if (name == "sendCode")
+            (void)co_await UserService::sendVerificationCode("13800000000");
+        else if (name == "comments") {
+            const auto answer = co_await DynamicApi::getComments(9);
+            if (!answer.error.isEmpty())
+                out = answer.error;
+        } else
+            out = "unknown call " + name;
+    } catch (const std::exception &e) {
+        out = QString::fromUtf8(e.what());
+    }
+    co_return out;
+}
+
 // Every call with fixed arguments, its result summarised as a text.
 QCoro::Task<QString> callByName(const QString &name, const QString &file)
 {
@@ -368,6 +404,8 @@ private slots:
     void outcomes();
     void theFailingFormOfTheReads_data();
     void theFailingFormOfTheReads();
+    void failuresReadChineseAndTheLogKeepsTheDetail_data();
+    void failuresReadChineseAndTheLogKeepsTheDetail();
     void idsInPathsAreEncoded();
     void userInfoStoresAndHandsTheCacheOver();
     void userInfoStoresNothingWithoutData();
@@ -621,15 +659,19 @@ void ApiClientsTest::outcomes_data()
     row("save remark ok", "saveRemark", "POST", "/im/remark", 200, R"({"code": 200})", "true", "");
     // The account area: three calls let failures through.
     row("user info HTTP 500 throws", "getUserInfo", "GET", "/app/user/getInfo", 500, http500, "throws", "");
-    row("user info not an object throws", "getUserInfo", "GET", "/app/user/getInfo", 200, "[1]", "throws", "");
-    row("user info text userId throws", "getUserInfo", "GET", "/app/user/getInfo", 200, R"({"code": 200, "data": {"userId": "12"}})", "throws", "");
+    row("user info not an object throws", "getUserInfo", "GET", "/app/user/getInfo", 200, "[1]", "throws",
+        "[UserAPI] getUserInfo error: 返回数据格式错误: ");
+    row("user info text userId throws", "getUserInfo", "GET", "/app/user/getInfo", 200, R"({"code": 200, "data": {"userId": "12"}})", "throws",
+        R"([UserAPI] getUserInfo error: 返回数据格式错误: key "userId")");
     row("user info code 500 is handed on", "getUserInfo", "GET", "/app/user/getInfo", 200, code500, "code=500,data=none", "");
     row("login HTTP 500 throws", "login", "POST", "/app/user/login", 500, http500, "throws", "");
-    row("login code as text throws", "login", "POST", "/app/user/login", 200, R"({"code": "200"})", "throws", "");
+    row("login code as text throws", "login", "POST", "/app/user/login", 200, R"({"code": "200"})", "throws",
+        R"([UserAPI] login error: 返回数据格式错误: key "code")");
     row("login code 500", "login", "POST", "/app/user/login", 200, R"({"code": 500, "msg": "验证码错误"})", "code=500,token=", "");
     row("send code HTTP 500 throws", "sendVerificationCode", "GET", "/app/user/sendCode", 500, http500, "throws", "");
     row("send code rst", "sendVerificationCode", "GET", "/app/user/sendCode", 200, R"({"code": 200, "data": {"rst": true}})", "code=200,rst=true", "");
-    row("send code rst as 1 throws", "sendVerificationCode", "GET", "/app/user/sendCode", 200, R"({"code": 200, "data": {"rst": 1}})", "throws", "");
+    row("send code rst as 1 throws", "sendVerificationCode", "GET", "/app/user/sendCode", 200, R"({"code": 200, "data": {"rst": 1}})", "throws",
+        R"([UserAPI] sendCode error: 返回数据格式错误: key "rst")");
     row("profile data as array", "getUserProfile", "GET", "/app/user/getUserInfo", 200, R"({"code": 200, "data": [1]})", "none",
         "[UserAPI] getUserProfile(12): data 不是 Map，跳过");
     row("profile code 500 names the code", "getUserProfile", "GET", "/app/user/getUserInfo", 200, code500, "none",
@@ -798,9 +840,9 @@ void ApiClientsTest::theFailingFormOfTheReads_data()
     QTest::newRow("refused with a message") << "conversations" << conversations << "page=0&size=50" << 200
                                             << QByteArray(R"({"code": 500, "msg": " busy "})") << "refused: busy | code 500: busy";
     QTest::newRow("refused without one") << "conversations" << conversations << "page=0&size=50" << 200
-                                         << QByteArray(R"({"code": 500})") << "refused: code 500 | code 500";
+                                         << QByteArray(R"({"code": 500})") << "refused: 服务器错误（500） | 服务器错误（500）";
     QTest::newRow("no object") << "conversations" << conversations << "page=0&size=50" << 200 << QByteArray("[1]")
-                               << "refused: code ? | 服务器返回了无法识别的内容";
+                               << "refused: 返回数据格式错误 | 返回数据格式错误";
     QTest::newRow("a malformed page") << "conversations" << conversations << "page=0&size=50" << 200
                                       << QByteArray(R"({"code": 200, "data": {"list": [], "total": "10"}})") << "throws";
     QTest::newRow("messages") << "messages" << messages << "page=2&size=20" << 200
@@ -829,9 +871,88 @@ void ApiClientsTest::theFailingFormOfTheReads()
     QCOMPARE(fake->requestsTo(path).size(), 1);
     QCOMPARE(fake->requestsTo(path).first().query, query);
     QCOMPARE(fake->requestsTo(path).first().method, QByteArray("GET"));
-    // A failure passed on is the caller's to report: the client writes no line of its own.
+    // A failure passed on is the caller's to report: the client writes no line of its own but the
+    // reader's detail, which the text passed on leaves out.
     for (const QString &line : log->lines())
-        QVERIFY2(!line.contains("[ImApi]"), qPrintable(line));
+        QVERIFY2(!line.contains("[ImApi]") || line.contains("返回数据格式错误: key"), qPrintable(line));
+}
+
+// What a failing form passes on is what the screen shows behind its own words ("加载好友失败：…"): Chinese,
+// one text for an answer of the wrong shape and one for a refusal without a message; the reader's English
+// detail, with the key, is written to the log only.
+void ApiClientsTest::failuresReadChineseAndTheLogKeepsTheDetail_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("logged"); // a line holding this, or "" for no line of the client's own
+    const QString malformed = "返回数据格式错误";
+    QTest::newRow("friends: data as object") << "friends" << QByteArray("GET") << "/im/friends" << QByteArray(R"({"code": 200, "data": {}})")
+                                             << malformed << R"(⚠️ [ImApi] /im/friends 返回数据格式错误: key "data": expected array, got object)";
+    QTest::newRow("messages: time out of range")
+        << "messages" << QByteArray("GET") << "/im/messages/5_9"
+        << QByteArray(R"({"code": 200, "data": {"list": [{"messageId": "a", "createdAt": 9000000000000000}]}})") << malformed
+        << R"(返回数据格式错误: key "createdAt": time 9000000000000000 ms is beyond the representable range)";
+    QTest::newRow("conversations: total as text") << "conversations" << QByteArray("GET") << "/im/conversations"
+                                                  << QByteArray(R"({"code": 200, "data": {"list": [], "total": "10"}})") << malformed
+                                                  << R"(/im/conversations 返回数据格式错误: key "total")";
+    QTest::newRow("refused without a message") << "friends" << QByteArray("GET") << "/im/friends" << QByteArray(R"({"code": 500})")
+                                               << "服务器错误（500）" << "";
+    QTest::newRow("refused with a text code") << "friends" << QByteArray("GET") << "/im/friends" << QByteArray(R"({"code": "500"})")
+                                              << "服务器错误" << "";
+    QTest::newRow("refused with a message") << "friends" << QByteArray("GET") << "/im/friends"
+                                            << QByteArray(R"({"code": 500, "msg": "系统繁忙"})") << "系统繁忙" << "";
+    QTest::newRow("an answer that is no object") << "friends" << QByteArray("GET") << "/im/friends" << QByteArray("[1]") << malformed
+                                                 << "";
+    QTest::newRow("products: price as text")
+        << "products" << QByteArray("GET") << "/app/product/productList"
+        << QByteArray(R"({"code": 200, "total": 1, "rows": [{"id": 1, "price": "9.9"}]})") << malformed
+        << R"([ProductApi] getProducts error: 返回数据格式错误: key "price": expected number, got string)";
+    QTest::newRow("categories: data as object") << "categories" << QByteArray("GET") << "/app/product/category"
+                                                << QByteArray(R"({"code": 200, "data": {}})") << malformed
+                                                << R"([ProductApi] getCategoryList error: 返回数据格式错误: key "data")";
+    QTest::newRow("product detail: data as text") << "productDetail" << QByteArray("GET") << "/app/product/detail"
+                                                  << QByteArray(R"({"code": 200, "data": "x"})") << malformed
+                                                  << R"([ProductApi] getProductDetail error: 返回数据格式错误: key "data")";
+    QTest::newRow("user info: userId as text") << "userInfo" << QByteArray("GET") << "/app/user/getInfo"
+                                               << QByteArray(R"({"code": 200, "data": {"userId": "7"}})") << malformed
+                                               << R"([UserAPI] getUserInfo error: 返回数据格式错误: key "userId")";
+    QTest::newRow("user info: no object") << "userInfo" << QByteArray("GET") << "/app/user/getInfo" << QByteArray("[]") << malformed
+                                          << "[UserAPI] getUserInfo error: 返回数据格式错误: ";
+    QTest::newRow("login: msg as number") << "login" << QByteArray("POST") << "/app/user/login"
+                                          << QByteArray(R"({"code": 200, "msg": 5})") << malformed
+                                          << R"([UserAPI] login error: 返回数据格式错误: key "msg")";
+    QTest::newRow("send code: code as text") << "sendCode" << QByteArray("GET") << "/app/user/sendCode"
+                                             << QByteArray(R"({"code": "200"})") << malformed
+                                             << R"([UserAPI] sendCode error: 返回数据格式错误: key "code")";
+    QTest::newRow("comments: rows as object") << "comments" << QByteArray("GET") << "/app/dynamic/commentList"
+                                              << QByteArray(R"({"code": 200, "rows": {}})") << malformed
+                                              << R"(getComments 异常: 返回数据格式错误: key "rows")";
+}
+
+void ApiClientsTest::failuresReadChineseAndTheLogKeepsTheDetail()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
+    answer(method, path, reply);
+    QCOMPARE(QCoro::waitFor(failureTextOf(call)), shown);
+    QCOMPARE(fake->requestsTo(path).size(), 1);
+    // The shown text holds no reader's English; the log holds it, with the key.
+    QVERIFY2(!shown.contains("key") && !shown.contains("code"), qPrintable(shown));
+    QStringList own;
+    for (const QString &line : log->lines())
+        if (!line.contains("│")) // the request service's own blocks
+            own << line;
+    if (logged.isEmpty())
+        QVERIFY2(own.filter("[ImApi]").isEmpty(), qPrintable(own.join('\n')));
+    else
+        QVERIFY2(!own.filter(logged).isEmpty(), qPrintable(own.join('\n')));
 }
 
 void ApiClientsTest::idsInPathsAreEncoded()

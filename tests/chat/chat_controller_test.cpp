@@ -510,7 +510,7 @@ private slots:
         using F = FakeConversations::ListFailure;
         QTest::newRow("code 500") << int(F::code500) << "加载会话列表失败：code 500: busy";
         QTest::newRow("HTTP 500") << int(F::http500) << "加载会话列表失败：";
-        QTest::newRow("a malformed page") << int(F::badPage) << "加载会话列表失败：";
+        QTest::newRow("a malformed page") << int(F::badPage) << "加载会话列表失败：返回数据格式错误";
     }
     // A failure is not an empty page: the list stays and error is set; on a first load the error state
     // shows; the next good answer clears it.

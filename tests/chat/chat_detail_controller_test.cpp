@@ -222,8 +222,8 @@ private slots:
         QTest::newRow("code 200, data null") << QByteArray(R"({"code": 200, "data": null})") << false << "";
         QTest::newRow("code 200, data a list") << QByteArray(R"({"code": 200, "data": []})") << false << "";
         QTest::newRow("refused with a message") << QByteArray(R"({"code": 500, "msg": "系统繁忙"})") << true
-                                                << "加载消息失败：code 500";
-        QTest::newRow("refused without one") << QByteArray(R"({"code": 403})") << true << "加载消息失败：code 403";
+                                                << "加载消息失败：服务器错误（500）";
+        QTest::newRow("refused without one") << QByteArray(R"({"code": 403})") << true << "加载消息失败：服务器错误（403）";
     }
     void anOlderPageWithoutMessages()
     {

@@ -159,7 +159,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("HTTP 500") << int(SocialRoutes::Failure::http500) << "加载好友失败：";
         QTest::newRow("code 500") << int(SocialRoutes::Failure::code500) << "加载好友失败：系统繁忙";
-        QTest::newRow("data not a list") << int(SocialRoutes::Failure::wrongType) << "加载好友失败：";
+        QTest::newRow("data not a list") << int(SocialRoutes::Failure::wrongType) << "加载好友失败：返回数据格式错误";
     }
     void aFailedLoadIsNotCached()
     {

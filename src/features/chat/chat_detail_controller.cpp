@@ -263,9 +263,9 @@ QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
         // A success without messages is an empty page: the history ends here.
         co_return MessageListModel::Page::of({}, false);
     } catch (const ImApiError &e) {
-        // A refused page is named by its code ("code 500"), without the backend's message; an answer
-        // without a code is named as such, in the words the user reads.
-        failure = e.code() ? QStringLiteral("code ") + QString::number(*e.code()) : QStringLiteral("返回数据格式错误");
+        // A refused page is named by its code ("服务器错误（500）"), without the backend's message; an
+        // answer without a code is named as one of the wrong shape.
+        failure = e.code() ? ApiRefusal::serverErrorText(e.code()) : MalformedAnswer::text();
     } catch (const std::exception &e) {
         failure = whatOf(e);
     }

@@ -12,24 +12,33 @@ QString messageOf(const Json &answer)
     return msg && msg->is_string() ? QString::fromStdString(msg->get<std::string>()).trimmed() : QString();
 }
 
-QString codeText(std::optional<qint64> code)
+// What the user reads for a refusal: the backend's message, else the refusal named by its code.
+QString refusalText(const Json &answer)
 {
-    return QStringLiteral("code ") + (code ? QString::number(*code) : QStringLiteral("?"));
+    if (!answer.is_object())
+        return MalformedAnswer::text();
+    const QString message = messageOf(answer);
+    return message.isEmpty() ? ApiRefusal::serverErrorText(ApiCall::code(answer)) : message;
 }
 
 } // namespace
 
+MalformedAnswer::MalformedAnswer() : std::runtime_error(text().toStdString()) {}
+
+QString MalformedAnswer::text() { return QStringLiteral("返回数据格式错误"); }
+
 ApiRefusal::ApiRefusal(const Json &answer)
-    : std::runtime_error((messageOf(answer).isEmpty() ? codeText(ApiCall::code(answer)) : messageOf(answer)).toStdString()),
-      _code(ApiCall::code(answer))
+    : std::runtime_error(refusalText(answer).toStdString()), _code(ApiCall::code(answer))
 {
-    if (!answer.is_object()) {
-        _withCode = QStringLiteral("服务器返回了无法识别的内容");
-        return;
-    }
-    _withCode = codeText(_code);
-    if (const QString message = messageOf(answer); !message.isEmpty())
-        _withCode += QStringLiteral(": ") + message;
+    const QString message = messageOf(answer);
+    _withCode = message.isEmpty() ? refusalText(answer)
+                                  : QStringLiteral("code ") + (_code ? QString::number(*_code) : QStringLiteral("?")) +
+                                        QStringLiteral(": ") + message;
+}
+
+QString ApiRefusal::serverErrorText(std::optional<qint64> code)
+{
+    return code ? QStringLiteral("服务器错误（") + QString::number(*code) + QStringLiteral("）") : QStringLiteral("服务器错误");
 }
 
 bool ApiCall::isSuccess(const Json &body) { return code(body) == 200; }

@@ -38,15 +38,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An answer of the wrong shape (no JSON object, or a record its reader refused), passed on by the failing
+// forms: what() is the one text the user reads, "返回数据格式错误"; the reader's detail, which names the
+// key, went to the log.
+class MalformedAnswer : public std::runtime_error {
+public:
+    MalformedAnswer();
+    static QString text();
+};
+
 // An answer that is no success, passed on by the failing form: what() is the backend's non-empty "msg",
-// or "code <n>" ("code ?" without an integer code).
+// else "服务器错误（<n>）" ("服务器错误" without an integer code); for an answer that is no JSON object,
+// "返回数据格式错误".
 class ApiRefusal : public std::runtime_error {
 public:
     explicit ApiRefusal(const Json &answer);
     std::optional<qint64> code() const { return _code; }
-    // "code <n>" followed by ": <msg>" when the answer has one; for an answer that is no JSON object,
-    // "服务器返回了无法识别的内容".
+    // "code <n>: <msg>" when the answer has a message; otherwise what().
     QString withCode() const { return _withCode; }
+    // "服务器错误（<n>）", or "服务器错误" without an integer code: a refusal named without its message.
+    static QString serverErrorText(std::optional<qint64> code);
 
 private:
     std::optional<qint64> _code;
@@ -73,6 +84,19 @@ public:
     static QCoro::Task<Json> put(const QString &path, const Json &body);
     static QCoro::Task<Json> del(const QString &path);
     static QCoro::Task<Json> del(const QString &path, const Query &query);
+
+    // Reads an answer with read(): a record the reader refuses (JsonError, which names the key) writes
+    // logPrefix + "返回数据格式错误: " + the reader's detail and passes on as MalformedAnswer, so the
+    // user reads Chinese and the log keeps the key. Other failures pass on as they are.
+    template <class F> static auto readAnswer(const QString &logPrefix, F read) -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (const JsonError &e) {
+            Log::line(logPrefix + MalformedAnswer::text() + QStringLiteral(": ") + errorText(e));
+        }
+        throw MalformedAnswer();
+    }
 
     // Runs body(); a failure writes logPrefix + the error (nothing when the prefix is empty) and gives neutral.
     template <class T, class F> static QCoro::Task<T> guard(QString logPrefix, T neutral, F body)
@@ -107,13 +131,14 @@ public:
     }
 
     // The failing form of an endpoint: a transport or HTTP failure passes on as it is, an answer that is
-    // no success as Refusal (the client's ApiRefusal), and a reader's failure as the reader threw it.
-    template <class Refusal, class T> static QCoro::Task<T> failing(ApiEndpoint<T> endpoint)
+    // no success as Refusal (the client's ApiRefusal), a record its reader refuses as MalformedAnswer (the
+    // detail logged behind logTag and the path), and an answer without data as AnswerWithoutData.
+    template <class Refusal, class T> static QCoro::Task<T> failing(ApiEndpoint<T> endpoint, QString logTag)
     {
         const Json body = co_await get(endpoint.path, endpoint.query);
         if (!isSuccess(body))
             throw Refusal(body);
-        co_return endpoint.read(body);
+        co_return readAnswer(logTag + endpoint.path + QLatin1Char(' '), [&] { return endpoint.read(body); });
     }
 };
 

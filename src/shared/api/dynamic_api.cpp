@@ -200,6 +200,11 @@ QCoro::Task<DynamicCommentListResponse> DynamicApi::getComments(qint64 dynamicId
             answer.error = QString::fromUtf8("返回数据格式异常");
         else
             answer = DynamicCommentListResponse::fromJson(body);
+    } catch (const JsonError &e) {
+        // The reader's detail names the key: the log keeps it, the user reads the shape was wrong.
+        answer = DynamicCommentListResponse();
+        answer.error = MalformedAnswer::text();
+        Log::line(prefix("getComments") + answer.error + QStringLiteral(": ") + ApiCall::errorText(e));
     } catch (const std::exception &e) {
         answer = DynamicCommentListResponse();
         answer.error = ApiCall::errorText(e);

@@ -16,7 +16,7 @@
 
 namespace qvl {
 
-// A backend answer with a code other than 200, from require(): what() is its message, or "code <n>".
+// A backend answer with a code other than 200, from require(): what() is its message, or "服务器错误（<n>）".
 class ImApiError : public ApiRefusal {
 public:
     using ApiRefusal::ApiRefusal;
@@ -45,11 +45,11 @@ public:
     static ApiEndpoint<QList<ImGift>> gifts();
 
     // The failing form of a read: a transport failure or an HTTP error passes on as it is, a code other
-    // than 200 as ImApiError, a record that cannot be read as the reader's error, and an answer without
-    // data as AnswerWithoutData.
+    // than 200 as ImApiError, a record that cannot be read as MalformedAnswer (the reader's detail logged
+    // behind "⚠️ [ImApi] " and the path), and an answer without data as AnswerWithoutData.
     template <class T> static QCoro::Task<T> require(ApiEndpoint<T> endpoint)
     {
-        return ApiCall::failing<ImApiError>(std::move(endpoint));
+        return ApiCall::failing<ImApiError>(std::move(endpoint), QStringLiteral("⚠️ [ImApi] "));
     }
 
     // ---- The neutral forms.

@@ -6,7 +6,8 @@ namespace qvl {
 
 namespace {
 
-// Logs the failure with the operation's line, then lets it through unchanged.
+// Logs the failure with the operation's line, then lets it through: a record its reader refuses as
+// MalformedAnswer (the reader's detail, which names the key, stays in the log), any other unchanged.
 template <class T, class F> QCoro::Task<T> loggedThrough(QString logPrefix, F body)
 {
     std::exception_ptr failure;
@@ -14,6 +15,9 @@ template <class T, class F> QCoro::Task<T> loggedThrough(QString logPrefix, F bo
     try {
         T result = co_await body();
         co_return result;
+    } catch (const JsonError &e) {
+        failure = std::make_exception_ptr(MalformedAnswer());
+        error = MalformedAnswer::text() + QStringLiteral(": ") + ApiCall::errorText(e);
     } catch (const std::exception &e) {
         failure = std::current_exception();
         error = ApiCall::errorText(e);

@@ -74,8 +74,9 @@ QCoro::Task<BaseResponse> detailed(const char *logPrefix, QString path, Json pay
 QCoro::Task<UserInfoResponse> UserService::getUserInfo()
 {
     const QString path = QString::fromUtf8("/app/user/getInfo");
-    const Json body = requireObject(co_await ApiCall::get(path));
-    const UserInfoResponse response = UserInfoResponse::fromJson(body);
+    const Json body = co_await ApiCall::get(path);
+    const UserInfoResponse response = ApiCall::readAnswer(QStringLiteral("[UserAPI] getUserInfo error: "),
+                                                          [&] { return UserInfoResponse::fromJson(requireObject(body)); });
     if (response.code == 200 && response.data) {
         StorageService &storage = StorageService::to();
         co_await storage.saveUserId(response.data->userId);
@@ -148,8 +149,9 @@ QCoro::Task<LoginResponse> UserService::login(QString phone, QString code, QStri
     if (!collected)
         Log::line(QString::fromUtf8("[UserAPI] DeviceInfo 采集失败"));
     const QString path = QString::fromUtf8("/app/user/login");
-    const Json body = requireObject(co_await ApiCall::post(path, payload));
-    const LoginResponse response = LoginResponse::fromJson(body);
+    const Json body = co_await ApiCall::post(path, payload);
+    const LoginResponse response = ApiCall::readAnswer(QStringLiteral("[UserAPI] login error: "),
+                                                       [&] { return LoginResponse::fromJson(requireObject(body)); });
     // A success without a token is no session: nothing is stored for it.
     if (response.code == 200 && !response.validToken().isEmpty()) {
         co_await StorageService::to().saveToken(response.validToken());
@@ -162,8 +164,8 @@ QCoro::Task<SendCodeResponse> UserService::sendVerificationCode(QString phone)
 {
     const QString path = QString::fromUtf8("/app/user/sendCode");
     const Query query = one("phone", phone.trimmed());
-    const Json body = requireObject(co_await ApiCall::get(path, query));
-    co_return SendCodeResponse::fromJson(body);
+    const Json body = co_await ApiCall::get(path, query);
+    co_return ApiCall::readAnswer(QStringLiteral("[UserAPI] sendCode error: "), [&] { return SendCodeResponse::fromJson(requireObject(body)); });
 }
 
 QCoro::Task<void> UserService::logout()
