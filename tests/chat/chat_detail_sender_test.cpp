@@ -369,6 +369,31 @@ private slots:
         QVERIFY(!c->balanceKnown());
     }
 
+    // A refused balance call ({"code":500,"msg":"系统繁忙"}) is no balance of 0: it stays unknown, the
+    // panel says it could not be loaded, and the gift goes out for the server to decide.
+    void aRefusedBalanceBlocksNoGift()
+    {
+        const FakeJson catalogue = FakeJson::array({{{"id", 31}, {"name", "玫瑰"}, {"icon", ""}, {"price", 10}, {"level", 1}}});
+        chat->serveHistory(kCid, {});
+        chat->serveGifts(catalogue, 100);
+        fake->route("GET", "/app/user/getUserBalance", FakeReply::json(QByteArray(R"({"code":500,"msg":"系统繁忙"})")));
+        auto c = makeController();
+        QVERIFY(finish(c->open(single())));
+        QVERIFY(finish(c->loadGiftsTask()));
+        QVERIFY(!c->balanceKnown());
+        QVERIFY(c->balanceFailed());
+        QCOMPARE(c->pointsBalance()->balanceText(), QString("余额加载失败"));
+        c->sendGiftByKey("31");
+        QVERIFY(waitFor([&] { return !chat->chatFrames().isEmpty(); }));
+        QVERIFY2(chat->chatFrames().first().contains(R"("giftId":31)"), qPrintable(chat->chatFrames().first()));
+        QVERIFY(ToastHost::instance().message() != QString("积分不足，需要 10"));
+        // The next good answer heals it.
+        chat->serveGifts(catalogue, 100);
+        QVERIFY(finish(c->loadGiftsTask()));
+        QVERIFY(!c->balanceFailed());
+        QCOMPARE(c->pointsBalance()->balanceText(), QString("余额 100"));
+    }
+
     void giftsAreRefusedInGroupsAndWhileDisconnected()
     {
         chat->serveHistory("g_12", {});

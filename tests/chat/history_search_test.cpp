@@ -233,8 +233,14 @@ private slots:
         QTest::newRow("top level, a text rounded") << QByteArray(R"({"availablePoints":"12.5"})") << 200 << true << qint64(13);
         QTest::newRow("HTTP 500: unknown") << QByteArray(R"({"code":500})") << 500 << false << qint64(0);
         QTest::newRow("not an object: unknown") << QByteArray(R"([1,2])") << 200 << false << qint64(0);
+        QTest::newRow("code 500: unknown") << QByteArray(R"({"code":500,"msg":"系统繁忙"})") << 200 << false << qint64(0);
+        QTest::newRow("code 500 with data: unknown") << QByteArray(R"({"code":500,"data":{"availablePoints":3}})") << 200 << false
+                                                     << qint64(0);
+        QTest::newRow("code as text: unknown") << QByteArray(R"({"code":"200","data":{"availablePoints":3}})") << 200 << false
+                                               << qint64(0);
     }
-    // The balance is asked for on every opening of the panel; a failure leaves it unknown, not 0.
+    // The balance is asked for on every opening of the panel; a failure leaves it unknown, not 0, and the
+    // panel says it could not be loaded.
     void pointsBalance()
     {
         QFETCH(QByteArray, answer);
@@ -255,7 +261,8 @@ private slots:
         QCOMPARE(fake->requestsTo(path).size(), 2);
         QCOMPARE(b->known(), known);
         QCOMPARE(b->balance(), known ? std::optional<qint64>(points) : std::nullopt);
-        QCOMPARE(b->balanceText(), known ? QString("余额 %1").arg(points) : QString());
+        QCOMPARE(b->failed(), !known);
+        QCOMPARE(b->balanceText(), known ? QString("余额 %1").arg(points) : QString("余额加载失败"));
     }
 };
 

@@ -127,6 +127,8 @@ private slots:
         QTEST(GiftPanelDisplay::totalText(price, currency, count, balance), "text");
         QTEST(GiftPanelDisplay::isShort(price, count, balance), "isShort");
         QTEST(GiftPanelDisplay::balanceText(balance), "balanceText");
+        // A failed load reads as such while the balance is unknown, never as 0.
+        QCOMPARE(GiftPanelDisplay::balanceText(balance, true), balance ? GiftPanelDisplay::balanceText(balance) : QString("余额加载失败"));
     }
 
     void listKeys_data()

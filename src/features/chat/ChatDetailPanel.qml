@@ -383,6 +383,7 @@ Item {
         levels: panel.controller.giftLevels
         balanceKnown: panel.controller.balanceKnown
         balance: panel.controller.balance
+        balanceFailed: panel.controller.balanceFailed
         level: panel.controller.giftLevel
         count: panel.controller.giftCount
         remark: panel.controller.giftRemark

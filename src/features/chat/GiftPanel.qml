@@ -16,6 +16,8 @@ Dialog {
     // The available points, once loaded.
     property bool balanceKnown: false
     property real balance: 0
+    // Its last load failed: unknown, and the panel says so.
+    property bool balanceFailed: false
     property int level: 1
     property int count: 1
     property string remark: ""
@@ -63,8 +65,8 @@ Dialog {
             Text {
                 objectName: "giftBalance"
                 textFormat: Text.PlainText
-                text: ChatViews.giftBalanceText(panel.balanceKnown, panel.balance)
-                color: Theme.textSecondary
+                text: ChatViews.giftBalanceText(panel.balanceKnown, panel.balance, panel.balanceFailed)
+                color: panel.balanceFailed ? Theme.errorText : Theme.textSecondary
                 font.pixelSize: 13
             }
             IconButton {

@@ -73,6 +73,7 @@ class ChatDetailController : public QObject {
     // The points balance: the one the gift dialogs show is the one the send checks.
     Q_PROPERTY(bool balanceKnown READ balanceKnown NOTIFY balanceChanged)
     Q_PROPERTY(double balance READ balanceValue NOTIFY balanceChanged)
+    Q_PROPERTY(bool balanceFailed READ balanceFailed NOTIFY balanceChanged)
 
 public:
     static constexpr int kPageSize = 20;
@@ -163,6 +164,7 @@ public:
     PointsBalanceLoader *pointsBalance() { return _sender.pointsBalance(); }
     std::optional<qint64> balance() const { return _sender.balance(); }
     bool balanceKnown() const { return balance().has_value(); }
+    bool balanceFailed() const { return _sender.balanceFailed(); }
     qint64 balanceOrZero() const { return balance().value_or(0); }
     double balanceValue() const { return double(balanceOrZero()); }
 

@@ -65,6 +65,7 @@ public:
     // The registered balance (the gift panel's), found or created on first use.
     PointsBalanceLoader *pointsBalance();
     std::optional<qint64> balance() const { return _points ? _points->balance() : std::nullopt; }
+    bool balanceFailed() const { return _points && _points->failed(); }
 
 signals:
     void sendingChanged();

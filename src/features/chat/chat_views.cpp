@@ -15,9 +15,11 @@
 
 namespace qvl {
 
-QString GiftPanelDisplay::balanceText(std::optional<qint64> balance)
+QString GiftPanelDisplay::balanceText(std::optional<qint64> balance, bool failed)
 {
-    return balance ? QStringLiteral("余额 ") + QString::number(*balance) : QString();
+    if (balance)
+        return QStringLiteral("余额 ") + QString::number(*balance);
+    return failed ? QStringLiteral("余额加载失败") : QString();
 }
 
 QString GiftPanelDisplay::totalText(qint64 price, qint64 currencyType, qint64 count, std::optional<qint64> balance)
@@ -48,9 +50,9 @@ static std::optional<qint64> known(bool balanceKnown, qint64 balance)
     return balanceKnown ? std::optional<qint64>(balance) : std::nullopt;
 }
 
-QString ChatViews::giftBalanceText(bool balanceKnown, qint64 balance) const
+QString ChatViews::giftBalanceText(bool balanceKnown, qint64 balance, bool balanceFailed) const
 {
-    return GiftPanelDisplay::balanceText(known(balanceKnown, balance));
+    return GiftPanelDisplay::balanceText(known(balanceKnown, balance), balanceFailed);
 }
 
 QString ChatViews::giftTotalText(qint64 price, int currencyType, int count, bool balanceKnown, qint64 balance) const

@@ -16,8 +16,8 @@ namespace qvl {
 
 class GiftPanelDisplay {
 public:
-    // "余额 <n>" once the balance is known, else "".
-    static QString balanceText(std::optional<qint64> balance);
+    // "余额 <n>" once the balance is known, "余额加载失败" when its load failed, else "".
+    static QString balanceText(std::optional<qint64> balance, bool failed = false);
     // The count stays within 1 to 99.
     static bool canDecrease(qint64 count) { return count >= 2; }
     static bool canIncrease(qint64 count) { return count <= 98; }
@@ -35,7 +35,7 @@ class ChatViews : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE QString giftBalanceText(bool balanceKnown, qint64 balance) const;
+    Q_INVOKABLE QString giftBalanceText(bool balanceKnown, qint64 balance, bool balanceFailed) const;
     Q_INVOKABLE bool canDecreaseGift(int count) const { return GiftPanelDisplay::canDecrease(count); }
     Q_INVOKABLE bool canIncreaseGift(int count) const { return GiftPanelDisplay::canIncrease(count); }
     // balanceKnown false: the balance is not loaded yet.

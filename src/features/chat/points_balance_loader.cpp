@@ -1,6 +1,8 @@
 #include "points_balance_loader.h"
 
 #include "core/session_bootstrap.h"
+#include "shared/api/api_call.h"
+#include "features/chat/chat_views.h"
 #include "shared/api/points_api.h"
 #include "shared/models/asset_display.h"
 
@@ -20,14 +22,15 @@ PointsBalanceLoader::PointsBalanceLoader(QObject *parent) : QObject(parent)
 
 QString PointsBalanceLoader::balanceText() const
 {
-    return _balance ? QString::fromUtf8("余额 ") + QString::number(*_balance) : QString();
+    return GiftPanelDisplay::balanceText(_balance, _failed);
 }
 
-void PointsBalanceLoader::setBalance(std::optional<qint64> balance)
+void PointsBalanceLoader::setBalance(std::optional<qint64> balance, bool failed)
 {
-    if (balance == _balance)
+    if (balance == _balance && failed == _failed)
         return;
     _balance = balance;
+    _failed = failed;
     emit balanceChanged();
 }
 
@@ -44,11 +47,22 @@ QCoro::Task<void> PointsBalanceLoader::load()
     QPointer<PointsBalanceLoader> self(this);
     const quint64 seq = ++_seq;
     setLoading(true);
-    const std::optional<Json> answer = co_await PointsApi::getUserBalance();
+    std::optional<Json> answer;
+    QString failure;
+    try {
+        answer = co_await PointsApi::requireUserBalance();
+    } catch (const std::exception &e) {
+        failure = ApiCall::errorText(e);
+    }
     if (!self || seq != _seq)
         co_return;
-    // No answer (an error or a body that is not an object): unknown, not 0.
-    setBalance(answer ? std::optional<qint64>(AssetDisplay::balanceFrom(*answer).availablePoints) : std::nullopt);
+    // A failed call (an error, a refusal, a body that is not an object): unknown, not 0.
+    if (answer)
+        setBalance(AssetDisplay::balanceFrom(*answer).availablePoints);
+    else {
+        Log::line(QStringLiteral("[PointsApi] getUserBalance error: ") + failure);
+        setBalance(std::nullopt, true);
+    }
     setLoading(false);
 }
 

@@ -1,5 +1,6 @@
 // The points balance the gift panel shows and the gift checks read. It is loaded again each time the panel
-// opens (reload); a failed answer leaves it unknown, and an unknown balance never blocks a gift (the
+// opens (reload); a failed call (an error, a refusal with a code other than 200, an answer that is no
+// object) leaves it unknown and says so ("余额加载失败"), and an unknown balance never blocks a gift (the
 // server decides then).
 #pragma once
 
@@ -18,7 +19,9 @@ class PointsBalanceLoader : public QObject {
     QML_UNCREATABLE("found or created through the registry")
     Q_PROPERTY(bool known READ known NOTIFY balanceChanged)
     Q_PROPERTY(qint64 availablePoints READ availablePoints NOTIFY balanceChanged)
-    // "余额 N" while known, else empty.
+    // The last load failed: the balance is unknown, not 0.
+    Q_PROPERTY(bool failed READ failed NOTIFY balanceChanged)
+    // "余额 N" while known, "余额加载失败" after a failed load, else empty.
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
@@ -26,6 +29,7 @@ public:
 
     std::optional<qint64> balance() const { return _balance; }
     bool known() const { return _balance.has_value(); }
+    bool failed() const { return _failed; }
     qint64 availablePoints() const { return _balance.value_or(0); }
     QString balanceText() const;
     bool loading() const { return _loading; }
@@ -39,10 +43,11 @@ signals:
     void loadingChanged();
 
 private:
-    void setBalance(std::optional<qint64> balance);
+    void setBalance(std::optional<qint64> balance, bool failed = false);
     void setLoading(bool loading);
 
     std::optional<qint64> _balance;
+    bool _failed = false;
     bool _loading = false;
     quint64 _seq = 0;
 };
