@@ -329,6 +329,62 @@ private slots:
         QCOMPARE(int(fake->requestsTo("/im/gifts").size()), 1);
     }
 
+    // The server sends its gift refusals without conversation or user ids: one that comes while a gift of
+    // the open conversation waits for its answer is that gift's refusal and shows as one; without a gift
+    // waiting (never sent, or already answered by its receipt or a refusal), it is someone else's.
+    void refusalsWithoutIdsBelongToTheWaitingGift_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QString>("before"); // a frame answering the gift first, or ""
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("toast");
+        const QString noPoints = R"({"type":"GIFT_ERROR","errorMsg":" 积分不足，赠送失败 "})";
+        QTest::newRow("a gift waits") << true << "" << noPoints << "积分不足，赠送失败";
+        QTest::newRow("a gift waits, no message") << true << "" << QString(R"({"type":"GIFT_ERROR"})") << "礼物发送失败";
+        QTest::newRow("with this conversation's id") << false << ""
+                                                     << QString(R"({"type":"GIFT_ERROR","conversationId":"5_9","errorMsg":"礼物不存在"})")
+                                                     << "礼物不存在";
+        QTest::newRow("no gift sent") << false << "" << noPoints << "";
+        QTest::newRow("the gift's receipt came first")
+            << true << R"({"type":"GIFT_SENT","messageId":"g1","senderId":5,"receiverId":9,"conversationId":"5_9","data":{"giftId":3}})"
+            << noPoints << "";
+        QTest::newRow("the gift was refused already") << true << noPoints << noPoints << "";
+        QTest::newRow("another user's ids") << true << "" << QString(R"({"type":"GIFT_ERROR","senderId":7,"errorMsg":"x"})") << "";
+    }
+    void refusalsWithoutIdsBelongToTheWaitingGift()
+    {
+        QFETCH(bool, send);
+        QFETCH(QString, before);
+        QFETCH(QString, refusal);
+        QFETCH(QString, toast);
+        chat->serveHistory(kCid, {});
+        chat->serveGifts(FakeJson::array({{{"id", 3}, {"name", "玫瑰"}, {"icon", ""}, {"price", 10}, {"level", 1}}}), 100);
+        auto c = makeController();
+        QVERIFY(finish(c->open(single())));
+        QVERIFY(finish(c->loadGiftsTask()));
+        if (send) {
+            c->sendGift(3);
+            QCOMPARE(ToastHost::instance().message(), QString("礼物已送出"));
+            QVERIFY(waitFor([&] { return !chat->chatFrames().isEmpty(); }));
+        }
+        if (!before.isEmpty()) {
+            QVERIFY(fake->push(before));
+            QVERIFY(waitFor([&] { return before.contains("GIFT_SENT") ? c->messages()->rowCount() == 1
+                                                                       : ToastHost::instance().message() != "礼物已送出"; }));
+        }
+        const int serial = ToastHost::instance().serial();
+        QVERIFY(fake->push(refusal));
+        // A marker frame that always shows, so the refusal before it has been handled.
+        QVERIFY(fake->push(QString(R"({"type":"CHAT","messageId":"zz","senderId":9,"receiverId":5,"conversationId":"5_9","content":"x"})")));
+        QVERIFY(waitFor([&] { return c->messageList().message("zz") != nullptr; }));
+        if (toast.isEmpty()) {
+            QCOMPARE(ToastHost::instance().serial(), serial);
+        } else {
+            QVERIFY(ToastHost::instance().serial() != serial);
+            QCOMPARE(ToastHost::instance().message(), toast);
+        }
+    }
+
     // The balance the gift panel shows is the one the send checks: one request per opening of the panel,
     // the newest answer for both, and nothing of it after the session changes. Ids are 64-bit end to end.
     void oneBalanceForThePanelAndTheCheck()

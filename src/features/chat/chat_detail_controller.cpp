@@ -94,6 +94,7 @@ void ChatDetailController::onClose()
 
 void ChatDetailController::onSessionChanged()
 {
+    _giftsAwaitingAnswer = 0;
     _conversation.reset();
     emit conversationChanged();
     _messages.clear();
@@ -109,6 +110,7 @@ void ChatDetailController::close()
     if (!_conversation && _messages.rowCount() == 0)
         return;
     _conversation.reset();
+    _giftsAwaitingAnswer = 0;
     emit conversationChanged();
     _messages.clear();
     _sender.clearQuote();
@@ -204,6 +206,7 @@ QCoro::Task<void> ChatDetailController::open(ImConversation conversation)
         co_return;
     }
     _conversation = std::move(conversation);
+    _giftsAwaitingAnswer = 0; // the former conversation's gifts answer there
     refreshViewer();
     emit conversationChanged();
     _messages.clear();
@@ -357,7 +360,12 @@ void ChatDetailController::bindRealtime(RealtimeRouter *router)
     intake(&RealtimeRouter::chatBlocked, &ChatDetailController::handleChatBlocked);
     intake(&RealtimeRouter::presenceChanged, &ChatDetailController::handlePresence);
     intake(&RealtimeRouter::giftMessage, &ChatDetailController::appendGiftMessage);
-    intake(&RealtimeRouter::giftError, &ChatDetailController::handleGiftError);
+    _frameSubs << QObject::connect(router, &RealtimeRouter::giftError, this, [this](const WsMessage &e) {
+        if (!isForOpenConversation(e) && !answersAwaitedGift(e))
+            return;
+        refreshViewer();
+        handleGiftError(e);
+    });
     intake(&RealtimeRouter::chatTip, &ChatDetailController::handleChatTip);
 }
 
@@ -518,6 +526,8 @@ void ChatDetailController::appendGiftMessage(const WsMessage &e)
     m.id = id;
     m.conversationId = conversationId();
     m.senderId = e.senderId.value_or(0);
+    if (m.senderId > 0 && m.senderId == currentUserId() && _giftsAwaitingAnswer > 0)
+        --_giftsAwaitingAnswer; // the receipt of a gift sent from here
     m.receiverId = e.receiverId;
     m.type = QStringLiteral("GIFT");
     m.content = GiftRules::contentOf(view);
@@ -529,8 +539,16 @@ void ChatDetailController::appendGiftMessage(const WsMessage &e)
     appendNewest(std::move(m));
 }
 
+bool ChatDetailController::answersAwaitedGift(const WsMessage &e) const
+{
+    return _giftsAwaitingAnswer > 0 && hasConversation() && !isGroup() && eventConversationId(e).isEmpty() &&
+           e.senderId.value_or(0) <= 0 && e.receiverId.value_or(0) <= 0;
+}
+
 void ChatDetailController::handleGiftError(const WsMessage &e)
 {
+    if (_giftsAwaitingAnswer > 0)
+        --_giftsAwaitingAnswer;
     const QString text = e.errorMsg.value_or(QString()).trimmed();
     Toast::error(text.isEmpty() ? QStringLiteral("礼物发送失败") : text);
 }

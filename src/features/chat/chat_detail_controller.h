@@ -230,6 +230,11 @@ private:
     void handleGiftError(const WsMessage &e);
     void handleChatTip(const WsMessage &e);
     bool plausiblyBelongsToCurrentConversation(const WsMessage &e) const;
+    // A gift of the open conversation went out and waits for its receipt or its refusal.
+    void giftAwaitsAnswer() { ++_giftsAwaitingAnswer; }
+    // A "GIFT_ERROR" without conversation and user ids (as the server sends its refusals) while a gift
+    // of the open conversation waits for its answer: it is that gift's refusal.
+    bool answersAwaitedGift(const WsMessage &e) const;
     void onSessionChanged();
     void refreshViewer();
 
@@ -243,6 +248,7 @@ private:
     QString _error;
     QString _input;
     bool _searching = false;
+    int _giftsAwaitingAnswer = 0; // of the open conversation
     ChatDetailSender _sender;
     QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _generationSub;

@@ -395,6 +395,7 @@ void ChatDetailSender::sendGiftOf(const ImGift &gift)
     setSendingGift(true);
     try {
         NettyWebSocketService::to().send(WsMessage::gift(count, gift.id, GiftRules::normalizeRemark(_giftRemark), target));
+        _chat.giftAwaitsAnswer(); // a refusal may come without ids
         setGiftRemark(QString());
         setGiftCount(1);
         Toast::success(QStringLiteral("礼物已送出"));
