@@ -59,6 +59,9 @@ Popup {
     }
     // Esc, or anything else that closes it, counts as "取消".
     onClosed: if (FilePicker.shown) FilePicker.reject()
+    // Over another modal dialog (the publish dialog) the wheel would never reach the lists: the passage
+    // hands it to them.
+    onOpened: wheelPassage.takeFirst()
 
     Overlay.modal: Rectangle { color: Theme.feedDialogScrim }
     background: Rectangle {
@@ -66,6 +69,13 @@ Popup {
         color: Theme.surface
         border.color: Theme.cardBorder
         border.width: 1
+    }
+
+    WheelPassage {
+        id: wheelPassage
+        anchors.fill: parent
+        visible: dialog.opened
+        targets: [list, places]
     }
 
     ColumnLayout {
@@ -245,7 +255,7 @@ Popup {
                                 }
                             }
                             HoverHandler { id: entryHover }
-                            TapHandler {
+                            PressTap {
                                 onTapped: {
                                     list.currentIndex = entry.index
                                     if (entry.isFolder)

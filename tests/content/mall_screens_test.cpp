@@ -199,6 +199,26 @@ private slots:
         }
     }
 
+    // The mall lies over the mine tab: a click on its empty parts reaches nothing of the tab under it (the
+    // rows of the mine menu).
+    void theMallTakesTheClicksOverTheMineTab()
+    {
+        openMall();
+        QObject *logout = h->root()->findChild<QObject *>("logoutConfirm");
+        QVERIFY(logout);
+        for (const char *name : {"menuLogout", "menuMall", "menuVersion"}) {
+            QQuickItem *row = h->find(name);
+            QVERIFY2(row, name);
+            const QPointF at = row->mapToScene(QPointF(12, row->height() / 2));
+            h->waitForLayout();
+            QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+            QTest::qWait(200);
+            QVERIFY2(!logout->property("visible").toBool(), name);
+            QVERIFY(visible("mallPage") != nullptr);
+        }
+        QCOMPARE(fake->requestsTo("/app/user/logout").size(), 0);
+    }
+
     void theMallOpensOverTheShellAndClosesItsController()
     {
         openMall();

@@ -53,7 +53,7 @@ Popup {
                 property: "scale"
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
             }
-            TapHandler { onTapped: viewer.close() }
+            PressTap { onTapped: viewer.close() }
         }
         BusyIndicator {
             anchors.centerIn: parent

@@ -10,9 +10,7 @@ import Quorvel
 Popup {
     id: dialog
     objectName: "publishPanel"
-    // The file picker over this dialog is modal itself; while it shows, this dialog steps back, or the
-    // wheel over the picker's list would stop here (Qt Quick hands a modal popup's wheel to it alone).
-    modal: !FilePicker.shown
+    modal: true
     focus: true
     closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape
     parent: Overlay.overlay

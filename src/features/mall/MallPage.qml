@@ -21,6 +21,16 @@ Rectangle {
         detailSheet.open()
     }
 
+    // A page over the shell: its empty parts take the press, the wheel and the hover, so nothing of the
+    // tab under it (the mine page's rows, the rail) reacts to them.
+    MouseArea {
+        objectName: "mallBackdrop"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

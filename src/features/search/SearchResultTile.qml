@@ -19,7 +19,7 @@ Item {
     opacity: openable ? 1 : 0.5
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: tile.clicked() }
+    PressTap { onTapped: tile.clicked() }
 
     Rectangle {
         anchors.fill: parent
