@@ -271,6 +271,31 @@ private slots:
         QVERIFY(waitFor([&] { return h->find("conversationList")->property("count").toInt() == 4; }));
     }
 
+    // A right click only opens the menu: the conversation is neither chosen nor read, so its entries act on
+    // it unread ("标记为已读" then reads it, still unchosen); a left click still chooses it.
+    void aRightClickOnlyOpensTheMenu()
+    {
+        QVERIFY(openChatTab(five()));
+        const QString bob = FakeConversations::singleId(kSelf, 12);
+        QVERIFY(waitFor([&] { return h->find("tile_" + bob) != nullptr; }));
+        QQuickItem *tile = h->find("tile_" + bob);
+        QVERIFY(waitFor([&] { return ModuleHarness::findIn(tile, "tileBadge")->isVisible(); }));
+        const QString readPath = "/im/messages/" + bob + "/read";
+        rightClick(tile);
+        QVERIFY(waitFor([&] { return h->popupOpened("conversationMenu"); }));
+        QTest::qWait(200);
+        QCOMPARE(selectedTile(), QString());
+        QCOMPARE(hintOf("detailIdle"), QString("选择左侧会话开始聊天"));
+        QVERIFY(fake->requestsTo(readPath).isEmpty());
+        QVERIFY(ModuleHarness::findIn(tile, "tileBadge")->isVisible());
+        h->click(h->find("menuRead"));
+        QVERIFY(waitFor([&] { return fake->requestsTo(readPath).size() == 1; }));
+        QVERIFY(waitFor([&] { return !ModuleHarness::findIn(h->find("tile_" + bob), "tileBadge")->isVisible(); }));
+        QCOMPARE(selectedTile(), QString());
+        h->click(h->find("tile_" + bob));
+        QVERIFY(waitFor([&] { return selectedTile() == "Bob"; }));
+    }
+
     // The header follows the listed record: a presence change shows at once.
     void headerFollowsPresence()
     {

@@ -29,10 +29,14 @@ ItemDelegate {
     signal menuRequested(string conversationId, string name, bool pinned, bool muted, point scenePosition)
     onClicked: chosen(conversationId)
 
-    TapHandler {
+    // The right button only opens the menu: an area that takes the right press, so the tile (a button)
+    // never sees it as a press of its own and does not choose the conversation (which would read it).
+    MouseArea {
+        objectName: "tileMenuArea"
+        anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onTapped: (eventPoint) => tile.menuRequested(tile.conversationId, tile.name, tile.pinned, tile.muted,
-                                                     tile.mapToItem(null, eventPoint.position.x, eventPoint.position.y))
+        onClicked: (mouse) => tile.menuRequested(tile.conversationId, tile.name, tile.pinned, tile.muted,
+                                                 tile.mapToItem(null, mouse.x, mouse.y))
     }
 
     RowLayout {
