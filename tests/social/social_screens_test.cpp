@@ -1,5 +1,5 @@
 // Protects the people screens as drawn by the real module offscreen, against the backend fake: the
-// contacts page (sections, tiles, the pane with the note under its buttons, the spinner, the empty and
+// contacts page (sections, tiles, the pane and its buttons, the spinner, the empty and
 // error hints with "重试", the search, the "新的朋友" badge), the friend-requests dialog, and the profile
 // card's states (loading, cancelled account, teenager mode, failure, the report form), and names and
 // signatures from the server shown as text with avatars from the web only.
@@ -161,38 +161,31 @@ private slots:
         }));
     }
 
-    // The pane's fixed two-line note, in small grey text under the row of buttons, with every contact and
-    // in the blocked list too; nothing of it without a selection.
-    void theNoteSitsUnderThePaneButtons()
+    // The pane ends with its row of buttons: no fixed note under them (its to-do list named what is
+    // built), with every contact and in the blocked list too.
+    void thePaneShowsNoNoteUnderItsButtons()
     {
         QVERIFY(openContacts());
         QVERIFY(waitFor([&] { return shown("contactTile_3") != nullptr; }));
-        QVERIFY(!shown("paneNote"));
         for (const QString &tab : {QString(), QString("contactTab_黑名单")}) {
             if (!tab.isEmpty())
                 h->click(h->find(tab));
             const QString tile = tab.isEmpty() ? "contactTile_3" : "contactTile_8";
             QVERIFY(waitFor([&] { return shown(tile) != nullptr; }));
             h->click(h->find(tile));
-            QVERIFY(waitFor([&] { return shown("paneNote") != nullptr; }));
-            QCOMPARE(textOf("paneNoteDone"), QString("本轮（P2 第一批）已完成通讯录分组与资料展示。"));
-            QCOMPARE(textOf("paneNoteTodo"), QString("待做：备注编辑、加好友/关注/取关、举报、动态社区。"));
-            QQuickItem *done = h->find("paneNoteDone");
-            QQuickItem *todo = h->find("paneNoteTodo");
-            QCOMPARE(done->property("font").value<QFont>().pixelSize(), 12);
-            QCOMPARE(done->property("color").value<QColor>(), QColor("#8FA3B8"));
-            QCOMPARE(todo->property("color").value<QColor>(), QColor("#8FA3B8"));
-            // Two lines, one under the other, both below every button of the row.
-            const qreal doneTop = done->mapToScene(QPointF(0, 0)).y();
-            const qreal todoTop = todo->mapToScene(QPointF(0, 0)).y();
-            QVERIFY(todoTop >= doneTop + done->height());
-            for (const char *button : {"paneChat", "paneProfile", "paneUnblock"}) {
-                QQuickItem *b = h->find(button);
-                if (b && b->isVisible())
-                    QVERIFY2(doneTop >= b->mapToScene(QPointF(0, b->height())).y(), button);
+            QVERIFY(waitFor([&] { return shown("paneChat") != nullptr; }));
+            QList<QQuickItem *> todo {h->find("profilePane")};
+            QStringList texts;
+            while (!todo.isEmpty()) {
+                QQuickItem *item = todo.takeLast();
+                todo << item->childItems();
+                if (item->isVisible() && item->property("text").isValid())
+                    texts << item->property("text").toString();
             }
+            QVERIFY2(!texts.filter("待做").size() && !texts.filter("本轮").size(), qPrintable(texts.join(" | ")));
+            QVERIFY(!h->find("paneNote"));
         }
-        snap("contacts_note");
+        snap("contacts_pane");
     }
 
     void spinnerThenEmptyHint()

@@ -285,31 +285,6 @@ Item {
                             onClicked: page.controller.unblockSelected()
                         }
                     }
-                    // What this release of the contacts page covers, and what is still to come.
-                    ColumnLayout {
-                        objectName: "paneNote"
-                        Layout.fillWidth: true
-                        Layout.topMargin: 4
-                        spacing: 4
-                        Text {
-                            objectName: "paneNoteDone"
-                            Layout.fillWidth: true
-                            text: "本轮（P2 第一批）已完成通讯录分组与资料展示。"
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font.pixelSize: 12
-                            color: Theme.textSecondary
-                        }
-                        Text {
-                            objectName: "paneNoteTodo"
-                            Layout.fillWidth: true
-                            text: "待做：备注编辑、加好友/关注/取关、举报、动态社区。"
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font.pixelSize: 12
-                            color: Theme.textSecondary
-                        }
-                    }
                 }
             }
         }
