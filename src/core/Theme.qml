@@ -153,7 +153,7 @@ QtObject {
         "settings": "\ue8b8",
         // People and their relations.
         "personOutline": "\ue7ff", "personAdd": "\ue7fe", "personCheck": "\ue174", "people": "\ue7fb",
-        "group": "\ue7ef", "robot": "\uf06c", "verified": "\uef76", "block": "\ue14b", "flag": "\ue153",
+        "group": "\ue7ef", "groups": "\uf233", "robot": "\uf06c", "verified": "\uef76", "block": "\ue14b", "flag": "\ue153",
         "wc": "\ue63d", "cake": "\ue7e9",
         // Actions.
         "search": "\ue8b6", "clear": "\ue14c", "close": "\ue5cd", "refresh": "\ue5d5", "back": "\ue5c4",

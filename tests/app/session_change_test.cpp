@@ -24,6 +24,7 @@
 #include "social_backend.h"
 #include "social_routes.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -415,6 +416,11 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
         QCOMPARE(dialog->property("title").toString(), QString("退出登录"));
+        // A card like every other dialog: rounded, with the cards' border.
+        auto *card = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(card);
+        QCOMPARE(card->property("border").value<QObject *>()->property("color").value<QColor>(), QColor("#24405E"));
+        QCOMPARE(card->property("border").value<QObject *>()->property("width").toReal(), 1.0);
         h->click(h->find("logoutCancel"));
         QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
         QTest::qWait(100);

@@ -17,6 +17,7 @@
 #include "shared/services/toast.h"
 
 #include <QFile>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -226,6 +227,21 @@ private slots:
         QVERIFY(h->find("category_未知分类") != nullptr);
         QCOMPARE(ModuleHarness::findIn(h->find("productCard"), "productPrice")->property("text").toString(), QString("1500 积分"));
         QVERIFY(ModuleHarness::findIn(h->find("productCard"), "imageFallback")->isVisible());
+        // The card's top corners are round over its picture box: the page's colour there, the box's beside.
+        {
+            QQuickItem *card = h->find("productCard");
+            const auto distance = [](const QColor &x, const QColor &y) {
+                return qAbs(x.red() - y.red()) + qAbs(x.green() - y.green()) + qAbs(x.blue() - y.blue());
+            };
+            const QColor page("#0B1622"), box("#0F1B2A");
+            QImage frame;
+            const QPoint top = card->mapToScene(QPointF(card->width() / 2, 1)).toPoint();
+            QVERIFY(waitFor([&] { frame = h->window->grabWindow(); return distance(frame.pixelColor(top), box) < 3; }));
+            for (const QPointF &p : {QPointF(0, 0), QPointF(card->width() - 1, 0)}) {
+                const QColor shown = frame.pixelColor(card->mapToScene(p).toPoint());
+                QVERIFY2(distance(shown, page) < distance(shown, box), qPrintable(shown.name()));
+            }
+        }
         // "重置" drops the name filter; the field keeps its text for the next Enter.
         QPointer<MallController> mall = Registry::find<MallController>();
         h->find("mallSearchField")->setProperty("text", QString("商品 2"));

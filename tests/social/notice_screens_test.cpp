@@ -13,7 +13,9 @@
 #include "shared/services/registry.h"
 #include "social_backend.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -114,9 +116,18 @@ private slots:
 
     void theSearchDialogShowsEachState()
     {
+        QImage face(64, 64, QImage::Format_RGB32);
+        face.fill(QColor("#E0E0E0"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        face.save(&buffer, "PNG");
+        fake->route("GET", "/img/face.png", FakeReply::raw(png, "image/png"));
+        const std::string face_ = (fake->baseUrl() + "/img/face.png").toStdString();
         social->setHits("ALL", "林", FakeJson::array({{{"name", "林小雨"}, {"refId", 10002}, {"searchType", "USER"}},
                                                        {{"name", "林间小路"}, {"refId", 3}, {"searchType", "TOPIC"}},
-                                                       {{"name", "已注销的林"}, {"refId", 10030}, {"userStatus", 1}, {"searchType", "USER"}}}));
+                                                       {{"name", "已注销的林"}, {"refId", 10030}, {"userStatus", 1}, {"searchType", "USER"},
+                                                        {"avatar", face_}}}));
         h->key(Qt::Key_F, Qt::ControlModifier);
         QVERIFY(dialogReady());
         QVERIFY(shown("idleHint"));
@@ -128,6 +139,20 @@ private slots:
         QVERIFY(waitFor([&] { return shown("hit_林小雨") && shown("hit_林间小路"); }));
         QCOMPARE(h->find("hit_已注销的林")->opacity(), 0.5);
         QCOMPARE(h->find("hit_林小雨")->opacity(), 1.0);
+        // The dimmed hit's avatar stays round: its corners show the row's colour, as just beside it.
+        QQuickItem *avatar = ModuleHarness::findIn(h->find("hit_已注销的林"), "hitAvatar");
+        QVERIFY(waitFor([&] { return avatar->property("showsImage").toBool(); }));
+        const QPointF corner = avatar->mapToScene(QPointF(1, 1));
+        const QPointF beside = avatar->mapToScene(QPointF(-3, 1));
+        const QPointF middle = avatar->mapToScene(QPointF(avatar->width() / 2, avatar->height() / 2));
+        QImage frame;
+        QVERIFY(waitFor([&] {
+            frame = h->window->grabWindow();
+            return frame.pixelColor(middle.toPoint()).lightness() > 100; // the light picture, dimmed
+        }));
+        const QColor atCorner = frame.pixelColor(corner.toPoint());
+        const QColor atBeside = frame.pixelColor(beside.toPoint());
+        QVERIFY2(qAbs(atCorner.lightness() - atBeside.lightness()) < 12, qPrintable(atCorner.name() + " " + atBeside.name()));
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../search_dialog.png");
 
         // A user hit opens the card above the dialog, which stays.

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -186,6 +187,44 @@ private slots:
             QVERIFY(!h->find("paneNote"));
         }
         snap("contacts_pane");
+    }
+
+    // "新的朋友" and the six categories each show an icon of their own: no two of the drawn icons look alike.
+    void everyCategoryHasItsOwnIcon()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTab_黑名单") != nullptr && shown("newFriends") != nullptr; }));
+        QStringList names{"newFriends"};
+        for (const char *label : {"好友", "关注", "粉丝", "AI 伴侣", "官方号", "黑名单"})
+            names << QString("contactTab_") + QString::fromUtf8(label);
+        h->waitForLayout();
+        QTest::qWait(100);
+        const QImage frame = h->window->grabWindow();
+        QList<QByteArray> drawn;
+        for (const QString &name : names) {
+            QQuickItem *entry = h->find(name);
+            QVERIFY2(entry, qPrintable(name));
+            QQuickItem *icon = nullptr;
+            QList<QQuickItem *> todo{entry};
+            while (!todo.isEmpty() && !icon) {
+                QQuickItem *item = todo.takeFirst();
+                if (item->inherits("QQuickText") && item->objectName() != "tabLabel" && item->isVisible())
+                    icon = item;
+                todo << item->childItems();
+            }
+            QVERIFY2(icon, qPrintable(name));
+            // The icon's shape: the pixels brighter than the entry's own background, whatever their colour.
+            const QRect r = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect();
+            const int ground = frame.pixelColor(r.topLeft() - QPoint(2, 0)).lightness();
+            QByteArray shape;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    shape.append(frame.pixelColor(x, y).lightness() > ground + 40 ? '#' : '.');
+            QVERIFY2(shape.contains('#'), qPrintable(name + " shows no icon"));
+            QVERIFY2(!drawn.contains(shape), qPrintable(name + " draws the icon of another entry"));
+            drawn << shape;
+        }
+        snap("contacts_categories");
     }
 
     void spinnerThenEmptyHint()

@@ -92,10 +92,11 @@ QString iconOf(ContactTab tab)
     switch (tab) {
     case ContactTab::friends:
         return QStringLiteral("people");
+    // Each entry its own glyph: the add-person icon is "新的朋友"'s, and "group" draws as "people" does.
     case ContactTab::following:
-        return QStringLiteral("personAdd");
+        return QStringLiteral("personCheck");
     case ContactTab::followers:
-        return QStringLiteral("group");
+        return QStringLiteral("groups");
     case ContactTab::ai:
         return QStringLiteral("robot");
     case ContactTab::official:

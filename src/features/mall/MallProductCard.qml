@@ -8,6 +8,8 @@ Rectangle {
     required property string name
     required property string priceText
     required property string image
+    // The colour around the card.
+    property color backdrop: Theme.background
     signal open(int row)
 
     objectName: "productCard"
@@ -67,6 +69,13 @@ Rectangle {
             font.pixelSize: 15
             font.bold: true
         }
+    }
+    // The picture's square top corners rounded with the card's: covered with the page's colour around it.
+    RoundedCorners {
+        objectName: "productCorners"
+        anchors.fill: parent
+        radius: card.radius
+        backdrop: card.backdrop
     }
     MouseArea {
         anchors.fill: parent

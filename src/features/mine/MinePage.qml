@@ -355,7 +355,7 @@ Item {
         x: parent ? Math.round((parent.width - width) / 2) : 0
         y: parent ? Math.round((parent.height - height) / 2) : 0
         padding: 20
-        background: Rectangle { color: Theme.surface; radius: 12 }
+        background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.cardBorder; border.width: 1 }
         header: Text {
             textFormat: Text.PlainText
             text: logoutConfirm.title

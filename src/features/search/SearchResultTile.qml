@@ -17,6 +17,9 @@ Item {
     objectName: "hit_" + title
     height: 56
     opacity: openable ? 1 : 0.5
+    // Half opacity over the row as one picture: item by item, the avatar's corners (covered with the
+    // backdrop) would let the square picture under them show through.
+    layer.enabled: !openable
 
     HoverHandler { id: hover }
     PressTap { onTapped: tile.clicked() }
