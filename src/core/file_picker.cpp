@@ -19,6 +19,20 @@ const QString kChannel = QStringLiteral("qvl/file_selector");
 const QStringList kImageExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                       QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
 
+// What a list of extensions is named by: pictures, videos or sound files when it holds only those, else files.
+bool onlyOf(const QStringList &extensions, const QStringList &kind)
+{
+    return !extensions.isEmpty() && std::all_of(extensions.begin(), extensions.end(),
+                                                 [&](const QString &e) { return kind.contains(e); });
+}
+const QStringList kPictureKinds = kImageExtensions + QStringList{QStringLiteral("heic"), QStringLiteral("heif"),
+                                                                 QStringLiteral("tif"), QStringLiteral("tiff")};
+const QStringList kVideoKinds = {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("avi"),
+                                 QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("wmv"), QStringLiteral("flv")};
+const QStringList kSoundKinds = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("wav"),
+                                 QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("amr"),
+                                 QStringLiteral("wma")};
+
 // The plug-in's answers that mean "no dialog here" rather than "the dialog failed".
 bool meansNoDialog(const QString &code)
 {
@@ -53,8 +67,17 @@ FilePickRequest FilePickRequest::fromArguments(const QVariantMap &arguments, boo
         if (!e.isEmpty() && !request.extensions.contains(e))
             request.extensions << e;
     }
-    if (request.filterLabel.isEmpty())
-        request.filterLabel = request.extensions.isEmpty() ? QStringLiteral("所有文件") : QStringLiteral("文件");
+    // One name for one kind, whoever asks: a list of pictures is "图片" whether it came as a type or spelled out.
+    if (request.extensions.isEmpty())
+        request.filterLabel = QStringLiteral("所有文件");
+    else if (onlyOf(request.extensions, kPictureKinds))
+        request.filterLabel = QStringLiteral("图片");
+    else if (onlyOf(request.extensions, kVideoKinds))
+        request.filterLabel = QStringLiteral("视频");
+    else if (onlyOf(request.extensions, kSoundKinds))
+        request.filterLabel = QStringLiteral("音频");
+    else
+        request.filterLabel = QStringLiteral("文件");
     return request;
 }
 
@@ -205,12 +228,14 @@ QCoro::Task<QStringList> FilePicker::pickOwn(FilePickRequest request)
     auto pending = std::make_shared<Pending>();
     _pending = pending;
     _request = std::move(request);
+    // The folder asked for; else the one the last file was picked from, as the desktops' dialogs do; else
+    // the pictures folder for pictures and the home folder for anything else.
     QString start = _request.folder;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = _lastFolder;
     if (start.isEmpty() || !QFileInfo(start).isDir()) {
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        start = !_request.extensions.isEmpty() && _request.extensions == kImageExtensions && QFileInfo(pictures).isDir()
-                    ? pictures
-                    : QDir::homePath();
+        start = onlyOf(_request.extensions, kPictureKinds) && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     }
     emit shownChanged();
     openFolder(start);
@@ -225,6 +250,8 @@ void FilePicker::finish(const QStringList &paths)
     _pending.reset();
     if (!pending)
         return;
+    if (!paths.isEmpty())
+        _lastFolder = QFileInfo(paths.first()).absolutePath();
     _model->setSelected({});
     emit selectionChanged();
     emit shownChanged();

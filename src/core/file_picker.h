@@ -26,7 +26,7 @@ struct FilePickRequest {
     QString title;
     QString folder;        // where the listing starts; the pictures or home folder when empty
     QStringList extensions; // lower case, without the dot; empty: every file
-    QString filterLabel;   // "图片", "文件" or "所有文件"
+    QString filterLabel;   // "图片", "视频", "音频", "文件" or "所有文件", by the extensions
     bool multiple = false;
 
     static FilePickRequest fromArguments(const QVariantMap &arguments, bool multiple);
@@ -148,6 +148,8 @@ private:
     bool _mounted = false;
     FilePickRequest _request;
     QString _folder;
+    // The folder of the last file picked: the next pick starts there.
+    QString _lastFolder;
     QString _folderError;
     FilePickerFolderModel *_model;
     std::shared_ptr<Pending> _pending;
