@@ -127,8 +127,9 @@ private slots:
         QVERIFY(p->canPublish());
     }
 
-    // Closing the dialog while an image uploads: nothing more goes out, nothing is posted, the draft stays.
-    void cancellingStopsThePublish()
+    // The controller going with its route (a sign-out) while an image uploads: nothing more goes out and
+    // nothing is posted.
+    void aControllerThatGoesStopsThePublish()
     {
         feed->delays["PUT"] = 300;
         p->addImages(images(2));
@@ -137,14 +138,12 @@ private slots:
         QVERIFY(p->publishing());
         QVERIFY(!p->canPublish());
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/oss/presign").size() == 1; }));
-        p->cancelPublish();
-        QVERIFY(!p->publishing());
+        Registry::remove<PublishController>();
+        p = nullptr;
         QTest::qWait(800);
         QCOMPARE(fake->requestsTo("/app/oss/presign").size(), 1);
         QCOMPARE(fake->requestsTo("/app/dynamic/add").size(), 0);
         QCOMPARE(published.count(), 0);
-        QCOMPARE(p->imageCount(), 2);
-        QCOMPARE(p->error(), QString());
     }
 
     // The backend's refusal: its msg, or "发布失败" without one; nothing to publish: the check's text.

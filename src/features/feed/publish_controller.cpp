@@ -233,14 +233,6 @@ QCoro::Task<bool> PublishController::publish()
     co_return ok;
 }
 
-void PublishController::cancelPublish()
-{
-    if (!_publishing || !_cancelled)
-        return;
-    *_cancelled = true;
-    setPublishing(false);
-}
-
 void PublishController::submit()
 {
     [](QPointer<PublishController> self) -> QCoro::Task<void> {

@@ -71,8 +71,6 @@ public:
     QCoro::Task<void> searchTopics(QString keyword);
     // Completes with true on success; a failed upload posts nothing and keeps the draft.
     QCoro::Task<bool> publish();
-    // Closing the dialog while a publish runs: nothing more is uploaded or posted, the draft stays.
-    Q_INVOKABLE void cancelPublish();
     void _reset();
 
     // The field's limit: 2000 characters as the user perceives them (a surrogate pair is one).
