@@ -22,10 +22,18 @@ Item {
     property string _spans: ""
 
     // The shown text and its spans are set together when the text changes; a change of the link colour alone
-    // does not rebuild them.
+    // does not rebuild them. The text edit is given its format before its text, and emptied first: a rich
+    // document switched to plain text keeps its HTML source as the text (a reused row that showed a link
+    // would show markup until its new text came).
     function _layOut() {
         _shown = LinkSupport.shownText(text)
         _spans = LinkSupport.hasLink(_shown) ? LinkSupport.richText(_shown, linkColor) : ""
+        const rich = _spans !== ""
+        if ((edit.textFormat === TextEdit.RichText) !== rich) {
+            edit.text = ""
+            edit.textFormat = rich ? TextEdit.RichText : TextEdit.PlainText
+        }
+        edit.text = rich ? _spans : _shown
     }
     onTextChanged: _layOut()
     Component.onCompleted: _layOut()
@@ -52,8 +60,8 @@ Item {
         objectName: "linkTextEdit"
         width: view.width
         readonly property real fontInfoHeight: fm.height
-        text: view.hasLinks ? view._spans : view.shownText
-        textFormat: view.hasLinks ? TextEdit.RichText : TextEdit.PlainText
+        // Both set by _layOut, in that order.
+        textFormat: TextEdit.PlainText
         font: view.font
         color: view.color
         readOnly: true

@@ -1,8 +1,10 @@
 // Protects the link-text view on screen: a tap on a link opens it once, addresses that may not be opened
-// and a failing opener end in their toasts, and the copy menu and Ctrl+C copy the text as written, never
-// the markup the links are drawn with.
+// and a failing opener end in their toasts, the copy menu and Ctrl+C copy the text as written, never the
+// markup the links are drawn with, and a row of a list that reuses its items shows its own text whatever
+// the item showed before.
 #include "core/link_text_support.h"
 #include "module_harness.h"
+#include "scroll_input.h"
 #include "shared/services/toast.h"
 
 #include <QClipboard>
@@ -207,6 +209,65 @@ private slots:
         select(0, 4);
         h->key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("一段可以"));
+    }
+    // Rows of a list that reuses its items, scrolled down to the end and back: every row on screen shows
+    // exactly its own text, never the text (or the HTML source) its item had for another row.
+    void aReusedRowShowsItsOwnText_data()
+    {
+        QTest::addColumn<QStringList>("cycle"); // the rows repeat these texts
+        QTest::newRow("links then plain") << QStringList{"看 https://a.example/x 这个", "我去找来看看", "好的"};
+        QTest::newRow("plain then links") << QStringList{"没问题", "链接 http://b.example/p?q=1&b=2", "链接 https://c.example/"};
+        QTest::newRow("every row a link") << QStringList{"https://a.example/1", "第二个 https://b.example/2 。"};
+        QTest::newRow("markup as text") << QStringList{"<b>粗</b> & <i>斜</i>", "https://a.example/<b>", "a < b > c"};
+    }
+    void aReusedRowShowsItsOwnText()
+    {
+        QFETCH(QStringList, cycle);
+        QStringList rows;
+        for (int i = 0; i < 60; ++i)
+            rows << QString::number(i) + " " + cycle[i % cycle.size()];
+        QQmlComponent c(h->engine.get());
+        c.setData("import QtQuick\nimport Quorvel\n"
+                  "ListView { x: 40; y: 40; width: 500; height: 240; clip: true; reuseItems: true\n"
+                  "  delegate: LinkText { required property string modelData; width: 500; text: modelData;"
+                  "    font.pixelSize: 16 } }",
+                  QUrl("qrc:/test/ReusedRows.qml"));
+        view.reset(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        auto *list = qobject_cast<QQuickItem *>(view.get());
+        list->setProperty("model", rows);
+        list->setParentItem(h->window->contentItem());
+        list->setZ(1000);
+        // Each row's text as the text edit lays it out (without the markup of the links).
+        auto wrong = [&]() -> QString {
+            QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+            int checked = 0;
+            for (QQuickItem *row : content->childItems()) {
+                if (!row->isVisible() || row->property("modelData").isNull())
+                    continue;
+                QQuickItem *e = row->findChild<QQuickItem *>("linkTextEdit");
+                QString shown;
+                QMetaObject::invokeMethod(e, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                                          Q_ARG(int, e->property("length").toInt()));
+                const QString expected = row->property("modelData").toString();
+                if (shown != expected)
+                    return expected + " shows " + shown.left(120);
+                ++checked;
+            }
+            return checked > 0 ? QString() : QString("no rows");
+        };
+        QVERIFY(waitFor([&] { return wrong().isEmpty(); }));
+        for (bool down : {true, false, true, false}) {
+            for (int notch = 0; notch < 60; ++notch) {
+                wheelOnce(h->window.get(), list, down);
+                QTest::qWait(10);
+                h->waitForLayout();
+                const QString fault = wrong();
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                if (down ? list->property("atYEnd").toBool() : list->property("atYBeginning").toBool())
+                    break;
+            }
+        }
     }
 };
 
