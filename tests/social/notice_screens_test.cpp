@@ -278,6 +278,58 @@ private slots:
         QVERIFY(waitFor([&] { return tabBadge("评论") == "3" && railBadge() == "4"; }));
     }
 
+    // A click anywhere on a notice row that is no link (its title, its content text, the row beside them)
+    // marks it read and opens it; dragging over the content selects text and opens nothing.
+    void aClickAnywhereOnTheRowOpensTheNotice_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the title") << "title" << true;
+        QTest::newRow("the content") << "content" << true;
+        QTest::newRow("beside the text") << "row" << true;
+        QTest::newRow("a drag over the content") << "drag" << false;
+    }
+    void aClickAnywhereOnTheRowOpensTheNotice()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, opens);
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }));
+        QVERIFY(waitFor([] { return !Registry::to<NoticeController>().loading(); }));
+        ShellTabs::to().go(4);
+        QVERIFY(waitFor([&] { return shown("notice_1"); }));
+        QQuickItem *row = h->find("notice_1");
+        QQuickItem *content = ModuleHarness::findIn(row, "linkTextEdit");
+        QVERIFY(content);
+        QVERIFY(waitFor([&] { return content->width() > 0 && content->height() > 0; }));
+        h->waitForLayout();
+        QSignalSpy cards(&ProfileCards::instance(), &ProfileCards::openRequested);
+        auto scenePoint = [&](QQuickItem *item, qreal x) { return item->mapToScene(QPointF(x, item->height() / 2)).toPoint(); };
+        if (where == "title") {
+            QQuickItem *title = ModuleHarness::findIn(row, "noticeTitle");
+            QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, scenePoint(title, 10));
+        } else if (where == "content") {
+            QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, scenePoint(content, 10));
+        } else if (where == "row") {
+            QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(40, row->height() - 5)).toPoint());
+        } else {
+            QTest::mousePress(h->window.get(), Qt::LeftButton, Qt::NoModifier, scenePoint(content, 2));
+            for (int x = 10; x <= 60; x += 10)
+                QTest::mouseMove(h->window.get(), scenePoint(content, x));
+            QTest::mouseRelease(h->window.get(), Qt::LeftButton, Qt::NoModifier, scenePoint(content, 60));
+        }
+        if (opens) {
+            QVERIFY(waitFor([&] { return !ModuleHarness::findIn(row, "unreadDot")->isVisible(); }));
+            QVERIFY(waitFor([&] { return cards.size() == 1; }));
+            QCOMPARE(cards[0][0].toLongLong(), qint64(10016));
+            QVERIFY(closeProfileCard());
+        } else {
+            QVERIFY(waitFor([&] { return content->property("selectedText").toString() != ""; }));
+            QTest::qWait(200);
+            QCOMPARE(cards.size(), 0);
+            QVERIFY(ModuleHarness::findIn(row, "unreadDot")->isVisible());
+        }
+    }
+
     // The wheel, or a drag of the scroll bar, to the end of a category's list loads its next page.
     void wheelAndScrollBarLoadTheNextPage_data()
     {

@@ -51,6 +51,7 @@ Item {
             height: titleText.implicitHeight
             Text {
                 id: titleText
+                objectName: "noticeTitle"
                 textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.right: timeText.left
@@ -77,6 +78,9 @@ Item {
             text: row.content
             color: Theme.textSecondary
             font.pixelSize: 13
+            // The text takes the press (dragging selects), so the row's tap comes from it: a click on the
+            // content is a click on the notice.
+            onTapped: row.clicked()
         }
     }
 }
