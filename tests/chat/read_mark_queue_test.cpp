@@ -1,12 +1,14 @@
 // Protects the read marks of a burst of incoming messages over the backend fake: marks asked for while one is
 // on its way become one request after it (per conversation, in the order first asked), a failed mark does not
-// stop the next, a mark after the burst has settled is sent at once, and marks left waiting when the session
-// ends are not sent.
+// stop the next, a mark after the burst has settled goes alone, marks left waiting when the session ends are
+// not sent, and a steady stream of marks sends one request at a time, at most two a second, the last one
+// after the last mark.
 #include "backend_fake.h"
 #include "features/chat/read_mark_queue.h"
 #include "shared/services/registry.h"
 #include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/clock.h"
 #include "test_env.h"
 
 #include <QGuiApplication>
@@ -80,7 +82,7 @@ private slots:
         QVERIFY(waitFor([&] { return settled.count() == 1; }));
         QCOMPARE(marked(), requests);
         QVERIFY(!queue.busy());
-        // Once settled, the next mark goes at once, alone.
+        // Once settled, the next mark goes alone (half a second after the last one).
         queue.mark("5_9");
         QVERIFY(queue.busy());
         QVERIFY(waitFor([&] { return settled.count() == 2; }));
@@ -98,6 +100,54 @@ private slots:
         queue.dropWaiting();
         QVERIFY(waitFor([&] { return settled.count() == 1; }));
         QCOMPARE(marked(), QStringList{"5_9"});
+    }
+
+    void aSteadyStreamIsPaced_data()
+    {
+        QTest::addColumn<int>("everyMs");
+        QTest::addColumn<int>("forMs");
+        QTest::addColumn<int>("answerMs");
+        QTest::newRow("50 a second, quick answers") << 20 << 2000 << 5;
+        QTest::newRow("50 a second, answers slower than the spacing") << 20 << 2000 << 700;
+        QTest::newRow("4 a second") << 250 << 2000 << 5;
+        QTest::newRow("1000 a second") << 1 << 1000 << 5;
+    }
+    // Marks asked for while messages keep coming, on the manual clock: one request on its way at a time,
+    // each starting at least half a second after the one before, and the last one after the last mark.
+    void aSteadyStreamIsPaced()
+    {
+        QFETCH(int, everyMs);
+        QFETCH(int, forMs);
+        QFETCH(int, answerMs);
+        ManualClock clock;
+        Clock::install(&clock);
+        QList<qint64> starts;
+        int inFlight = 0;
+        int mostInFlight = 0;
+        ReadMarkQueue queue(nullptr, [&](QString) -> QCoro::Task<bool> {
+            starts << clock.monotonicMs();
+            mostInFlight = std::max(mostInFlight, ++inFlight);
+            co_await sleepMs(answerMs);
+            --inFlight;
+            co_return true;
+        });
+        QSignalSpy settled(&queue, &ReadMarkQueue::settled);
+        qint64 lastMark = 0;
+        for (int t = 0; t < forMs; t += everyMs) {
+            queue.mark("5_9");
+            lastMark = clock.monotonicMs();
+            clock.advance(everyMs);
+        }
+        clock.advance(2000);
+        QCOMPARE(settled.count(), 1);
+        QCOMPARE(mostInFlight, 1);
+        QVERIFY(!starts.isEmpty());
+        for (qsizetype i = 1; i < starts.size(); ++i)
+            QVERIFY2(starts[i] - starts[i - 1] >= ReadMarkQueue::kSpacingMs,
+                     qPrintable(QString("request %1 %2 ms after the one before").arg(i).arg(starts[i] - starts[i - 1])));
+        QVERIFY2(starts.size() <= forMs / 500 + 2, qPrintable(QString::number(starts.size())));
+        QVERIFY(starts.last() >= lastMark);
+        Clock::install(nullptr);
     }
 
     // A queue that goes away with a request on its way is not touched when the answer comes.
