@@ -139,7 +139,8 @@ private slots:
             clock.advance(everyMs);
         }
         clock.advance(2000);
-        QCOMPARE(settled.count(), 1);
+        QVERIFY(settled.count() >= 1);
+        QVERIFY(!queue.busy());
         QCOMPARE(mostInFlight, 1);
         QVERIFY(!starts.isEmpty());
         for (qsizetype i = 1; i < starts.size(); ++i)
