@@ -11,6 +11,7 @@
 #include "shared/services/registry.h"
 #include "core/session_bootstrap.h"
 #include "core/update_service.h"
+#include "core/wheel_scrolling.h"
 #include "core/window_state_manager.h"
 #include "features/notice/notice_controller.h"
 #include "shared/services/auth_guard.h"
@@ -155,6 +156,7 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
     if (!engine->imageProvider(QString::fromUtf8(AssetImageProvider::kId)))
         engine->addImageProvider(QString::fromUtf8(AssetImageProvider::kId), new AssetImageProvider);
     FirstFrame::setPending(window);
+    WheelScrolling::install(); // every list moves by the wheel's notches and stops with it
     Navigator::instance().start(firstRoute());
     QQmlComponent component(engine, QUrl(QString::fromUtf8(kRootViewUrl)));
     // Parented to the window before its bindings complete, so that the overlay layer finds the window.
