@@ -132,7 +132,8 @@ private slots:
         clock.reset();
     }
 
-    // A burst of realtime chat frames costs one list request, 300 ms after the last frame of the burst.
+    // A short burst of realtime chat frames costs one list request: 300 ms after its last frame, but no
+    // later than 1 s after its first (ten frames 100 ms apart: 100 ms after the tenth).
     void aBurstReloadsOnceAfterTheQuietPeriod()
     {
         ChatController *c = startController(3);
@@ -142,7 +143,7 @@ private slots:
             QVERIFY(push(FakeConversations::chatFrame(QString("m%1").arg(i), 2, kSelf, "在吗")));
             clock->advance(i < 9 ? 100 : 0);
         }
-        clock->advance(299);
+        clock->advance(99);
         QTest::qWait(100);
         QCOMPARE(im->listRequests(), 1);
         clock->advance(1);
@@ -150,6 +151,58 @@ private slots:
         clock->advance(1000);
         QTest::qWait(100);
         QCOMPARE(im->listRequests(), 2);
+
+        // A lone frame reloads 300 ms after it.
+        QVERIFY(push(FakeConversations::chatFrame("m10", 2, kSelf, "在吗")));
+        clock->advance(299);
+        QTest::qWait(100);
+        QCOMPARE(im->listRequests(), 2);
+        clock->advance(1);
+        QVERIFY(waitFor([&] { return im->listRequests() == 3; }));
+    }
+
+    void aSteadyStreamShowsOnTheListEverySecond_data()
+    {
+        QTest::addColumn<int>("perSecond");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("10 a second for 3 s") << 10 << 3;
+        QTest::newRow("50 a second for 3 s") << 50 << 3;
+        QTest::newRow("4 a second (just under the quiet period) for 3 s") << 4 << 3;
+    }
+    // While messages keep coming faster than the quiet period, the list still shows them at least once a
+    // second: each second it shows a message no older than one second; 300 ms after the last one it shows
+    // that one; and it asks for the list about once a second, not once a message.
+    void aSteadyStreamShowsOnTheListEverySecond()
+    {
+        QFETCH(int, perSecond);
+        QFETCH(int, seconds);
+        FakeJson busy = FakeConversations::single(kSelf, 2, "王五", 0);
+        im->setConversations({busy});
+        ChatController *c = startController(1);
+        QVERIFY(c);
+        const auto shown = [&] { return c->list().count() == 1 ? int(c->list().at(0).unreadCount) : -1; };
+        const int interval = 1000 / perSecond;
+        const int total = perSecond * seconds;
+        for (int i = 0; i < total; ++i) {
+            // The server's list has the message before its frame goes out.
+            busy["unreadCount"] = i + 1;
+            busy["lastMessage"]["content"] = QString("突发消息 %1").arg(i + 1).toStdString();
+            im->conversations = {busy};
+            QVERIFY(push(FakeConversations::chatFrame(QString("b%1").arg(i), 2, kSelf, "突发消息")));
+            clock->advance(interval);
+            const int now = (i + 1) * interval;
+            if (now % 1000 == 0) {
+                // The frame sent a second ago (and every one before it) shows.
+                const int secondAgo = (now - 1000) / interval + 1;
+                QVERIFY2(waitFor([&] { return shown() >= secondAgo; }),
+                         qPrintable(QString("at %1 ms the list shows %2 of %3").arg(now).arg(shown()).arg(secondAgo)));
+            }
+        }
+        clock->advance(300);
+        QVERIFY(waitFor([&] { return shown() == total; }));
+        QCOMPARE(c->list().at(0).lastMessage->content, QString("突发消息 %1").arg(total));
+        QCOMPARE(c->unreadTotal(), qint64(std::min(total, 99)));
+        QVERIFY2(im->listRequests() <= 1 + seconds + 1, qPrintable(QString::number(im->listRequests())));
     }
 
     // Every (re)authentication brings a debounced reload; any other state only clears wsReady.
@@ -553,6 +606,25 @@ private slots:
         QCOMPARE(fresh->listState(), ChatController::ListState::Loading);
         QVERIFY(waitFor([&] { return !fresh->error().isEmpty() && !fresh->loading(); }));
         QCOMPARE(fresh->listState(), ChatController::ListState::Error);
+    }
+
+    // An earlier load's answer shows while a later one is still on its way (a slow line under a steady
+    // stream of messages still changes the list), and the later answer then replaces it.
+    void anEarlierAnswerShowsWhileALaterLoadIsOnItsWay()
+    {
+        ChatController *c = startController(3);
+        QVERIFY(c);
+        im->listDelays = {100, 1500};
+        im->setConversations({FakeConversations::single(kSelf, 4, "先到的", 1)});
+        c->reload(); // answers first, with one
+        QVERIFY(waitFor([&] { return im->listRequests() == 2; }));
+        im->setConversations({FakeConversations::single(kSelf, 4, "先到的", 1), FakeConversations::single(kSelf, 5, "后到的", 2)});
+        c->reload(); // answers last, with two
+        QVERIFY(waitFor([&] { return c->list().count() == 1; }));
+        QCOMPARE(idsOf(c->list()), QStringList{"1_4"});
+        QVERIFY(waitFor([&] { return c->list().count() == 2; }));
+        QCOMPARE(c->unreadTotal(), qint64(3));
+        QVERIFY(!c->loading());
     }
 
     // Of two overlapping loads only the later request's answer is shown, whichever answers last.

@@ -252,6 +252,7 @@ void ChatController::onSessionChanged()
     replaceList({});
     setUnreadTotal(0);
     _loadedOnce = false;
+    _shownSeq = _loadSeq; // an answer of the former session, still on its way, shows nothing
     loadNow(); // not awaited; the spinner shows again
 }
 
@@ -284,7 +285,11 @@ QCoro::Task<void> ChatController::loadFromCacheThenNetwork()
 QCoro::Task<void> ChatController::load(bool fromWs)
 {
     if (fromWs) {
-        _debounce.start(kDebounceMs); // a pending one is replaced
+        // A pending one is replaced, but never pushed past 1 s after the first event it waits for.
+        const qint64 now = Clock::current().monotonicMs();
+        if (!_debounce.isActive())
+            _debounceSinceMs = now;
+        _debounce.start(std::clamp(_debounceSinceMs + kMaxDebounceWaitMs - now, qint64(0), kDebounceMs));
         co_return;
     }
     co_await loadNow();
@@ -304,8 +309,11 @@ QCoro::Task<void> ChatController::loadNow()
         ImConversationPage page = co_await ImApi::require(ImApi::conversationsPage());
         if (!self)
             co_return;
-        if (seq != _loadSeq)
-            co_return; // a newer load started meanwhile; its answer is the one shown
+        // A newer load's answer already shown stays; a newer load still on its way replaces this one when it
+        // comes (under a steady stream of events on a slow line, each answer still shows).
+        if (seq < _shownSeq)
+            co_return;
+        _shownSeq = seq;
         replaceList(page.conversations);
         setError(QString());
         _loadedOnce = true;

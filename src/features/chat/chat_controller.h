@@ -1,7 +1,7 @@
 // The conversation list of the chat tab, and the one way other tabs open a chat.
 //
 // Loads the list from the local chat cache, then from the backend; reloads it 300 ms after the last of a
-// burst of realtime events; marks conversations read, pins, mutes and deletes them; writes the unread total
+// burst of realtime events, and at least once a second while the burst goes on; marks conversations read, pins, mutes and deletes them; writes the unread total
 // to the badge service; and follows the partners' presence and the group mentions. One instance at a time,
 // found by type in the registry; deleting it cancels its timer and subscriptions, and a request still in
 // flight completes unseen.
@@ -43,6 +43,9 @@ class ChatController : public QObject {
     Q_PROPERTY(bool selectedOnline READ selectedOnline NOTIFY selectedChanged)
 public:
     static constexpr qint64 kDebounceMs = 300;
+    // A reload waits for a quiet moment at most this long after the first event it waits for: a steady
+    // stream of messages still shows on the list.
+    static constexpr qint64 kMaxDebounceWaitMs = 1000;
 
     // What the list area shows: a spinner, the error hint, the empty hint, or the rows.
     enum class ListState { Loading, Error, Empty, Filled };
@@ -69,7 +72,8 @@ public:
     qint64 selectedPartnerId() const;
     bool selectedOnline() const { return _selected && _selected->type == 1 && _selected->targetIsOnline; }
 
-    // Immediate load of the first page; with fromWs, a 300 ms debounced one that returns at once.
+    // Immediate load of the first page; with fromWs, a debounced one that returns at once: 300 ms after the
+    // last event, but no later than 1 s after the first one it waits for.
     QCoro::Task<void> load(bool fromWs = false);
     // Shows and selects a conversation built elsewhere (contacts, profile card, notices).
     QCoro::Task<void> openConversation(ImConversation conversation);
@@ -135,8 +139,11 @@ private:
     std::optional<ImConversation> _selected;
     bool _loadedOnce = false;
     Timer _debounce;
-    // Each immediate load takes the next number; an answer applies only while its number is the newest.
+    // When the pending debounced reload's first event came (monotonic ms).
+    qint64 _debounceSinceMs = 0;
+    // Each immediate load takes the next number; an answer applies unless a newer one has been shown.
     quint64 _loadSeq = 0;
+    quint64 _shownSeq = 0;
     QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _stateSub;
     QMetaObject::Connection _sessionWorker;
