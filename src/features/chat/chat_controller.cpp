@@ -319,6 +319,7 @@ QCoro::Task<void> ChatController::loadNow()
         _loadedOnce = true;
         recalcUnread();
         cacheConversations();
+        setLoading(false); // the list is shown, whether or not a later load is still on its way
     } catch (const ImApiError &e) {
         failed = true;
         failure = e.withCode(); // the list names the code beside the backend's message
