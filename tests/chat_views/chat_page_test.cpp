@@ -296,6 +296,33 @@ private slots:
         QVERIFY(waitFor([&] { return selectedTile() == "Bob"; }));
     }
 
+    // The media menu opens above its button, the first time as every time: none of its entries covers it.
+    void theMediaMenuOpensAboveItsButton()
+    {
+        QVERIFY(openChatTab(five()));
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        QVERIFY(waitFor([&] { return h->find("tile_" + alice) != nullptr; }));
+        h->click(h->find("tile_" + alice));
+        QVERIFY(waitFor([&] { return shown("mediaButton"); }));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(waitFor([&] { return h->popupClosed("mediaMenu"); }));
+            QQuickItem *button = h->find("mediaButton");
+            h->click(button);
+            QVERIFY(waitFor([&] { return h->popupOpened("mediaMenu"); }));
+            h->waitForLayout();
+            auto *menu = h->findPopup("mediaMenu")->property("background").value<QQuickItem *>();
+            QVERIFY(menu);
+            const QRectF menuRect = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+            const QRectF buttonRect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(menuRect.bottom() <= buttonRect.top() + 1 && menuRect.height() > 60,
+                     qPrintable(QString("round %1: menu %2..%3, button from %4").arg(round).arg(menuRect.top())
+                                    .arg(menuRect.bottom()).arg(buttonRect.top())));
+            if (round == 0)
+                h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../chat_media_menu.png");
+            h->key(Qt::Key_Escape);
+        }
+    }
+
     // The header follows the listed record: a presence change shows at once.
     void headerFollowsPresence()
     {

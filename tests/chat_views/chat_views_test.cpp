@@ -288,6 +288,9 @@ private slots:
         QCOMPARE(picture->size(), shown);
         QQuickItem *bubbleItem = ModuleHarness::findIn(row, "bubble");
         QVERIFY(waitFor([&] { return qAbs(bubbleItem->width() - (shown.width() + 24)) < 0.5; }));
+        // As tall as the picture and its padding: no band under it.
+        QVERIFY2(waitFor([&] { return qAbs(bubbleItem->height() - (shown.height() + 20)) < 0.5; }),
+                 qPrintable(QString::number(bubbleItem->height())));
 
         QImage frame;
         QVERIFY(waitFor([&] {
@@ -308,6 +311,47 @@ private slots:
         // Along the edges, away from the corners, the picture itself shows.
         const QPoint edge = (topLeft + QPointF(picture->width() / 2, 0)).toPoint();
         QVERIFY2(near(frame.pixelColor(edge), QColor("#3366CC")), qPrintable(frame.pixelColor(edge).name()));
+    }
+
+    // A quoting bubble is its quote card, the gap and the text: nothing blank under the card or the text.
+    void aQuotingBubbleHasNoBlankBand_data()
+    {
+        QTest::addColumn<QString>("quote");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("short quote, short text") << "Bob: 你好" << "好的" << false;
+        QTest::newRow("long quote, short text") << QString("很长的引用内容").repeated(12) << "嗯" << true;
+        QTest::newRow("short quote, long text") << "Bob: 在吗" << QString("一段较长的回复").repeated(10) << false;
+    }
+    void aQuotingBubbleHasNoBlankBand()
+    {
+        QFETCH(QString, quote);
+        QFETCH(QString, content);
+        QFETCH(bool, own);
+        QQuickItem *row = make("TextMessageRow.qml",
+                               bubble(own, {{"hasQuote", true}, {"quoteText", quote}, {"content", content}}));
+        QVERIFY(row);
+        row->setWidth(800);
+        QQuickItem *card = nullptr;
+        QVERIFY(waitFor([&] { return (card = ModuleHarness::findIn(row, "quoteCard")) && card->height() > 0; }));
+        QQuickItem *text = ModuleHarness::findIn(row, "messageText");
+        QQuickItem *bubbleItem = ModuleHarness::findIn(row, "bubble");
+        QQuickItem *label = ModuleHarness::findIn(card, "quoteText");
+        h->waitForLayout();
+        // The card holds its lines and their padding; the text's lines are what it shows.
+        QVERIFY2(qAbs(card->height() - (label->property("contentHeight").toReal() + 10)) < 1.5,
+                 qPrintable(QString("card %1, its text %2").arg(card->height()).arg(label->property("contentHeight").toReal())));
+        QQuickItem *edit = ModuleHarness::findIn(text, "linkTextEdit");
+        QVERIFY2(qAbs(text->height() - edit->property("contentHeight").toReal()) < 1.5,
+                 qPrintable(QString("text %1, its lines %2").arg(text->height()).arg(edit->property("contentHeight").toReal())));
+        const qreal expected = 10 + card->height() + 6 + text->height() + 10;
+        QVERIFY2(qAbs(bubbleItem->height() - expected) < 1.5,
+                 qPrintable(QString("bubble %1 instead of %2").arg(bubbleItem->height()).arg(expected)));
+        // The text starts under the card, the bubble ends under the text.
+        const qreal cardBottom = card->mapToScene(QPointF(0, card->height())).y();
+        const qreal textTop = text->mapToScene(QPointF(0, 0)).y();
+        QVERIFY2(qAbs(textTop - (cardBottom + 6)) < 1.5, qPrintable(QString("text at %1, card ends at %2").arg(textTop).arg(cardBottom)));
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../quote_bubble.png");
     }
 
     // A picture whose answer never ends is given up near 20 MiB, and the row shows its failure.

@@ -338,7 +338,14 @@ Item {
                         visible: !panel.controller.uploading
                         iconName: "attach"
                         tip: "发送图片 / 视频 / 音频"
-                        onClicked: mediaMenu.popup(mediaButton, 0, -mediaMenu.implicitHeight)
+                        // Above the button, its lower edge on the button's upper one: the height is known only
+                        // once the menu has laid out its entries, so it is bound, not read now.
+                        onClicked: {
+                            mediaMenu.parent = mediaButton
+                            mediaMenu.x = 0
+                            mediaMenu.y = Qt.binding(() => -mediaMenu.height)
+                            mediaMenu.open()
+                        }
                     }
                 }
                 PrimaryButton {

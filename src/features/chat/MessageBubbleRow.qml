@@ -47,7 +47,7 @@ Item {
         objectName: "bubble"
         x: row.isOwn ? avatarItem.x - 10 - width : avatarItem.x + avatarItem.width + 10
         y: 8
-        width: Math.min(row.bodyMaxWidth, Math.max(row.bodyWidth, quote.active ? quote.implicitWidth : 0)) + 24
+        width: Math.min(row.bodyMaxWidth, Math.max(row.bodyWidth, quote.item ? (quote.item as QuoteCard).implicitWidth : 0)) + 24
         height: content.height + 20
         radius: 12
         color: row.isOwn ? Theme.bubbleOwn : Theme.bubbleOther
@@ -58,21 +58,38 @@ Item {
             y: 10
             width: bubble.width - 24
             spacing: 6
-            // Made only for a message that quotes one: most rows don't.
-            Loader {
-                id: quote
-                active: row.hasQuote
-                visible: active
+            // Made only for a message that quotes one: most rows don't. As tall as the card is now: a
+            // Loader given only a width keeps the card's first height (two lines while the bubble was
+            // still narrow), which left a blank band under the card.
+            Item {
                 width: parent.width
-                sourceComponent: QuoteCard {
-                    text: row.quoteText
-                    own: row.isOwn
+                height: quote.item ? (quote.item as QuoteCard).implicitHeight : 0
+                visible: quote.active
+                Loader {
+                    id: quote
+                    active: row.hasQuote
+                    width: parent.width
+                    sourceComponent: QuoteCard {
+                        text: row.quoteText
+                        own: row.isOwn
+                    }
                 }
             }
+            // As tall as what it shows: a body's hidden parts (the loading box of a picture that has
+            // loaded) leave no band under it, as childrenRect would.
             Item {
                 id: bodyBox
+                objectName: "bodyBox"
                 width: parent.width
-                height: childrenRect.height
+                height: {
+                    let bottom = 0
+                    for (let i = 0; i < children.length; ++i) {
+                        const child = children[i]
+                        if (child.visible)
+                            bottom = Math.max(bottom, child.y + child.height)
+                    }
+                    return bottom
+                }
             }
         }
 
