@@ -39,7 +39,8 @@ int FeedMediaView::gridColumns(int count)
 double FeedMediaView::cellSide(double width, int columns)
 {
     const int c = std::max(columns, 1);
-    return std::max(0.0, (width - (c - 1) * kGap) / c);
+    const double side = std::max(0.0, (width - (c - 1) * kGap) / c);
+    return c == 1 ? side : std::min(side, kCellMaxSide);
 }
 
 QRectF FeedMediaView::cellRect(int index, int count, double width)

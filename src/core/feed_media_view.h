@@ -25,6 +25,8 @@ public:
     static constexpr double kCardMaxHeight = 200;
     static constexpr double kDetailMaxHeight = 380;
     static constexpr double kGap = 4;
+    // The largest side of a grid cell: in a wide pane the grid stops growing instead of filling it.
+    static constexpr double kCellMaxSide = 240;
     static constexpr double kVideoHeight = 180;
 
     // The form by the post's media kind: none; video; image with no loadable address (invalid), one
@@ -32,7 +34,7 @@ public:
     static FeedMediaLayout layoutOf(const DynamicItem &post);
     // 1 for a single address, 2 for two to four, 3 for five or more.
     static int gridColumns(int count);
-    // (width − (columns − 1) × 4) / columns, never below 0.
+    // (width − (columns − 1) × 4) / columns, never below 0 nor above kCellMaxSide (one column: the width).
     static double cellSide(double width, int columns);
     // The cell of image index in a grid of count images over width, left to right, wrapping into rows.
     static QRectF cellRect(int index, int count, double width);

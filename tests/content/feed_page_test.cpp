@@ -531,7 +531,8 @@ private slots:
         QVERIFY(!shown(h->find("noComments")));
     }
 
-    // A picture that failed because its server could not be reached loads again once the network is back.
+    // A picture that failed because its server could not be reached shows the empty box and loads again
+    // once the network is back.
     void aFailedPictureLoadsWhenTheNetworkIsBack()
     {
         QTcpServer probe;
@@ -549,6 +550,8 @@ private slots:
             const QList<QQuickItem *> failed = all("emptyBoxText", card(2));
             return failed.size() == 1 && failed.first()->property("text").toString() == "图片加载失败";
         }));
+        // The failed picture's box is the empty box, as tall as the one of a bad address, not the picture's.
+        QVERIFY(waitFor([&] { return in(card(2), "singleImage")->height() == 90; }));
 
         BackendFake pictures;
         QVERIFY(pictures.start(port));
@@ -697,7 +700,8 @@ private slots:
         QCOMPARE(opened.size(), 0);
     }
 
-    // A picture picked for a post shows its thumbnail from disk: the guard lets exactly that file through.
+    // A picture picked for a post shows its thumbnail from disk (the guard lets exactly that file through),
+    // its corners rounded.
     void aPickedPictureShowsItsThumbnail()
     {
         const QString picked = env->home() + "/picked.png";
@@ -715,6 +719,23 @@ private slots:
         QVERIFY(thumb);
         QCOMPARE(thumb->property("source").toUrl(), QUrl::fromLocalFile(picked));
         QVERIFY(waitFor([&] { return thumb->property("status").toInt() == 1; })); // Image.Ready
+        // Its corners are rounded like its box: they show the dialog's colour, the middle the picture.
+        QQuickItem *tile = h->find("publishImage");
+        const QPointF topLeft = tile->mapToScene(QPointF(0, 0));
+        const auto near = [](const QColor &x, const QColor &y) {
+            return qAbs(x.red() - y.red()) < 10 && qAbs(x.green() - y.green()) < 10 && qAbs(x.blue() - y.blue()) < 10;
+        };
+        QImage frame;
+        QVERIFY(waitFor([&] {
+            frame = h->window->grabWindow();
+            return near(frame.pixelColor((topLeft + QPointF(tile->width() / 2, tile->height() / 2)).toPoint()), QColor(Qt::darkGreen));
+        }));
+        // The lower corners: the upper right one holds the remove button.
+        for (const QPointF &p : {QPointF(0, 0), QPointF(0, tile->height() - 1), QPointF(tile->width() - 1, tile->height() - 1)}) {
+            const QColor shown = frame.pixelColor((topLeft + p).toPoint());
+            QVERIFY2(near(shown, QColor("#142536")), qPrintable(shown.name() + " at " + QString::number(p.x()) + "," + QString::number(p.y())));
+        }
+        frame.save(QCoreApplication::applicationDirPath() + "/../publish_thumbnail.png");
     }
 };
 

@@ -368,32 +368,38 @@ void FeedRulesTest::layouts()
 
 void FeedRulesTest::grid_data()
 {
+    QTest::addColumn<double>("width");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("columns");
     QTest::addColumn<double>("side");
     QTest::addColumn<QRectF>("last");
     QTest::addColumn<double>("height");
     // 296 wide: one column of 296, two of 146, three of 96, with 4 between.
-    QTest::newRow("1") << 1 << 1 << 296.0 << QRectF(0, 0, 296, 296) << 296.0;
-    QTest::newRow("2") << 2 << 2 << 146.0 << QRectF(150, 0, 146, 146) << 146.0;
-    QTest::newRow("3") << 3 << 2 << 146.0 << QRectF(0, 150, 146, 146) << 296.0;
-    QTest::newRow("4") << 4 << 2 << 146.0 << QRectF(150, 150, 146, 146) << 296.0;
-    QTest::newRow("5") << 5 << 3 << 96.0 << QRectF(100, 100, 96, 96) << 196.0;
-    QTest::newRow("9 in three rows") << 9 << 3 << 96.0 << QRectF(200, 200, 96, 96) << 296.0;
-    QTest::newRow("12 all shown") << 12 << 3 << 96.0 << QRectF(200, 300, 96, 96) << 396.0;
+    QTest::newRow("1") << 296.0 << 1 << 1 << 296.0 << QRectF(0, 0, 296, 296) << 296.0;
+    QTest::newRow("2") << 296.0 << 2 << 2 << 146.0 << QRectF(150, 0, 146, 146) << 146.0;
+    QTest::newRow("3") << 296.0 << 3 << 2 << 146.0 << QRectF(0, 150, 146, 146) << 296.0;
+    QTest::newRow("4") << 296.0 << 4 << 2 << 146.0 << QRectF(150, 150, 146, 146) << 296.0;
+    QTest::newRow("5") << 296.0 << 5 << 3 << 96.0 << QRectF(100, 100, 96, 96) << 196.0;
+    QTest::newRow("9 in three rows") << 296.0 << 9 << 3 << 96.0 << QRectF(200, 200, 96, 96) << 296.0;
+    QTest::newRow("12 all shown") << 296.0 << 12 << 3 << 96.0 << QRectF(200, 300, 96, 96) << 396.0;
+    // A wide pane (the detail pane of a full-screen window): cells stop growing at 240.
+    QTest::newRow("3 in a wide pane") << 1400.0 << 3 << 2 << 240.0 << QRectF(0, 244, 240, 240) << 484.0;
+    QTest::newRow("5 in a wide pane") << 1400.0 << 5 << 3 << 240.0 << QRectF(244, 244, 240, 240) << 484.0;
+    QTest::newRow("just wide enough") << 484.0 << 2 << 2 << 240.0 << QRectF(244, 0, 240, 240) << 240.0;
 }
 
 void FeedRulesTest::grid()
 {
+    QFETCH(double, width);
     QFETCH(int, count);
     QFETCH(int, columns);
     QFETCH(double, side);
     QFETCH(QRectF, last);
     QFETCH(double, height);
     QCOMPARE(FeedMediaView::gridColumns(count), columns);
-    QCOMPARE(FeedMediaView::cellSide(296, columns), side);
-    QCOMPARE(FeedMediaView::cellRect(count - 1, count, 296), last);
-    QCOMPARE(FeedMediaView::gridHeight(count, 296), height);
+    QCOMPARE(FeedMediaView::cellSide(width, columns), side);
+    QCOMPARE(FeedMediaView::cellRect(count - 1, count, width), last);
+    QCOMPARE(FeedMediaView::gridHeight(count, width), height);
     QCOMPARE(FeedMediaView::cellSide(2, columns), columns == 1 ? 2.0 : 0.0); // too narrow: no negative side
 }
 

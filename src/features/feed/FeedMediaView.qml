@@ -65,9 +65,10 @@ Item {
         objectName: "singleImage"
         visible: media.form === FeedMedia.FormSingle
         width: media.width
+        // A failed picture leaves the empty box with its text, no taller than the one of a bad address.
         readonly property real boxHeight: singleImage.status === Image.Ready && singleImage.implicitWidth > 0
             ? Math.min(media.maxHeight, Math.max(60, singleImage.implicitHeight * width / singleImage.implicitWidth))
-            : media.maxHeight
+            : singleImage.status === Image.Error ? 90 : media.maxHeight
         height: boxHeight
         radius: 8
         color: Theme.feedImageDark

@@ -157,6 +157,13 @@ Popup {
                                     sourceSize.width: 156
                                     sourceSize.height: 156
                                 }
+                                // The picture's corners rounded like the box's: covered with the dialog's colour.
+                                RoundedCorners {
+                                    objectName: "publishImageCorners"
+                                    anchors.fill: parent
+                                    radius: 8
+                                    backdrop: Theme.surface
+                                }
                                 Text {
                                     textFormat: Text.PlainText
                                     anchors.centerIn: parent
