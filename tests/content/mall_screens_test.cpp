@@ -220,6 +220,67 @@ private slots:
         QCOMPARE(fake->requestsTo("/app/user/logout").size(), 0);
     }
 
+    // The profile editors as the keyboard drives them: the nickname and signature fields stop at 8 and 32
+    // characters (an emoji is one), Enter saves a one-line editor once, also when pressed again while the
+    // save runs, and Tab in the signature moves on instead of writing a tab.
+    void theEditorsKeys_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("path"); // where Enter saves; empty: Enter is no save key
+        QTest::newRow("nickname") << "editNickname" << "nicknameField" << "abcdefghij" << "abcdefgh"
+                                  << "/app/user/updateUserName";
+        QTest::newRow("nickname of emoji") << "editNickname" << "nicknameField" << QString("😀").repeated(9)
+                                           << QString("😀").repeated(8) << "/app/user/updateUserName";
+        QTest::newRow("birthday") << "rowBirthday" << "birthdayField" << "8.6" << "8.6" << "/app/user/updateBirthday";
+        QTest::newRow("signature") << "rowSlogan" << "sloganField" << QString("签").repeated(33)
+                                   << QString("签").repeated(32) << "";
+    }
+    void theEditorsKeys()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, path);
+        openMineTab();
+        if (!path.isEmpty()) // a save that takes a while, as over a slow network
+            fake->route("POST", path, [](const RecordedRequest &) {
+                FakeReply reply = FakeReply::ok();
+                reply.delayMs = 600;
+                return reply;
+            });
+        h->click(h->find(opener));
+        QVERIFY(waitFor([&] { return visible(field) != nullptr && h->find(field)->hasActiveFocus(); }));
+        QQuickItem *input = h->find(field);
+        input->setProperty("text", QString());
+        // Typed one character at a time, as an input method delivers them.
+        const QList<uint> characters = typed.toUcs4();
+        for (const uint c : characters) {
+            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+            QCoreApplication::sendEvent(h->window.get(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
+            QCoreApplication::sendEvent(h->window.get(), &release);
+        }
+        QCOMPARE(input->property("text").toString(), shown);
+        if (path.isEmpty()) {
+            QTest::keyClick(h->window.get(), Qt::Key_Tab);
+            QCOMPARE(input->property("text").toString(), shown);
+            QVERIFY(waitFor([&] { return !input->hasActiveFocus(); }));
+            return;
+        }
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return Registry::find<MineController>()->saving(); }));
+        QTest::keyClick(h->window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return visible(field) == nullptr; }));
+        QTest::qWait(800);
+        QCOMPARE(fake->requestsTo(path).size(), 1);
+    }
+
     void theMallOpensOverTheShellAndClosesItsController()
     {
         openMall();
@@ -256,6 +317,45 @@ private slots:
         QVERIFY(waitFor([&] { return visible("mallPage") == nullptr; }));
         QVERIFY(waitFor([&] { return mall.isNull(); }));
         QVERIFY(visible("minePage") != nullptr);
+    }
+
+    // The mall over the shell holds the keyboard: the shell's keys do nothing under it (also after a click
+    // on the mall's background, which reaches nothing under it either), Esc leaves it, and then the shell's
+    // keys work again.
+    void theMallHoldsTheKeysWhileItShows()
+    {
+        openMall();
+        // Through the window system's way in, as a keyboard's keys come: shortcuts first, then the focus.
+        const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(h->window.get(), Qt::Key(k), modifiers);
+        };
+        QPointer<MallController> mall = Registry::find<MallController>();
+        QQuickItem *page = visible("mallPage");
+        QVERIFY(waitFor([&] { return page->hasActiveFocus(); }));
+        // Its empty background, over the profile card's logout row under it.
+        QQuickItem *logout = h->find("menuLogout");
+        const QPoint over = logout ? logout->mapToScene(QPointF(logout->width() / 2, logout->height() / 2)).toPoint()
+                                   : QPoint(150, h->window->height() - 60);
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, over);
+        QTest::qWait(100);
+        QObject *logoutConfirm = h->root()->findChild<QObject *>("logoutConfirm");
+        QVERIFY(!logoutConfirm || !logoutConfirm->property("visible").toBool());
+        key(Qt::Key_1, Qt::ControlModifier);
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTest::qWait(100);
+        QCOMPARE(ShellTabs::to().index(), 3);
+        QVERIFY(visible("mallPage") != nullptr);
+        QObject *search = h->root()->findChild<QObject *>("searchDialog");
+        QVERIFY(!search->property("visible").toBool());
+        // From its search field too.
+        h->find("mallSearchField")->forceActiveFocus();
+        key(Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(ShellTabs::to().index(), 3);
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return visible("mallPage") == nullptr; }));
+        QVERIFY(waitFor([&] { return mall.isNull(); }));
+        key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return ShellTabs::to().index() == 1; }));
     }
 
     // A failed load as the mall draws it: the grid's and the sheet's texts, an empty sidebar apart from

@@ -1,5 +1,6 @@
 // Protects the mine tab's rules: the phone mask, the card's name, gender, birthday and signature texts,
-// the nickname and signature limits in code points, and the reading of a birthday input.
+// the nickname and signature limits in code points, the editors' input stopped at those limits, and the
+// reading of a birthday input.
 #include "features/mine/mine_display.h"
 #include "test_env.h"
 
@@ -31,6 +32,8 @@ private slots:
     void sloganChecks();
     void birthdayInputs_data();
     void birthdayInputs();
+    void editsStopAtTheLimit_data();
+    void editsStopAtTheLimit();
 };
 
 #ifndef Q_MOC_RUN
@@ -154,6 +157,32 @@ void MineDisplayTest::sloganChecks()
     QFETCH(QString, input);
     QFETCH(QString, message);
     QCOMPARE(MineDisplay::validateSlogan(input), message);
+}
+
+void MineDisplayTest::editsStopAtTheLimit_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("within the limit") << "abc" << "abcd" << "abcd";
+    QTest::newRow("the eighth letter") << "abcdefg" << "abcdefgh" << "abcdefgh";
+    QTest::newRow("a ninth letter") << "abcdefgh" << "abcdefghi" << "abcdefgh";
+    QTest::newRow("a ninth emoji") << kEmoji.repeated(8) << kEmoji.repeated(9) << kEmoji.repeated(8);
+    QTest::newRow("an emoji after 7 letters") << "abcdefg" << "abcdefg" + kEmoji << "abcdefg" + kEmoji;
+    QTest::newRow("pasted into the middle") << "abcdef" << "abc12345def" << "abc12def";
+    QTest::newRow("pasted emoji into the middle") << "ab" << "a" + kEmoji.repeated(9) + "b" << "a" + kEmoji.repeated(6) + "b";
+    QTest::newRow("blanks around do not count") << " abcdefg " << " abcdefgh " << " abcdefgh ";
+    QTest::newRow("pasted over a selection") << "abcdefgh" << "ab123456789" << "ab123456";
+    QTest::newRow("deleting from a longer text") << "abcdefghijk" << "abcdefghij" << "abcdefghij";
+    QTest::newRow("a long paste into an empty field") << "" << "abcdefghijk" << "abcdefgh";
+}
+
+void MineDisplayTest::editsStopAtTheLimit()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, kept);
+    QCOMPARE(MineDisplay::capEdit(before, after, MineDisplay::kMaxNickname), kept);
 }
 
 void MineDisplayTest::birthdayInputs_data()

@@ -22,12 +22,13 @@ Rectangle {
     }
 
     // A page over the shell: its empty parts take the press, the wheel and the hover, so nothing of the
-    // tab under it (the mine page's rows, the rail) reacts to them.
+    // tab under it (the mine page's rows, the rail) reacts to them; a press takes the keyboard back to the page.
     MouseArea {
         objectName: "mallBackdrop"
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
+        onPressed: page.forceActiveFocus()
         onWheel: (wheel) => wheel.accepted = true
     }
 

@@ -230,7 +230,7 @@ Item {
                 Layout.preferredWidth: 320
                 placeholderText: "请输入昵称（最多 8 字）"
                 text: page.controller.nicknameInput
-                onTextEdited: page.controller.nicknameInput = text
+                onTextEdited: page.controller.editNickname(text)
                 onAccepted: page.controller.save("nickname")
                 background: FieldFrame { focused: nicknameField.activeFocus }
             }
@@ -273,7 +273,10 @@ Item {
                 placeholderText: "介绍一下自己（最多 32 字）"
                 wrapMode: TextArea.Wrap
                 text: page.controller.sloganInput
-                onTextChanged: if (text !== page.controller.sloganInput) page.controller.sloganInput = text
+                onTextChanged: if (text !== page.controller.sloganInput) page.controller.editSlogan(text)
+                // Tab moves on to the buttons, as in a one-line field; it is no character of a signature.
+                Keys.onTabPressed: sloganField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: sloganField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 background: FieldFrame { focused: sloganField.activeFocus }
             }
             Text {
@@ -410,8 +413,14 @@ Item {
         sourceComponent: MallPage {
             controller: MallPages.open()
             Component.onDestruction: MallPages.close(controller)
-            onBack: mallHost.active = false
-            Component.onCompleted: forceActiveFocus()
+            // Back to the tab under it, keys and all.
+            onBack: {
+                mallHost.active = false
+                page.forceActiveFocus()
+            }
         }
+        // The page over the shell holds the keyboard while it shows: Esc leaves it, and the shell's keys
+        // (Ctrl+1…6, Ctrl+F) do not reach the tabs under it.
+        onLoaded: (mallHost.item as Item).forceActiveFocus()
     }
 }

@@ -284,6 +284,24 @@ void MineController::setSloganInput(const QString &v)
     }
 }
 
+void MineController::editNickname(const QString &text)
+{
+    const QString kept = MineDisplay::capEdit(_nicknameInput, text, MineDisplay::kMaxNickname);
+    if (kept != _nicknameInput)
+        setNicknameInput(kept);
+    else if (kept != text)
+        emit nicknameInputChanged();
+}
+
+void MineController::editSlogan(const QString &text)
+{
+    const QString kept = MineDisplay::capEdit(_sloganInput, text, MineDisplay::kMaxSlogan);
+    if (kept != _sloganInput)
+        setSloganInput(kept);
+    else if (kept != text)
+        emit sloganInputChanged();
+}
+
 void MineController::prepareEditNickname() { setNicknameInput(_nickname); }
 
 void MineController::prepareEditSlogan() { setSloganInput(_slogan); }
@@ -406,6 +424,9 @@ QCoro::Task<bool> MineController::saveGender(QString code)
 
 void MineController::save(const QString &editor, const QString &genderCode)
 {
+    // One save at a time: a second Enter or click while the first runs would send the edit twice.
+    if (_saving)
+        return;
     [](QPointer<MineController> self, QString editor, QString code) -> QCoro::Task<void> {
         bool ok = false;
         if (editor == QLatin1String("nickname"))

@@ -87,6 +87,10 @@ public:
     Q_INVOKABLE void prepareEditNickname();
     Q_INVOKABLE void prepareEditSlogan();
     Q_INVOKABLE void prepareEditBirthday();
+    // The nickname and signature fields' edits: stopped at 8 and 32 characters; a field whose text went
+    // beyond is given the kept text back.
+    Q_INVOKABLE void editNickname(const QString &text);
+    Q_INVOKABLE void editSlogan(const QString &text);
     QCoro::Task<bool> saveNickname();
     QCoro::Task<bool> saveSlogan();
     QCoro::Task<bool> saveBirthday();

@@ -87,6 +87,32 @@ QString MineDisplay::validateSlogan(const QString &input)
     return QString();
 }
 
+QString MineDisplay::capEdit(const QString &before, const QString &after, int limit)
+{
+    const int count = _codePoints(after.trimmed());
+    if (count <= limit || count <= _codePoints(before.trimmed()))
+        return after;
+    // What the edit put in is what lies between the part both texts begin with and the part both end with.
+    const QList<uint> b = before.toUcs4();
+    const QList<uint> a = after.toUcs4();
+    qsizetype head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    const QString start = codePoints(a, 0, head);
+    const QString end = codePoints(a, a.size() - tail, tail);
+    const qsizetype added = a.size() - head - tail;
+    // The longest start of the inserted part that keeps the text within the limit.
+    for (qsizetype keep = added; keep > 0; --keep) {
+        const QString text = start + codePoints(a, head, keep) + end;
+        if (_codePoints(text.trimmed()) <= limit)
+            return text;
+    }
+    return start + end;
+}
+
 std::optional<QString> MineDisplay::parseBirthdayInput(const QString &input)
 {
     const QString t = input.trimmed();

@@ -28,6 +28,10 @@ public:
     // "2000-MM-dd" of a month and a day ("8-6", "08/06", "8.6"); none unless the day exists in that month
     // (the year 2000, so 02-29 is a day).
     static std::optional<QString> parseBirthdayInput(const QString &input);
+    // An editor's text after an edit, stopped at the limit as the counter counts (code points of the
+    // trimmed text): of what the edit put in, only as much as still fits is kept; an edit that does not make
+    // the count larger (a deletion, or a text that was longer before) is kept as it is.
+    static QString capEdit(const QString &before, const QString &after, int limit);
 
     // The three own lists by position (0 我的动态, 1 我的收藏, 2 我赞过的): caption, request type, empty text.
     static QString tabLabel(int tab);
