@@ -548,6 +548,57 @@ private slots:
         QCOMPARE(im->listRequests(), lists); // shown before any reload of the list
     }
 
+    // The message field takes the keyboard whenever the user is about to write: after a click opens a
+    // conversation, after "引用消息", after the history search is left (Esc from its field or its close
+    // button); what is typed then lands in it, and Tab moves on without writing a tab.
+    void theMessageFieldTakesTheKeys_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a click on a conversation") << "open";
+        QTest::newRow("quoting a message") << "quote";
+        QTest::newRow("Esc in the history search") << "searchEsc";
+        QTest::newRow("closing the history search") << "searchClose";
+    }
+    void theMessageFieldTakesTheKeys()
+    {
+        QFETCH(QString, after);
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        im->setMessages(alice, {FakeConversations::message("p1", alice, 11, "你好世界", "TEXT", 1714550001000)});
+        QVERIFY(openChatTab(five()));
+        QVERIFY(openConversation(alice, 1));
+        QQuickItem *field = h->find("messageField");
+        // The keyboard somewhere else first: on the conversation list.
+        h->find("conversationListArea")->forceActiveFocus();
+        QVERIFY(waitFor([&] { return !field->hasActiveFocus(); }));
+        if (after == "open") {
+            h->click(h->find("tile_" + FakeConversations::singleId(kSelf, 12)));
+            QVERIFY(waitFor([&] { return text("headerName") == "Bob"; }));
+        } else if (after == "quote") {
+            QQuickItem *bubble = nullptr;
+            QVERIFY(waitFor([&] { return (bubble = rowText("messageText", "你好世界")) != nullptr; }));
+            rightClick(bubble);
+            QVERIFY(waitFor([&] { return shown("quoteEntry"); }));
+            QTest::qWait(300); // the menu's opening transition
+            h->click(h->find("quoteEntry"));
+            QVERIFY(waitFor([&] { return shown("quoteBar"); }));
+        } else {
+            h->click(h->find("headerSearch"));
+            QVERIFY(waitFor([&] { return shown("historySearchBar") && h->find("historySearchField")->hasActiveFocus(); }));
+            if (after == "searchEsc")
+                h->key(Qt::Key_Escape);
+            else
+                h->click(h->find("historySearchClose"));
+            QVERIFY(waitFor([&] { return !shown("historySearchBar") && shown("inputRow"); }));
+        }
+        QVERIFY(waitFor([&] { return field->hasActiveFocus(); }));
+        for (const char c : {'o', 'k'})
+            QTest::keyClick(h->window.get(), c);
+        QCOMPARE(field->property("text").toString(), QString("ok"));
+        QTest::keyClick(h->window.get(), Qt::Key_Tab);
+        QVERIFY(waitFor([&] { return !field->hasActiveFocus(); }));
+        QCOMPARE(field->property("text").toString(), QString("ok"));
+    }
+
     // The gift panel over the real page: one balance request per opening, shown in the panel and used by
     // the check; the level chips and the empty level; a 64-bit id sent as it is; both dialogs closing after
     // a send, a refused one included; nothing for a group.

@@ -26,6 +26,24 @@ Item {
         const p = panel.mapFromItem(null, at.x, at.y)
         messageMenu.popup(panel, p.x, p.y)
     }
+    // The message field takes the keyboard: after a conversation is opened by a click, a quote is chosen,
+    // or the history search is left. In the next turn, once the input row shows.
+    function focusInput() {
+        focusLater.restart()
+    }
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: if (!panel.searching) messageField.forceActiveFocus()
+    }
+    onSearchingChanged: if (!searching) focusInput()
+    // Esc leaves the history search (from its field, its chips or its results).
+    Keys.onEscapePressed: (event) => {
+        if (panel.searching)
+            panel.search.exitSearch()
+        else
+            event.accepted = false
+    }
     function openGiftPanel() {
         if (controller.isGroup)
             return
@@ -305,6 +323,9 @@ Item {
                                 event.accepted = true
                             }
                         }
+                        // Tab moves on to the buttons of the row, as in a one-line field; it is no character of a message.
+                        Keys.onTabPressed: messageField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        Keys.onBacktabPressed: messageField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                         background: Rectangle {
                             radius: 8
                             color: Theme.field
@@ -363,7 +384,10 @@ Item {
 
     MessageMenu {
         id: messageMenu
-        onQuoteChosen: (key) => panel.controller.quote(key)
+        onQuoteChosen: (key) => {
+            panel.controller.quote(key)
+            panel.focusInput()
+        }
         onRecallChosen: (key) => panel.controller.recall(key)
     }
 

@@ -38,6 +38,11 @@ Item {
     }
 
     readonly property ConversationFilterModel filter: state_.visible
+    // A conversation that opens (by a click, from another tab, or open when the tab shows) is for writing:
+    // the message field takes the keys, unless the user is moving through the list or its search field.
+    readonly property string openId: state_.detail.conversationId
+    onOpenIdChanged: if (openId !== "" && !listArea.activeFocus && !searchField.activeFocus) detailPanel.focusInput()
+    Component.onCompleted: if (openId !== "") detailPanel.focusInput()
 
     RowLayout {
         anchors.fill: parent
@@ -149,9 +154,11 @@ Item {
                         ScrollBar.vertical: ScrollBar {}
                         delegate: ConversationTile {
                             width: conversationList.width
+                            // A click opens the conversation for writing: the message field takes the keys.
+                            // The arrow keys on the list keep the focus there, to go on moving.
                             onChosen: (id) => {
-                                listArea.forceActiveFocus()
                                 page.controller.selectById(id)
+                                detailPanel.focusInput()
                             }
                             onMenuRequested: (id, name, pinned, muted, at) => page.openConversationMenu(id, name, pinned, muted, at)
                         }
@@ -258,6 +265,7 @@ Item {
                 }
 
                 ChatDetailPanel {
+                    id: detailPanel
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     controller: page.state_.detail
