@@ -276,6 +276,13 @@ private slots:
         QVERIFY(shown(h->find("viewerRight")));
         QVERIFY(waitFor([&] { return h->find("viewerImage")->property("status").toInt() == 1; })); // Image.Ready
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../feed_viewer.png");
+        // Left and Right page as the arrows do, and stop at the ends.
+        const QStringList pages{"3 / 3", "3 / 3", "2 / 3", "1 / 3", "1 / 3"};
+        const QList<int> keys{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left};
+        for (int i = 0; i < keys.size(); ++i) {
+            QTest::keyClick(h->window.get(), Qt::Key(keys[i]));
+            QVERIFY2(waitFor([&] { return text("viewerCounter") == pages[i]; }), qPrintable(text("viewerCounter")));
+        }
         QTest::keyClick(h->window.get(), Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !shown(h->find("viewerCounter")); }));
     }
@@ -413,6 +420,10 @@ private slots:
         QQuickItem *textArea = h->find("publishText");
         textArea->forceActiveFocus();
         type("hi there");
+        // Tab moves on; it writes no tab into the post.
+        QTest::keyClick(h->window.get(), Qt::Key_Tab);
+        QVERIFY(waitFor([&] { return !textArea->hasActiveFocus(); }));
+        QCOMPARE(textArea->property("text").toString(), QString("hi there"));
         QVERIFY(waitFor([&] { return submit->isEnabled(); }));
         QCOMPARE(text("publishCounter"), QString("8/2000"));
         h->click(all("topicChip").first());

@@ -32,6 +32,10 @@ Popup {
 
     Item {
         anchors.fill: parent
+        // Left and Right page through the images as the arrows do.
+        focus: true
+        Keys.onLeftPressed: if (viewer.pager.showLeft) viewer.pager.previous()
+        Keys.onRightPressed: if (viewer.pager.showRight) viewer.pager.next()
         Item {
             id: zoom
             width: parent.width

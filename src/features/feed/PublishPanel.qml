@@ -115,6 +115,9 @@ Popup {
                         }
                         dialog.controller.text = limited
                     }
+                    // Tab moves on to the next control, as in a one-line field; it is no character of a post.
+                    Keys.onTabPressed: textArea.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: textArea.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     background: FieldFrame { focused: textArea.activeFocus }
                 }
                 Text {
