@@ -17,6 +17,7 @@
 #include <QTest>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include <QCoro/QCoroSignal>
@@ -30,6 +31,7 @@ struct Row {
     QString id;
     QString title;
     int unread = 0;
+    bool operator==(const Row &) const = default;
 };
 
 class RowModel : public ListModel<Row, QString> {
@@ -56,6 +58,17 @@ QList<Row> rowsOf(const QString &keys)
     QList<Row> out;
     for (const QString &k : keys.split(',', Qt::SkipEmptyParts))
         out.append({k, "t-" + k, 0});
+    return out;
+}
+
+// "a,b=x": rows a and b, b titled x (else "t-" and the key).
+QList<Row> titledRows(const QString &spec)
+{
+    QList<Row> out;
+    for (const QString &part : spec.split(',', Qt::SkipEmptyParts)) {
+        const QString key = part.section('=', 0, 0);
+        out.append({key, part.contains('=') ? part.section('=', 1) : "t-" + key, 0});
+    }
     return out;
 }
 
@@ -254,6 +267,144 @@ private slots:
         QCOMPARE(seen.take(), QStringList{});
         QCOMPARE(m.find("a")->title, QString("t-a"));
         QCOMPARE(m.find("z"), nullptr);
+    }
+
+    void replaceRowsKeepsTheRowsInBoth_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("signals_");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("a filter narrows") << "a,b,c,d,e" << "b,d" << QStringList{"remove 0-0", "remove 1-1", "remove 2-2"}
+                                          << "b,d" << false;
+        QTest::newRow("a filter widens") << "b,d" << "a,b,c,d,e" << QStringList{"insert 0-0", "insert 2-2", "insert 4-4"}
+                                         << "a,b,c,d,e" << false;
+        QTest::newRow("neighbours go in one removal") << "a,b,c,d" << "a,d" << QStringList{"remove 1-2"} << "a,d" << false;
+        QTest::newRow("and come in one insertion") << "a,d" << "a,b,c,d" << QStringList{"insert 1-2"} << "a,b,c,d" << false;
+        QTest::newRow("other rows altogether") << "a,b" << "x,y,z" << QStringList{"remove 0-1", "insert 0-2"} << "x,y,z" << false;
+        QTest::newRow("to none") << "a,b" << "" << QStringList{"remove 0-1"} << "" << false;
+        QTest::newRow("from none") << "" << "a,b" << QStringList{"insert 0-1"} << "a,b" << false;
+        QTest::newRow("the same rows") << "a,b,c" << "a,b,c" << QStringList{} << "a,b,c" << false;
+        QTest::newRow("a row that stays with another record") << "a,b,c" << "a,b=new,c" << QStringList{"changed 1 []"}
+                                                                << "a,b,c" << false;
+        QTest::newRow("one row to the top: it alone moves") << "a,b,c,d" << "d,a,b,c"
+                                                              << QStringList{"remove 3-3", "insert 0-0"} << "d,a,b,c" << false;
+        QTest::newRow("the other way round") << "a,b,c" << "c,b,a" << QStringList{"remove 1-2", "insert 0-1"} << "c,b,a"
+                                             << false;
+        QTest::newRow("a key twice: the first place, the last record")
+            << "a,b" << "b,c,b=last" << QStringList{"remove 0-0", "insert 1-1", "changed 0 []"} << "b,c" << false;
+        QTest::newRow("keys kept aside") << "~1,a,~2,b" << "a,~2,c,~3" << QStringList{"remove 0-0", "remove 2-2", "insert 2-3"}
+                                         << "a,~2,c,~3" << true;
+    }
+    // A list shown anew with rows it mostly had: removals and insertions only (never a reset), the rows in
+    // both stay rows, the index finds every key at its row, and the count is signalled once.
+    void replaceRowsKeepsTheRowsInBoth()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, signals_);
+        QFETCH(QString, keys);
+        QFETCH(bool, aside);
+        RowModel m;
+        m.localKeysAside = aside;
+        auto tester = attachModelTester(&m);
+        m.resetRows(titledRows(before));
+        m.updateRow(m.count() ? m.at(0).id : QString(), [](Row &) {}); // a change pending, flushed first
+        ModelSignals seen(&m);
+        QSignalSpy count(&m, &ListModelBase::countChanged);
+        m.replaceRows(titledRows(after));
+        m.flushChanges();
+        QStringList lines = seen.take();
+        if (!lines.isEmpty() && lines.first().startsWith("changed 0 [") && !before.isEmpty())
+            lines.removeFirst(); // the pending change of the first row, out before the rows change
+        QCOMPARE(lines, signals_);
+        QCOMPARE(keysOf(m), keys);
+        QCOMPARE(count.count(), titledRows(before).size() == m.count() ? 0 : 1);
+        const QStringList k = keys.split(',', Qt::SkipEmptyParts);
+        for (int i = 0; i < k.size(); ++i) {
+            QCOMPARE(m.rowOf(k[i]), i);
+            QCOMPARE(m.at(i).id, k[i]);
+        }
+        QVERIFY(!m.contains("zz"));
+        if (after.contains("b=new"))
+            QCOMPARE(m.find("b")->title, QString("new"));
+        if (after.contains("b=last"))
+            QCOMPARE(m.find("b")->title, QString("last"));
+        // The rows work as rows afterwards.
+        m.appendRows(rowsOf("q"));
+        QCOMPARE(m.rowOf("q"), m.count() - 1);
+        QVERIFY(m.removeRow("q"));
+    }
+
+    // Long lists under random filters: the rows always end as asked, with no reset.
+    void replaceRowsUnderRandomFilters()
+    {
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        QList<Row> all;
+        for (int i = 0; i < 300; ++i)
+            all.append({QString::number(i), "t", 0});
+        m.resetRows(all);
+        ModelSignals seen(&m);
+        QRandomGenerator random(7);
+        for (int round = 0; round < 40; ++round) {
+            QList<Row> wanted;
+            for (const Row &r : std::as_const(all))
+                if (random.bounded(3) != 0)
+                    wanted.append(r);
+            if (round % 5 == 4)
+                std::shuffle(wanted.begin(), wanted.end(), std::mt19937(round));
+            m.replaceRows(wanted);
+            QCOMPARE(m.count(), int(wanted.size()));
+            for (int i = 0; i < wanted.size(); ++i)
+                QCOMPARE(m.rowOf(wanted[i].id), i);
+        }
+        QVERIFY(!seen.take().contains("reset"));
+    }
+
+    // A view keeps the items of the rows it shows before and after, and makes items only for the rows
+    // that come.
+    void aViewKeepsTheItemsOfRowsThatStay()
+    {
+        RowModel m;
+        m.resetRows(rowsOf("a,b,c,d,e,f,g,h"));
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("rows", &m);
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "ListView { width: 200; height: 400; reuseItems: true; model: rows\n"
+                  "  property int made: 0\n"
+                  "  delegate: Text { required property string key; required property string title\n"
+                  "                   objectName: 'row_' + key; text: title; height: 20\n"
+                  "                   Component.onCompleted: ListView.view.made++ } }",
+                  QUrl("qrc:/test/Kept.qml"));
+        QQuickWindow window;
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        window.resize(200, 400);
+        window.show();
+        const auto rowItem = [&](const QString &key) -> QQuickItem * {
+            for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
+                if (child->objectName() == "row_" + key && child->isVisible())
+                    return child;
+            return nullptr;
+        };
+        QVERIFY(waitFor([&] { return rowItem("h") != nullptr; }));
+        QPointer<QQuickItem> b = rowItem("b"), e = rowItem("e");
+        const int made = item->property("made").toInt();
+        m.replaceRows(rowsOf("b,e,x"));
+        QVERIFY(waitFor([&] { return rowItem("x") != nullptr && item->property("count").toInt() == 3; }));
+        QTest::qWait(50);
+        QVERIFY(b && e);
+        QCOMPARE(rowItem("b"), b.data());
+        QCOMPARE(rowItem("e"), e.data());
+        // One item at most is made, for x, the row that came (the items the removed rows let go may
+        // still be on their way to the pool when x is laid out); none for the rows that stayed.
+        const int madeNow = item->property("made").toInt();
+        QVERIFY2(madeNow <= made + 1, qPrintable(QString("%1 items made, %2 before").arg(madeNow).arg(made)));
     }
 
     void resetIsTheOnlyReset()

@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QImage>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -264,6 +265,26 @@ private slots:
         QCOMPARE(textIn("contactsEmpty", "hintText"), QString("没有匹配的联系人"));
         h->click(h->find("contactTab_关注"));
         QVERIFY(waitFor([&] { return search->property("text").toString().isEmpty(); })); // reset with the query
+    }
+
+    // A keystroke in the search field removes the tiles that no longer match and keeps the others: the
+    // tile of a friend listed before and after is the same item, not one made anew.
+    void aKeystrokeKeepsTheTilesStillListed()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_3") != nullptr && shown("contactTile_1") != nullptr; }));
+        QPointer<QQuickItem> bob = h->find("contactTile_3");
+        h->click(h->find("contactSearch"));
+        QTest::keyClick(h->window.get(), 'b');
+        QVERIFY(waitFor([&] { return h->find("contactList")->property("count").toInt() == 1; }));
+        QTest::qWait(50);
+        QVERIFY(bob);
+        QCOMPARE(shown("contactTile_3"), bob.data());
+        QTest::keyClick(h->window.get(), Qt::Key_Backspace);
+        QVERIFY(waitFor([&] { return shown("contactTile_1") != nullptr && shown("contactTile_12") != nullptr; }));
+        QTest::qWait(50);
+        QVERIFY(bob);
+        QCOMPARE(shown("contactTile_3"), bob.data());
     }
 
     void theNewFriendsBadge()

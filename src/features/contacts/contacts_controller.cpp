@@ -150,7 +150,7 @@ void ContactsController::rebuildRows()
 {
     Q_ASSERT(_index.size() == _contacts.size());
     _match = _index.match(_query);
-    _list.resetRows(ContactListModel::rowsOf(_contacts, _index, _match.groups, selectedUserId()));
+    _list.replaceRows(ContactListModel::rowsOf(_contacts, _index, _match.groups, selectedUserId()));
 }
 
 void ContactsController::setLoading(bool loading)

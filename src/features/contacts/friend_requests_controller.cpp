@@ -90,6 +90,8 @@ void FriendRequestsController::rebuildRows()
 {
     _list.setSections(FriendRequestListModel::sectionTitle(FriendRequestDirection::received, _received.size()),
                       FriendRequestListModel::sectionTitle(FriendRequestDirection::sent, _sent.size()));
+    // A reset, not replaceRows(): in Qt 6.4 a row item waiting in the view's pool still reports itself
+    // visible, and the requests dialog goes by the rows it sees.
     _list.resetRows(FriendRequestListModel::rowsOf(_received, _sent, _processing));
     emit listsChanged();
 }

@@ -27,7 +27,9 @@
 // Insertions and removals are signalled at once, with the smallest insert or remove; an update changes the
 // row at once but its dataChanged waits for the next turn of the event loop, so a burst of updates to one
 // row (unread, pin, presence) redraws it once, with the union of the roles changed. A reset is signalled
-// only by resetRows() (and the first page, or resetPages(), which use it).
+// only by resetRows() (and the first page, or resetPages(), which use it). A list shown anew with rows it
+// mostly had (a filter's keystroke, a refreshed list) takes them with replaceRows(): removals and
+// insertions, so a view keeps the items of the rows it shows before and after.
 //
 // A list may keep some keys out of the index (keptAside): the few short-lived rows it has at a time, such
 // as local ids waiting for the server's. Their rows are held in a short list and searched one by one, so
@@ -45,6 +47,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <concepts>
+#include <iterator>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -239,19 +242,20 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(_rows.size());
+        return parent.isValid() ? 0 : int(_rows.size() - _gap);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
-        const Record &record = _rows[size_t(index.row())];
+        const Record &record = rowRecord(index.row());
         if (role == KeyRole)
             return QVariant::fromValue(keyOf(record));
         return roleData(record, role);
     }
 
+    // The rows (not while replaceRows() signals its changes: read them through at() there).
     const std::vector<Record> &rows() const { return _rows; }
     // Room for that many rows without another allocation (a list about to grow by a known amount).
     void reserveRows(int count)
@@ -259,7 +263,7 @@ public:
         _rows.reserve(size_t(std::max(count, 0)));
         _index.reserve(count);
     }
-    const Record &at(int row) const { return _rows[size_t(row)]; }
+    const Record &at(int row) const { return rowRecord(row); }
     // The row of the key, or -1.
     int rowOf(const Key &key) const { return keptAside(key) ? asideRowOf(key) : _index.find(key, holding(key)); }
     bool contains(const Key &key) const { return rowOf(key) >= 0; }
@@ -285,6 +289,129 @@ public:
         }
         endResetModel();
         emit countChanged();
+    }
+
+    // Replaces every row by these through removals and insertions, not a reset: the rows whose keys are in
+    // both stay rows (updated when their records changed), so a view keeps their items and makes items
+    // only for the rows that come. Rows that keep their order stay; of rows put in another order, the
+    // fewest move (a removal and an insertion each). Neighbouring rows go and come in one signal. A key
+    // given twice keeps the first position and the last record. The count is signalled once, at the end.
+    void replaceRows(QList<Record> records)
+    {
+        flushChanges(); // pending changes name rows as they are now
+        const int before = int(_rows.size());
+        // Each wanted record, once per key, with the row it has now (-1: it comes).
+        std::vector<int> oldRow;
+        oldRow.reserve(size_t(records.size()));
+        std::vector<qsizetype> wantedOf(size_t(before), -1); // old row -> its place among the wanted
+        QHash<Key, qsizetype> fresh;                         // the wanted keys that come
+        qsizetype n = 0;
+        Record *data = records.data();
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const int known = withKeyOf(data[i], [&](const Key &key) { return rowOf(key); });
+            qsizetype place = -1;
+            if (known >= 0) {
+                place = wantedOf[size_t(known)];
+                if (place < 0)
+                    wantedOf[size_t(known)] = n;
+            } else {
+                const Key key = keyOf(data[i]);
+                if (auto it = fresh.constFind(key); it != fresh.constEnd())
+                    place = *it;
+                else
+                    fresh.insert(key, n);
+            }
+            if (place >= 0) {
+                data[place] = std::move(data[i]);
+                continue;
+            }
+            if (i != n)
+                data[n] = std::move(data[i]);
+            oldRow.push_back(known);
+            ++n;
+        }
+        records.resize(n);
+        // The rows that stay: the longest run of them in their old order (all of them, for a filter).
+        std::vector<bool> stays(size_t(before), false);
+        for (const int row : keptInOrder(oldRow))
+            stays[size_t(row)] = true;
+
+        // Removals, top down: the rows that stay move up over a gap of the removed ones, which the view
+        // sees closed at every signal (rowRecord() reads across it).
+        _gapAt = 0;
+        _gap = 0;
+        for (int r = 0; r < before;) {
+            if (stays[size_t(r)]) {
+                if (_gap > 0)
+                    _rows[size_t(_gapAt)] = std::move(_rows[size_t(r)]);
+                ++_gapAt;
+                ++r;
+                continue;
+            }
+            int end = r;
+            while (end < before && !stays[size_t(end)])
+                ++end;
+            const int m = end - r;
+            beginRemoveRows({}, _gapAt, _gapAt + m - 1);
+            for (int k = r; k < end; ++k)
+                _rows[size_t(k)] = Record{};
+            _gap += m;
+            for (int k = 0; k < m; ++k)
+                afterRowRemoved(_gapAt);
+            endRemoveRows();
+            r = end;
+        }
+        _rows.resize(size_t(_gapAt));
+        _gapAt = 0;
+        _gap = 0;
+
+        // Insertions, top down: the rows that stay wait at the end behind a gap as wide as the rows that
+        // come, which fill it where they belong.
+        const int kept = int(_rows.size());
+        _rows.resize(size_t(n));
+        std::move_backward(_rows.begin(), _rows.begin() + kept, _rows.end());
+        _gap = int(n) - kept;
+        std::vector<int> updated;
+        for (qsizetype i = 0; i < n;) {
+            const int old = oldRow[size_t(i)];
+            if (old >= 0 && stays[size_t(old)]) {
+                Record &row = _rows[size_t(_gapAt)];
+                if (_gap > 0)
+                    row = std::move(_rows[size_t(_gapAt + _gap)]);
+                if (!sameRecord(row, data[i])) {
+                    row = std::move(data[i]);
+                    updated.push_back(_gapAt);
+                }
+                ++_gapAt;
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < n && !(oldRow[size_t(end)] >= 0 && stays[size_t(oldRow[size_t(end)])]))
+                ++end;
+            const int m = int(end - i);
+            const int at = _gapAt;
+            beginInsertRows({}, at, at + m - 1);
+            for (qsizetype k = i; k < end; ++k)
+                _rows[size_t(_gapAt++)] = std::move(data[k]);
+            _gap -= m;
+            afterRowsInserted(at, m);
+            endInsertRows();
+            i = end;
+        }
+        _gapAt = 0;
+        _gap = 0;
+
+        // The index, anew over the final rows; then the rows that stayed with other records redraw.
+        _index.clear();
+        _aside.clear();
+        _index.reserve(int(n));
+        for (int row = 0; row < int(n); ++row)
+            withKeyOf(_rows[size_t(row)], [&](const Key &key) { return claim(key, row); });
+        for (const int row : updated)
+            markChanged(row, {});
+        if (int(n) != before)
+            emit countChanged();
     }
 
     // Removes every row as one removal, not a reset: a view lets go of its rows' items as removed rows, so
@@ -504,6 +631,46 @@ protected:
     }
 
 private:
+    // A row's record; while replaceRows() signals, the rows after the gap are read across it.
+    const Record &rowRecord(int row) const { return _rows[size_t(row < _gapAt ? row : row + _gap)]; }
+    static bool sameRecord(const Record &a, const Record &b)
+    {
+        if constexpr (std::equality_comparable<Record>)
+            return a == b;
+        else
+            return false;
+    }
+    // Of the old rows in the wanted order (-1: a row that comes), the longest increasing run: the rows
+    // that stay in place while the others go and come. In order already (a filter): all of them.
+    static std::vector<int> keptInOrder(const std::vector<int> &oldRows)
+    {
+        std::vector<int> known;
+        known.reserve(oldRows.size());
+        for (const int r : oldRows)
+            if (r >= 0)
+                known.push_back(r);
+        if (std::is_sorted(known.begin(), known.end()))
+            return known;
+        // Patience sorting: tails[k] is the place in known of the smallest end of a run of k + 1.
+        std::vector<size_t> tails;
+        std::vector<qsizetype> prev(known.size(), -1);
+        for (size_t i = 0; i < known.size(); ++i) {
+            const auto it = std::lower_bound(tails.begin(), tails.end(), known[i],
+                                             [&](size_t t, int v) { return known[t] < v; });
+            if (it != tails.begin())
+                prev[i] = qsizetype(*(it - 1));
+            if (it == tails.end())
+                tails.push_back(i);
+            else
+                *it = i;
+        }
+        std::vector<int> run(tails.size());
+        qsizetype at = tails.empty() ? -1 : qsizetype(tails.back());
+        for (size_t k = run.size(); k-- > 0; at = prev[size_t(at)])
+            run[k] = known[size_t(at)];
+        return run;
+    }
+
     // The rows, their index and their pending changes go, inside the caller's reset or removal.
     void dropAllRows()
     {
@@ -615,6 +782,9 @@ private:
     std::vector<Record> _rows;
     RowIndex<Key> _index;
     std::vector<int> _aside; // the rows of the keys kept aside
+    // While replaceRows() signals: rows [_gapAt, _gapAt + _gap) of _rows are no rows of the list.
+    int _gapAt = 0;
+    int _gap = 0;
 };
 
 } // namespace qvl
