@@ -14,12 +14,21 @@ FocusScope {
     }
     signal searchRequested()
 
-    // Ctrl+1…6 and Ctrl+F: keys that reach the shell from whatever inside it holds the focus and did not
-    // take them (a text field, a selectable text, a list pass them on). A key the shell does not use goes on
-    // unhandled, and a page or a dialog over the shell gets its keys first and keeps them.
-    Keys.onPressed: (event) => {
-        if (shell.shellState.handleKey(event.key, event.modifiers, event.isAutoRepeat))
-            event.accepted = true
+    // Ctrl+1…9 and Ctrl+F as window shortcuts: they work while a text field (the message input, a search
+    // field) has the focus, since a field takes every key that reaches it but lets shortcuts go first.
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            sequence: "Ctrl+" + (index + 1)
+            autoRepeat: false
+            onActivated: shell.shellState.handleKey(Qt.Key_1 + index, Qt.ControlModifier, false)
+        }
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        autoRepeat: false
+        onActivated: shell.shellState.handleKey(Qt.Key_F, Qt.ControlModifier, false)
     }
 
     RowLayout {

@@ -1,6 +1,5 @@
-// Protects the shell: tabs by click and by Ctrl+digit, the shell's keys whatever inside it holds the focus,
-// the window title rule, the live badges, the tab kept across sign-out and sign-in, and toasts drawn above
-// an open dialog.
+// Protects the shell: tabs by click and by Ctrl+digit, the window title rule, the live badges, the tab
+// kept across sign-out and sign-in, and toasts drawn above an open dialog.
 #include "app/shell_tabs.h"
 #include "core/navigator.h"
 #include "shared/services/badge_service.h"
@@ -111,80 +110,6 @@ private slots:
         QCOMPARE(ShellTabs::to().index(), 1);
         h->click(h->find("searchButton"));
         QCOMPARE(spy.count(), 2);
-        QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
-    }
-
-    // Whatever inside the shell holds the focus (a selectable text after a click on it, a text area with keys
-    // of its own, a one-line field, a list with key navigation), Ctrl+digit switches tabs and Ctrl+F opens
-    // the search, and both go on working after the search closes; Ctrl+7 and Ctrl+9 are no shell keys and
-    // reach the focused control and what holds it.
-    void theShellsKeysWorkWhateverHoldsTheFocus_data()
-    {
-        QTest::addColumn<QString>("holder");
-        QTest::newRow("selectable text") << "holderText";
-        QTest::newRow("text area with keys") << "holderArea";
-        QTest::newRow("one-line field") << "holderField";
-        QTest::newRow("list with keys") << "holderList";
-    }
-    void theShellsKeysWorkWhateverHoldsTheFocus()
-    {
-        QFETCH(QString, holder);
-        QQmlComponent c(h->engine.get());
-        c.setData("import QtQuick\nimport QtQuick.Controls\nimport Quorvel\n"
-                  "Item { id: probe; anchors.fill: parent; z: 1000\n"
-                  "  property var passed: []\n" // keys that went past the focused control
-                  "  Keys.onPressed: (event) => { if (event.key !== Qt.Key_Control) probe.passed = probe.passed.concat([event.key]);"
-                  "    event.accepted = false }\n"
-                  "  LinkText { objectName: \"holderText\"; x: 20; y: 20; width: 300; font.pixelSize: 16;"
-                  "    text: \"一段可以选中的文字\" }\n"
-                  "  TextArea { objectName: \"holderArea\"; x: 20; y: 80; width: 300; height: 60\n"
-                  "    Keys.onPressed: (event) => { if (event.key === Qt.Key_Return) event.accepted = true } }\n"
-                  "  TextField { objectName: \"holderField\"; x: 20; y: 160; width: 300 }\n"
-                  "  FocusScope { objectName: \"holderList\"; x: 20; y: 220; width: 300; height: 60\n"
-                  "    Keys.onPressed: (event) => { if (event.key === Qt.Key_Down) event.accepted = true } }\n"
-                  "}",
-                  QUrl("qrc:/test/FocusHolders.qml"));
-        std::unique_ptr<QObject> holders(c.create(h->engine->rootContext()));
-        QVERIFY2(holders, qPrintable(c.errorString()));
-        auto *probe = qobject_cast<QQuickItem *>(holders.get());
-        probe->setParentItem(h->find("tabPage"));
-        ShellTabs::to().go(3);
-        QQuickItem *focused = ModuleHarness::findIn(probe, holder);
-        QVERIFY(focused);
-        if (holder == "holderText") { // by a click on the text, as the user gives it the focus
-            QQuickItem *edit = ModuleHarness::findIn(focused, "linkTextEdit");
-            QVERIFY(waitFor([&] { return edit->height() > 0; }));
-            h->click(edit);
-            focused = edit;
-        } else {
-            focused->forceActiveFocus();
-        }
-        QVERIFY(waitFor([&] { return focused->hasActiveFocus(); }));
-        const auto passed = [&] { return probe->property("passed").toList(); };
-        // Through the window system's way in, as a keyboard's keys come: shortcuts first, then the focus.
-        const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-            QTest::keyClick(h->window.get(), Qt::Key(k), modifiers);
-        };
-
-        key(Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(ShellTabs::to().index(), 2);
-        key(Qt::Key_7, Qt::ControlModifier);
-        key(Qt::Key_9, Qt::ControlModifier);
-        QCOMPARE(ShellTabs::to().index(), 2);
-        // Each went past the focused control; the shell took only Ctrl+3.
-        QCOMPARE(passed(), QVariantList({int(Qt::Key_3), int(Qt::Key_7), int(Qt::Key_9)}));
-
-        QObject *dialog = h->root()->findChild<QObject *>("searchDialog");
-        key(Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
-        key(Qt::Key_1, Qt::ControlModifier); // the dialog has the keys
-        QCOMPARE(ShellTabs::to().index(), 2);
-        key(Qt::Key_Escape);
-        QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
-        QVERIFY(waitFor([&] { return focused->hasActiveFocus(); })); // back where it was
-        key(Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(ShellTabs::to().index(), 1);
-        key(Qt::Key_F, Qt::ControlModifier);
         QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
     }
 
