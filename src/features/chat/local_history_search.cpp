@@ -211,8 +211,11 @@ QCoro::Task<QList<ImMessage>> LocalHistorySearch::loadAllHistory()
     const QString started = _conversationId;
     if (started.isEmpty())
         co_return QList<ImMessage>();
-    if (_historyCache && _historyConversationId == started)
-        co_return *_historyCache; // fetched once per opening
+    if (_historyCache && _historyConversationId == started) {
+        // A copy: QCoro moves out of the returned expression, which would leave the cache empty.
+        QList<ImMessage> cached = *_historyCache; // fetched once per opening
+        co_return cached;
+    }
     QPointer<LocalHistorySearch> self(this);
     QList<ImMessage> all;
     for (int page = 0; page < kMaxPages; ++page) {
