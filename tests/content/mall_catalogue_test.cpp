@@ -59,8 +59,9 @@ private slots:
         mall->categoryModel()->flushChanges();
         const int selected = MallCategoryListModel::SelectedRole;
         QCOMPARE(sidebar.take(), QStringList({QString("changed 0 [%1]").arg(selected), QString("changed 1 [%1]").arg(selected)}));
-        // The grid is replaced once; further pages only insert.
-        QCOMPARE(grid.take(), QStringList({"reset"}));
+        // The grid is replaced once, by removals and insertions (never a reset, which would make the view
+        // build every tile anew); further pages only insert.
+        QCOMPARE(grid.take(), QStringList({"remove 0-19", "insert 0-19"}));
         QCoro::waitFor(mall->loadNextPage());
         QCOMPARE(grid.take(), QStringList({"insert 20-39"}));
     }

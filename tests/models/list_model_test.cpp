@@ -531,6 +531,40 @@ private slots:
         QVERIFY(!m.canFetchMore(m.index(0))); // a list has no children
     }
 
+    // A reload's first page over rows already shown (a refreshed feed, a reloaded grid) changes them by
+    // removals and insertions, so a view keeps the items of the rows in both; it is never a reset.
+    void aReloadKeepsTheRowsItShares_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("one new on top") << "a,b,c" << "n,a,b" << QStringList{"remove 2-2", "insert 0-0"};
+        QTest::newRow("two pages shown, the first again") << "a,b,c,d" << "a,b" << QStringList{"remove 2-3"};
+        QTest::newRow("all new") << "a,b" << "x,y" << QStringList{"remove 0-1", "insert 0-1"};
+        QTest::newRow("the same") << "a,b" << "a,b" << QStringList{};
+    }
+    void aReloadKeepsTheRowsItShares()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, first);
+        QFETCH(QStringList, changes);
+        RowModel m;
+        auto tester = attachModelTester(&m);
+        PageDesk desk;
+        m.setPageFetcher(desk.fetcher());
+        m.reload();
+        desk.answer(0, pageOf(shown, true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        ModelSignals seen(&m);
+        m.reload();
+        desk.answer(1, pageOf(first, true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QCOMPARE(keysOf(m), first);
+        QCOMPARE(m.pagesLoaded(), 1);
+        QCOMPARE(seen.take(), changes);
+        QVERIFY(indexHolds(m));
+    }
+
     // A page that adds nothing ends the paging, whatever its answer says; the page count stays.
     void aPageOfKnownRowsEndsThePaging()
     {

@@ -15,7 +15,7 @@ void MallCategoryListModel::setCategories(const QList<ProductCategory> &categori
         const qint64 id = c.id.value_or(0);
         rows.append({position++, id, MallRules::categoryLabel(c.categoryName), id == selectedId});
     }
-    resetRows(rows);
+    replaceRows(rows);
 }
 
 void MallCategoryListModel::setSelected(qint64 selectedId)
@@ -92,7 +92,7 @@ void MallSpecListModel::setSpecs(const QList<ProductSpec> &specs, std::optional<
     QList<MallSpecRow> rows;
     for (const ProductSpec &s : specs)
         rows.append({s, selectedId && s.id == selectedId});
-    resetRows(rows);
+    replaceRows(rows);
 }
 
 void MallSpecListModel::setSelected(std::optional<qint64> selectedId)
@@ -131,7 +131,7 @@ void MallAddressListModel::setAddresses(const QList<AddressModel> &addresses)
     int position = 0;
     for (const AddressModel &a : addresses)
         rows.append({position++, a});
-    resetRows(rows);
+    replaceRows(rows);
 }
 
 QVariant MallAddressListModel::roleData(const MallAddressRow &row, int role) const

@@ -41,7 +41,7 @@ public:
     static QList<SearchRow> rowsOf(const QList<SearchResultItem> &hits);
     // The leading icon of a hit that is not a user: "topic", "article", "room".
     static QString iconOf(const QString &type);
-    void setHits(const QList<SearchResultItem> &hits) { resetRows(rowsOf(hits)); }
+    void setHits(const QList<SearchResultItem> &hits) { replaceRows(rowsOf(hits)); }
     // The header text of a section value.
     Q_INVOKABLE static QString headerOf(const QString &section) { return section.section(QLatin1Char('\n'), 1); }
 

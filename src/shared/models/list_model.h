@@ -27,9 +27,9 @@
 // Insertions and removals are signalled at once, with the smallest insert or remove; an update changes the
 // row at once but its dataChanged waits for the next turn of the event loop, so a burst of updates to one
 // row (unread, pin, presence) redraws it once, with the union of the roles changed. A reset is signalled
-// only by resetRows() (and the first page, or resetPages(), which use it). A list shown anew with rows it
-// mostly had (a filter's keystroke, a refreshed list) takes them with replaceRows(): removals and
-// insertions, so a view keeps the items of the rows it shows before and after.
+// only by resetRows() (and resetPages(), which uses it). A list shown anew with rows it mostly had (a
+// filter's keystroke, a refreshed list, a reload's first page) takes them with replaceRows(): removals
+// and insertions, so a view keeps the items of the rows it shows before and after.
 //
 // A list may keep some keys out of the index (keptAside): the few short-lived rows it has at a time, such
 // as local ids waiting for the server's. Their rows are held in a short list and searched one by one, so
@@ -547,12 +547,13 @@ public:
     }
 
 protected:
-    // How a fetched page joins the rows; the number of rows it added. The first page replaces them, a
-    // further one appends the records whose keys are not rows yet.
+    // How a fetched page joins the rows; the number of rows it added. The first page replaces them (rows
+    // it shares with what is shown stay rows, so a reload does not make the view build every row anew),
+    // a further one appends the records whose keys are not rows yet.
     virtual int takePage(int page, QList<Record> records)
     {
         if (page == 1) {
-            resetRows(std::move(records));
+            replaceRows(std::move(records));
             return count();
         }
         records.removeIf([this](const Record &r) { return contains(keyOf(r)); });
