@@ -4,6 +4,8 @@
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace qvl {
@@ -36,6 +38,32 @@ QRectF WindowStateManager::placeOnDisplays(const QRectF &rect, const QList<QRect
     placed.moveTopLeft(QPointF(target.x() + (target.width() - rect.width()) / 2,
                                target.y() + (target.height() - rect.height()) / 2));
     return placed;
+}
+
+QRectF WindowStateManager::fitRaisedSize(const QRectF &rect, const QSizeF &saved, const QList<QRectF> &areas)
+{
+    if (areas.isEmpty())
+        return rect;
+    // The area the window lands on: the one it overlaps most.
+    QRectF area;
+    double most = -1;
+    for (const QRectF &a : areas) {
+        const QRectF common = a.intersected(rect);
+        const double overlap = common.isEmpty() ? 0 : common.width() * common.height();
+        if (overlap > most) {
+            most = overlap;
+            area = a;
+        }
+    }
+    if (area.isEmpty())
+        return rect;
+    QRectF fitted = rect;
+    // Only what normalising raised comes down, and never below what was saved.
+    if (std::isfinite(saved.width()) && saved.width() < rect.width() && rect.width() > area.width())
+        fitted.setWidth(std::max(saved.width(), area.width()));
+    if (std::isfinite(saved.height()) && saved.height() < rect.height() && rect.height() > area.height())
+        fitted.setHeight(std::max(saved.height(), area.height()));
+    return fitted;
 }
 
 QCoro::Task<bool> WindowStateManager::restore()
@@ -72,7 +100,8 @@ QCoro::Task<bool> WindowStateManager::restore()
         bounds = WindowBounds::tryFrom(width, height, x, y, maximized, desktop);
         if (!bounds)
             co_return false;
-        const QRectF rect = placeOnDisplays(bounds->toRect(), areas, cursor);
+        const QSizeF saved(WindowBounds::parseNumber(*width).value_or(0), WindowBounds::parseNumber(*height).value_or(0));
+        const QRectF rect = placeOnDisplays(fitRaisedSize(bounds->toRect(), saved, areas), areas, cursor);
         co_await WindowControl::setBounds(rect);
         if (bounds->maximized)
             co_await WindowControl::maximize();

@@ -28,6 +28,10 @@ public:
     // A rectangle that meets no display is centred in the visible area of the display under the cursor
     // (the first display when none is under it).
     static QRectF placeOnDisplays(const QRectF &rect, const QList<QRectF> &visibleAreas, const QPoint &cursor);
+    // A saved size below the window's minimum is raised to it only as far as the visible area it lands on
+    // holds: on a small work area (a high scale) the minimum is that area, as it is for the first show.
+    // `saved` is the size as stored (a size that is not finite was replaced, not raised).
+    static QRectF fitRaisedSize(const QRectF &rect, const QSizeF &saved, const QList<QRectF> &visibleAreas);
 
     bool attached() const { return _attached; }
     bool savePending() const { return _saveTimer.isActive(); }

@@ -278,6 +278,45 @@ private slots:
                     run.messenger.calls.indexOf("qvl/window_control/maximize"));
     }
 
+    // A saved size below the minimum is raised no further than the display's visible area: at 150 % and
+    // 200 % on a 1920 × 1080 screen the areas are 1280 × 720 and 960 × 540 logical pixels.
+    void restoreRaisesASmallSizeNoFurtherThanTheVisibleArea_data()
+    {
+        QTest::addColumn<QList<QRectF>>("displays");
+        QTest::addColumn<QByteArray>("store");
+        QTest::addColumn<QRectF>("bounds");
+        const QList<QRectF> at150{QRectF(0, 0, 1280, 720)};
+        const QList<QRectF> at200{QRectF(0, 0, 960, 540)};
+        const QList<QRectF> mixed{QRectF(0, 0, 960, 540), QRectF(960, 0, 1920, 1080)};
+        const auto saved = [](int w, int h, int x, int y) {
+            return QStringLiteral("{\"win_width\":\"%1\",\"win_height\":\"%2\",\"win_x\":\"%3\",\"win_y\":\"%4\"}")
+                .arg(w)
+                .arg(h)
+                .arg(x)
+                .arg(y)
+                .toUtf8();
+        };
+        QTest::newRow("150 %, saved below the minimum") << at150 << saved(800, 500, 10, 20) << QRectF(10, 20, 1024, 680);
+        QTest::newRow("200 %, saved below the minimum") << at200 << saved(800, 500, 0, 0) << QRectF(0, 0, 960, 540);
+        QTest::newRow("200 %, saved smaller than the area") << at200 << saved(700, 400, 5, 5) << QRectF(5, 5, 960, 540);
+        QTest::newRow("200 %, saved as large as the area") << at200 << saved(960, 540, 0, 0) << QRectF(0, 0, 960, 540);
+        QTest::newRow("mostly on the small display") << mixed << saved(800, 500, 0, 0) << QRectF(0, 0, 960, 540);
+        QTest::newRow("mostly on the large display") << mixed << saved(800, 500, 1000, 0) << QRectF(1000, 0, 1024, 680);
+    }
+    void restoreRaisesASmallSizeNoFurtherThanTheVisibleArea()
+    {
+        QFETCH(QList<QRectF>, displays);
+        QFETCH(QByteArray, store);
+        QFETCH(QRectF, bounds);
+        TestEnv env;
+        writeStore(env, store);
+        Run run(env);
+        run.messenger.displays = displays;
+        run.messenger.cursor = QPoint(100, 100);
+        QVERIFY(QCoro::waitFor(WindowStateManager::instance().restore()));
+        QCOMPARE(run.messenger.window.bounds, bounds);
+    }
+
     void restoreWithoutDisplayInformationKeepsThePosition()
     {
         TestEnv env;
