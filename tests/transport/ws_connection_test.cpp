@@ -2,9 +2,11 @@
 // rule, reconnect delays, the outgoing queue, connection-level frames, forced logout, network and resume.
 #include "features/auth/qr_login_controller.h"
 #include "shared/services/session_kick_handler.h"
+#include "shared/utils/reading_pool.h"
 #include "transport_rig.h"
 
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +16,38 @@ using namespace qvl::test;
 namespace {
 const QString kAuth = R"({"type":"AUTH","data":{"token":"tok-1"}})";
 const QString kBeat = R"({"type":"HEARTBEAT"})";
+
+// Holds every thread of the reading pool until released: a large frame then waits to be parsed, while
+// the frames after it come in.
+struct ReadingPoolHold {
+    ReadingPoolHold()
+    {
+        QThreadPool &pool = ReadingPool::pool();
+        threads = pool.maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool.start([this] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(threads);
+    }
+    ~ReadingPoolHold() { release(); }
+    void release()
+    {
+        if (std::exchange(held, false))
+            gate.release(threads);
+    }
+    QSemaphore started, gate;
+    int threads = 0;
+    bool held = true;
+};
+
+// A chat frame whose content has that many characters.
+QString chatFrame(const QString &id, int contentChars)
+{
+    return QString(R"({"type":"CHAT","messageId":"%1","senderId":9,"receiverId":7,"content":"%2"})")
+        .arg(id, QString(contentChars, QLatin1Char('z')));
+}
 
 QString delayLine(qint64 ms, int attempt)
 {
@@ -312,6 +346,67 @@ private slots:
                 line = l;
         QVERIFY2(line.size() < 3000, qPrintable(QString::number(line.size())));
         QVERIFY(line.endsWith("<<< " + type.left(1000) + "... [truncated " + QString::number(type.size() - 1000) + " chars]"));
+    }
+
+    // A frame large enough to be parsed off the UI thread keeps its place: the small frames after it wait
+    // for it, and a small one before it is not held up.
+    void aLargeFrameKeepsItsPlaceBetweenSmallOnes()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        QStringList published;
+        QString largeContent;
+        connect(rig.ws, &NettyWebSocketService::messages, this, [&](const WsMessage &m) {
+            if (m.type != "CHAT")
+                return;
+            published << m.messageId.value_or("");
+            if (m.messageId == "large")
+                largeContent = m.content.value_or("");
+        });
+        const int large = int(ReadingPool::kOffThreadSize) + 1000;
+        ReadingPoolHold hold;
+        rig.fake.push(chatFrame("before", 10));
+        rig.fake.push(chatFrame("large", large));
+        rig.fake.push(chatFrame("after", 10));
+        rig.fake.push(chatFrame("last", 10));
+        QVERIFY(waitFor([&] { return rig.ws->framesWaiting() == 3; }));
+        QVERIFY(waitFor([&] { return published.size() == 1; }));
+        QCOMPARE(published, QStringList({"before"}));
+        hold.release();
+        QVERIFY(waitFor([&] { return published.size() == 4; }));
+        QCOMPARE(published, QStringList({"before", "large", "after", "last"}));
+        QCOMPARE(largeContent, QString(large, QLatin1Char('z')));
+        QCOMPARE(rig.ws->framesWaiting(), 0);
+    }
+
+    // The frames of a connection that was replaced while a large one of them was still being parsed never
+    // arrive, even when the parse ends after the new connection is up; the new connection's frames do.
+    void aReplacedConnectionsLateFramesAreDropped()
+    {
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        QStringList published;
+        connect(rig.ws, &NettyWebSocketService::messages, this, [&](const WsMessage &m) {
+            if (m.type == "CHAT")
+                published << m.messageId.value_or("");
+        });
+        ReadingPoolHold hold;
+        rig.fake.push(chatFrame("old large", int(ReadingPool::kOffThreadSize) + 1000));
+        rig.fake.push(chatFrame("old small", 10));
+        QVERIFY(waitFor([&] { return rig.ws->framesWaiting() == 2; }));
+        rig.fake.closeClient();
+        QVERIFY(rig.logged(delayLine(1000, 1)));
+        QCOMPARE(rig.ws->framesWaiting(), 0);
+        rig.clock.advance(1000);
+        QVERIFY(waitFor([&] { return rig.ws->isConnected(); }));
+        QCOMPARE(rig.fake.connectionCount(), 2);
+        // The old parse ends now, with the new connection current.
+        hold.release();
+        QVERIFY(ReadingPool::pool().waitForDone(10000));
+        rig.fake.push(chatFrame("new large", int(ReadingPool::kOffThreadSize) + 1000));
+        rig.fake.push(chatFrame("new small", 10));
+        QVERIFY(waitFor([&] { return published.size() >= 2; }));
+        QCOMPARE(published, QStringList({"new large", "new small"}));
     }
 
     void authenticationTimeoutReconnectsOnce()

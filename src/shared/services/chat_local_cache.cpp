@@ -279,11 +279,13 @@ QCoro::Task<void> ChatLocalCache::cacheConversations(QList<ImConversation> conve
         co_return;
     QPointer<ChatLocalCache> self(this);
     try {
-        std::vector<Row> rows;
-        rows.reserve(size_t(conversations.size()));
-        for (const ImConversation &c : std::as_const(conversations))
-            rows.push_back({utf8(c.conversationId), msOf(c.updatedAt), c.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)});
-        OnWorker<Done> op(*_worker, [rows = std::move(rows)](sqlite3 *&db) {
+        // The payloads are written on the worker: the JSON of a long list (or of one long last message)
+        // takes longer than a turn of the UI thread. The records are values the worker only reads.
+        OnWorker<Done> op(*_worker, [conversations = std::move(conversations)](sqlite3 *&db) {
+            std::vector<Row> rows;
+            rows.reserve(size_t(conversations.size()));
+            for (const ImConversation &c : conversations)
+                rows.push_back({utf8(c.conversationId), msOf(c.updatedAt), c.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)});
             inTransaction(db, [&] {
                 Stmt s(db, "INSERT OR REPLACE INTO conversations (conversationId, updatedAt, payload) VALUES (?, ?, ?)");
                 for (const Row &r : rows)
@@ -342,11 +344,13 @@ QCoro::Task<void> ChatLocalCache::cacheMessages(QString conversationId, QList<Im
         co_return;
     QPointer<ChatLocalCache> self(this);
     try {
-        std::vector<Row> rows;
-        rows.reserve(size_t(messages.size()));
-        for (const ImMessage &m : std::as_const(messages))
-            rows.push_back({utf8(m.id), msOf(m.createdAt), m.toJsonText()});
-        OnWorker<Done> op(*_worker, [conv = utf8(conversationId), rows = std::move(rows)](sqlite3 *&db) {
+        // The payloads are written on the worker: a 15 MiB message's JSON takes longer than a turn of the
+        // UI thread. The records are values the worker only reads.
+        OnWorker<Done> op(*_worker, [conv = utf8(conversationId), messages = std::move(messages)](sqlite3 *&db) {
+            std::vector<Row> rows;
+            rows.reserve(size_t(messages.size()));
+            for (const ImMessage &m : messages)
+                rows.push_back({utf8(m.id), msOf(m.createdAt), m.toJsonText()});
             inTransaction(db, [&] {
                 Stmt s(db, "INSERT OR REPLACE INTO messages (conversationId, messageId, createdAt, payload) VALUES (?, ?, ?, ?)");
                 for (const Row &r : rows)

@@ -86,6 +86,7 @@ struct NettyWebSocketService::Wait : std::enable_shared_from_this<Wait> {
 NettyWebSocketService::NettyWebSocketService(const QString &address, QObject *parent)
     : QObject(parent), _address(address)
 {
+    _frames = new FrameReader([this](FrameReader::Read &read) { handleRead(read); }, this);
     qRegisterMetaType<WsMessage>();
     qRegisterMetaType<WsConnectionState>();
 }
@@ -354,7 +355,7 @@ void NettyWebSocketService::attach(QWebSocket *socket)
 {
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
         if (socket == _socket)
-            handleFrame(text);
+            _frames->read(text);
     });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &bytes) {
         if (socket == _socket)
@@ -387,6 +388,8 @@ void NettyWebSocketService::onSocketLost(QWebSocket *socket, const std::optional
 void NettyWebSocketService::cleanUp()
 {
     _heartbeatTimer.stop();
+    // Frames of this connection still being read never arrive: a new connection starts with its own.
+    _frames->drop();
     for (QWebSocket **slot : {&_socket, &_opening}) {
         if (QWebSocket *s = *slot) {
             *slot = nullptr;
@@ -488,16 +491,17 @@ void NettyWebSocketService::rawWrite(const WsMessage &message)
     }
 }
 
-void NettyWebSocketService::handleFrame(const QString &text)
+void NettyWebSocketService::handleFrame(const QString &text) { _frames->read(text); }
+
+int NettyWebSocketService::framesWaiting() const { return _frames->waiting(); }
+
+void NettyWebSocketService::handleRead(FrameReader::Read &read)
 {
-    WsMessage m;
-    try {
-        m = WsMessage::fromJson(text);
-    } catch (const std::exception &e) {
-        wsLog(QStringLiteral("消息解析失败: ") + RequestService::cut(QString::fromUtf8(e.what()), kLoggedFrameChars) +
-              QStringLiteral(", raw=") + RequestService::cut(text, kLoggedFrameChars));
+    if (!read.message) {
+        wsLog(QStringLiteral("消息解析失败: ") + read.error + QStringLiteral(", raw=") + read.raw);
         return;
     }
+    WsMessage m = std::move(*read.message);
     const WsFrameAction a = WsFrameAction::of(m, _onlineCount);
     switch (a.kind) {
     case WsFrameAction::onlineCountKind:

@@ -4,6 +4,7 @@
 // every other envelope on `messages` and every state assignment on `stateChanges` (both queued).
 #pragma once
 
+#include "shared/services/frame_reader.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/ws_message.h"
 #include "shared/utils/clock.h"
@@ -64,8 +65,11 @@ public:
     QString address() const { return _address; }
 
     void didChangeAppLifecycleState(AppLifecycleState state);
-    // The frame handler: every incoming text frame goes here.
+    // The frame handler: every incoming text frame goes here. A large frame is parsed off the UI thread;
+    // frames are handled in the order they came, and those of a connection that is gone are dropped.
     void handleFrame(const QString &text);
+    // Frames received and not yet handled (a large one being parsed, and those after it).
+    int framesWaiting() const;
 
     static QString stateName(WsConnectionState state);
 
@@ -89,9 +93,11 @@ private:
     void attach(QWebSocket *socket);
     void onSocketLost(QWebSocket *socket, const std::optional<QString> &error);
     void flushQueue();
+    void handleRead(FrameReader::Read &read);
     QCoro::Task<void> authenticate(quint64 attempt);
 
     QString _address;
+    FrameReader *_frames = nullptr; // the incoming frames, in order
     WsConnectionState _state = WsConnectionState::disconnected;
     QWebSocket *_socket = nullptr;   // the open connection
     QWebSocket *_opening = nullptr;  // being opened
