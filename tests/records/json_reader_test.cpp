@@ -45,6 +45,32 @@ private slots:
         QCOMPARE(JsonValue::textForm(J(json)), expected);
     }
 
+    // The start of the text form is what the whole text form begins with, however the cut falls (inside a
+    // Chinese text, beside a character outside the basic plane, between an object's entries), and a log
+    // line of a long answer gets it without the rest being written out.
+    void textFormStart_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("units");
+        const QByteArray chinese = "\"" + QString("你好世界").repeated(3000).toUtf8() + "\"";
+        const QByteArray emoji = "\"" + QString("a😀").repeated(100).toUtf8() + "\"";
+        const QByteArray nested = "{\"list\": [{\"name\": \"" + QByteArray(5000, 'x') + "\"}, 2, 3], \"tail\": \"t\"}";
+        QTest::newRow("inside a Chinese text") << chinese << 2000;
+        QTest::newRow("before a pair") << emoji << 7;
+        QTest::newRow("inside a pair") << emoji << 8;
+        QTest::newRow("inside a nested name") << nested << 2000;
+        QTest::newRow("between entries") << QByteArray("{\"a\": 1, \"b\": 2}") << 6;
+        QTest::newRow("none") << nested << 0;
+        QTest::newRow("longer than the whole") << QByteArray("{\"a\": [1, \"二\"]}") << 2000;
+    }
+    void textFormStart()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, units);
+        const Json v = J(json);
+        QCOMPARE(JsonValue::textFormStart(v, units), JsonValue::textForm(v).left(units));
+    }
+
     void textFormRefusesAbsurdNesting()
     {
         // Deep values are refused instead of overflowing the stack.

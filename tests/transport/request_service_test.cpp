@@ -431,6 +431,9 @@ private slots:
         QTest::newRow("answer of 3000") << 200 << 3000 << "... [truncated 1000 chars]";
         QTest::newRow("answer of exactly 2000") << 200 << 2000 << "";
         QTest::newRow("failure of 1500") << 500 << 1500 << "... [truncated 500 chars]";
+        // Read off the UI thread, logged the same way.
+        QTest::newRow("answer of 300000") << 200 << 300000 << "... [truncated 298000 chars]";
+        QTest::newRow("failure of 300000") << 500 << 300000 << "... [truncated 299000 chars]";
         QTest::newRow("failure of exactly 1000") << 500 << 1000 << "";
     }
     void logCuts()
@@ -452,6 +455,29 @@ private slots:
         QVERIFY2(answer.contains(expected), qPrintable(answer.right(80)));
         // The request body goes whole.
         QVERIFY(block(rig.log, "🌐 REQUEST  POST").contains("│ Body:\n│   {text: " + QString(3000, 'b') + "}"));
+    }
+
+    // A JSON answer large enough to be decoded off the UI thread reaches its caller whole, and its log
+    // block is the one a small answer gets: secrets masked, the text cut with the count of what was cut.
+    void aLargeAnswerIsReadWholeAndLoggedMasked()
+    {
+        TransportRig rig;
+        FakeJson list = FakeJson::array();
+        for (int i = 0; i < 3000; ++i)
+            list.push_back(FakeJson{{"id", i}, {"name", "会话" + std::to_string(i) + std::string(100, 'n')}});
+        const FakeJson data{{"token", "secret-token"}, {"list", list}};
+        rig.fake.route("GET", "/app/big", FakeReply::ok(data));
+        const Outcome o = run("GET", "/app/big");
+        QVERIFY(!o.error);
+        QVERIFY(o.body);
+        QCOMPARE((*o.body)["data"].dump(), data.dump());
+        const QString answer = block(rig.log, "✅ RESPONSE  200  /app/big");
+        QVERIFY(!answer.isEmpty());
+        const QString whole = RequestService::maskedBodyText(*o.body, false);
+        QVERIFY(whole.size() > 300000);
+        QVERIFY(answer.contains("│ " + RequestService::cut(whole, 2000) + "\n"));
+        QVERIFY(answer.contains("token: ***"));
+        QVERIFY(!rig.log.contains("secret-token"));
     }
 
     void cutsNeverSplitASurrogatePair()

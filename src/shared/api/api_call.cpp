@@ -67,7 +67,7 @@ QCoro::Task<Json> ApiCall::del(const QString &path, const Query &query) { return
 QString ApiCall::show(const Json &value)
 {
     try {
-        return JsonValue::textForm(value).left(2000);
+        return JsonValue::textFormStart(value, 2000);
     } catch (const JsonError &) {
         return QStringLiteral("<nested too deeply>");
     }

@@ -8,6 +8,7 @@
 #include "shared/utils/clock.h"
 #include "shared/utils/json_reader.h"
 #include "shared/utils/log.h"
+#include "shared/utils/reading_pool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -480,8 +481,40 @@ QNetworkReply *RequestService::dispatch(const HttpRequest &r, Prepared &prepared
     return reply;
 }
 
+struct RequestService::Answer {
+    QByteArray raw;
+    Json body;
+    bool asJson = false;
+    std::optional<QString> text; // the body's text for the log, when read on the pool
+};
+
+QCoro::Task<RequestService::Answer> RequestService::readAnswer(QNetworkReply *reply)
+{
+    Answer a;
+    if (reply->property(kFailureProperty).isValid())
+        co_return a; // given up: nothing of it is read
+    a.raw = reply->readAll();
+    a.asJson = declaredJson(reply);
+    if (a.raw.size() <= ReadingPool::kOffThreadSize) {
+        a.body = decode(a.raw, a.asJson);
+        co_return a;
+    }
+    // A large answer (a long list, a long text) is decoded, and written out for the log, off the UI
+    // thread: either takes longer than a turn of the window.
+    QFuture<std::shared_ptr<Answer>> read = ReadingPool::run([raw = a.raw, asJson = a.asJson] {
+        Answer off;
+        off.body = decode(raw, asJson);
+        off.text = bodyTextOf(off.body, false);
+        return off;
+    });
+    std::shared_ptr<Answer> done = co_await read;
+    a.body = std::move(done->body);
+    a.text = std::move(done->text);
+    co_return a;
+}
+
 // Reads a finished reply: the response hook on 200..299, else the error hook and a throw.
-HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
+HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent, Answer &answer)
 {
     const QString &shownPath = sent.shownPath;
     if (const QVariant failure = reply->property(kFailureProperty); failure.isValid()) {
@@ -492,9 +525,10 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
     HttpResponse res;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     res.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    res.raw = reply->readAll();
-    const bool asJson = declaredJson(reply);
-    res.body = decode(res.raw, asJson);
+    res.raw = std::move(answer.raw);
+    const bool asJson = answer.asJson;
+    res.body = std::move(answer.body);
+    const auto bodyText = [&] { return answer.text ? *answer.text : bodyTextOf(res.body, false); };
 
     const bool accepted = res.status >= 200 && res.status <= 299 &&
                           (reply->error() == QNetworkReply::NoError ||
@@ -503,7 +537,7 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
         // Response hook.
         Log::line(QStringList{kTop,
                               QStringLiteral("│ ✅ RESPONSE  ") + QString::number(res.status) + QStringLiteral("  ") + shownPath,
-                              QStringLiteral("│ ") + cut(bodyTextOf(res.body, false), 2000), kBottom}
+                              QStringLiteral("│ ") + cut(bodyText(), 2000), kBottom}
                       .join(QLatin1Char('\n')));
         checkRestriction(res.body);
         return res;
@@ -533,7 +567,7 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent)
     if (!detail.isEmpty())
         fail << QStringLiteral("│ ") + detail;
     if (res.status && !res.raw.isEmpty())
-        fail << QStringLiteral("│ ") + cut(bodyTextOf(res.body, false), 1000);
+        fail << QStringLiteral("│ ") + cut(bodyText(), 1000);
     fail << kBottom;
     Log::line(fail.join(QLatin1Char('\n')));
 
@@ -611,8 +645,10 @@ QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
         const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
         const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!sent.toBase || !redirect || !location.isValid() || redirects >= 10 ||
-            reply->property(kFailureProperty).isValid())
-            co_return finish(reply.get(), sent);
+            reply->property(kFailureProperty).isValid()) {
+            Answer answer = co_await readAnswer(reply.get());
+            co_return finish(reply.get(), sent, answer);
+        }
         // A redirect of a request that carries the session: followed within the REST origin only.
         const QUrl target = reply->url().resolved(location.toUrl());
         if (!sameOrigin(target, _d->base)) {

@@ -125,7 +125,10 @@ private:
     Prepared prepare(const HttpRequest &r, Sent &sent);
     QNetworkReply *dispatch(const HttpRequest &r, Prepared &prepared);
     QCoro::Task<void> checkHostBeforeTls(const QUrl &url, const Sent &sent);
-    HttpResponse finish(QNetworkReply *reply, const Sent &sent);
+    // A finished reply's body, decoded (a large one on the reading pool), with its text for the log.
+    struct Answer;
+    static QCoro::Task<Answer> readAnswer(QNetworkReply *reply);
+    HttpResponse finish(QNetworkReply *reply, const Sent &sent, Answer &answer);
     struct Impl;
     Impl *_d = nullptr;
 };

@@ -13,14 +13,21 @@ constexpr int kMaxDepth = JsonValue::kMaxDepth;
 
 QString utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-void appendTextForm(QString &out, const Json &v, int depth)
+// limit: the units wanted; the text form stops growing soon after it has that many (the caller cuts).
+void appendTextForm(QString &out, const Json &v, int depth, qsizetype limit = -1)
 {
     if (depth > kMaxDepth)
         throw JsonError(QString(), QString::fromUtf8("value nested deeper than %1 levels").arg(kMaxDepth));
-    switch (v.type()) {
-    case Json::value_t::string:
-        out += utf8(v.get_ref<const std::string &>());
+    if (limit >= 0 && out.size() >= limit)
         return;
+    switch (v.type()) {
+    case Json::value_t::string: {
+        const std::string &s = v.get_ref<const std::string &>();
+        // A unit takes at most three bytes (a pair four for two): this many bytes give the units wanted.
+        const size_t bytes = limit < 0 ? s.size() : std::min(s.size(), size_t(limit - out.size()) * 3 + 3);
+        out += QString::fromUtf8(s.data(), qsizetype(bytes));
+        return;
+    }
     case Json::value_t::boolean:
         out += v.get<bool>() ? QLatin1String("true") : QLatin1String("false");
         return;
@@ -40,7 +47,9 @@ void appendTextForm(QString &out, const Json &v, int depth)
             if (!firstItem)
                 out += QLatin1String(", ");
             firstItem = false;
-            appendTextForm(out, item, depth + 1);
+            appendTextForm(out, item, depth + 1, limit);
+            if (limit >= 0 && out.size() >= limit)
+                return;
         }
         out += QLatin1Char(']');
         return;
@@ -54,7 +63,9 @@ void appendTextForm(QString &out, const Json &v, int depth)
             firstItem = false;
             out += utf8(it.key());
             out += QLatin1String(": ");
-            appendTextForm(out, it.value(), depth + 1);
+            appendTextForm(out, it.value(), depth + 1, limit);
+            if (limit >= 0 && out.size() >= limit)
+                return;
         }
         out += QLatin1Char('}');
         return;
@@ -97,6 +108,14 @@ QString JsonValue::textForm(const Json &v)
 {
     QString out;
     appendTextForm(out, v, 0);
+    return out;
+}
+
+QString JsonValue::textFormStart(const Json &v, qsizetype units)
+{
+    QString out;
+    appendTextForm(out, v, 0, std::max<qsizetype>(units, 0));
+    out.truncate(std::max<qsizetype>(units, 0));
     return out;
 }
 

@@ -34,6 +34,9 @@ public:
     // The text form: a text unchanged, an integer in decimal, a real in its shortest decimal form, true and
     // false, an array as "[a, b]", an object as "{k: v, ...}" in source key order, null as "null".
     static QString textForm(const Json &v);
+    // The first units of the text form (all of it when shorter), without writing out the rest: a log line
+    // of a long answer.
+    static QString textFormStart(const Json &v, qsizetype units);
     // Compact JSON text (keys in source order, non-ASCII kept as is).
     static QString compact(const Json &v);
     static QString typeName(const Json &v);
