@@ -10,6 +10,8 @@
 #include "module_harness.h"
 #include "shared/services/storage_service.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/field_limits.h"
+#include "shared/utils/log.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -169,11 +171,15 @@ private slots:
         QTest::addColumn<QString>("error");
         // What asks for a new code: the panel's button, or the line below the box.
         QTest::addColumn<QString>("renewBy");
-        QTest::newRow("rejected") << "REJECTED" << "REJECTED" << "已取消登录" << "" << "qrPanelButton";
-        QTest::newRow("expired") << "EXPIRED" << "EXPIRED" << "二维码已过期" << "" << "qrRefreshLine";
+        QTest::addColumn<QString>("answeredToken");
+        QTest::newRow("rejected") << "REJECTED" << "REJECTED" << "已取消登录" << "" << "qrPanelButton" << "";
+        QTest::newRow("expired") << "EXPIRED" << "EXPIRED" << "二维码已过期" << "" << "qrRefreshLine" << "";
         QTest::newRow("confirmed without token") << "CONFIRMED" << "EXPIRED" << "二维码已过期" << "登录凭证获取失败，请重新扫码"
-                                                 << "qrPanelButton";
-        QTest::newRow("unknown word") << "PENDING" << "WAITING" << "" << "" << "";
+                                                 << "qrPanelButton" << "";
+        // A token no header could sensibly carry is refused, with a line in the log, and stored nowhere.
+        QTest::newRow("confirmed with a 10 MB token") << "CONFIRMED" << "EXPIRED" << "二维码已过期" << "登录凭证获取失败，请重新扫码"
+                                                      << "qrPanelButton" << QString(10 * 1000 * 1000, 't');
+        QTest::newRow("unknown word") << "PENDING" << "WAITING" << "" << "" << "" << "";
     }
     void outcomesShowTheirPanels()
     {
@@ -182,7 +188,9 @@ private slots:
         QFETCH(QString, panel);
         QFETCH(QString, error);
         QFETCH(QString, renewBy);
-        token.clear();
+        QFETCH(QString, answeredToken);
+        LogCapture log;
+        token = answeredToken;
         statuses = {"WAITING", answer};
         QVERIFY(startOnLogin());
         QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING"; }));
@@ -191,6 +199,10 @@ private slots:
         QVERIFY(poll());
         QVERIFY(waitFor([&] { return qr()->statusName() == status; }));
         QCOMPARE(qr()->errorText(), error);
+        if (answeredToken.size() > FieldLimits::kToken) {
+            QVERIFY(log.contains(FieldLimits::refusalLine(u"QrLogin", u"token", answeredToken.size(), FieldLimits::kToken)));
+            QVERIFY(!StorageService::to().token().value_or(QString()).startsWith("ttt"));
+        }
         if (!panel.isEmpty()) {
             QVERIFY(waitFor([&] { return h->find("qrPanelTitle")->property("text").toString() == panel; }));
             QVERIFY(!QrLoginController::qrLoginInProgress());

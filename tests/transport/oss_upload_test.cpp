@@ -3,6 +3,7 @@
 #include "shared/services/network_error_text.h"
 #include "shared/api/dynamic_api.h"
 #include "shared/services/oss_upload_service.h"
+#include "shared/utils/field_limits.h"
 #include "transport_rig.h"
 
 #include <QDir>
@@ -381,6 +382,33 @@ private slots:
         const Result r = run(path);
         QCOMPARE(r.error, error);
         // Nothing is uploaded.
+        QCOMPARE(rig.fake.requests.size(), 1);
+    }
+
+    // An address longer than any address is refused with a line in the log, before anything is uploaded.
+    void overLongAddressesAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("length");
+        QTest::newRow("a 5 MB upload address") << "uploadUrl" << 5 * 1000 * 1000;
+        QTest::newRow("an upload address one over") << "uploadUrl" << int(FieldLimits::kAddress) + 1;
+        QTest::newRow("a file address one over") << "fileUrl" << int(FieldLimits::kAddress) + 1;
+    }
+    void overLongAddressesAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, length);
+        TransportRig rig;
+        const QString path = makeFile(rig.env, "a.png");
+        const QString prefix = "http://127.0.0.1:9/";
+        const QString address = prefix + QString(length - prefix.size(), 'a');
+        FakeJson answer = presign(field == "uploadUrl" ? address : QString("http://127.0.0.1:9/x"));
+        if (field == "fileUrl")
+            answer["data"]["fileUrl"] = address.toStdString();
+        rig.fake.route("POST", "/app/oss/presign", FakeReply::ok(answer["data"]));
+        const Result r = run(path);
+        QCOMPARE(r.error, "OSS " + field + " 过长");
+        QVERIFY(rig.log.contains(FieldLimits::refusalLine(u"OSS", field, length, FieldLimits::kAddress)));
         QCOMPARE(rig.fake.requests.size(), 1);
     }
 

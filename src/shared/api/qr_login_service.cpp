@@ -1,6 +1,7 @@
 #include "qr_login_service.h"
 
 #include "api_call.h"
+#include "shared/utils/field_limits.h"
 #include "shared/values/qr_payloads.h"
 
 namespace qvl {
@@ -60,6 +61,9 @@ QCoro::Task<std::optional<QrLoginState>> QrLoginService::poll(QString qrId)
         QrLoginState state;
         state.status = d.text("status");
         state.token = d.text("token");
+        // A token the header and the store could not sensibly carry is none: the sign-in asks for a new code.
+        if (!FieldLimits::fits(u"QrLogin", u"token", state.token.size(), FieldLimits::kToken))
+            state.token.clear();
         co_return state;
     };
     // Named, not a temporary inside the co_await expression (GCC 12 destroys such temporaries twice).

@@ -8,6 +8,7 @@
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 #include "shared/utils/device_info_util.h"
+#include "shared/utils/field_limits.h"
 
 namespace qvl {
 
@@ -150,8 +151,11 @@ QCoro::Task<LoginResponse> UserService::login(QString phone, QString code, QStri
         Log::line(QString::fromUtf8("[UserAPI] DeviceInfo 采集失败"));
     const QString path = QString::fromUtf8("/app/user/login");
     const Json body = co_await ApiCall::post(path, payload);
-    const LoginResponse response = ApiCall::readAnswer(QStringLiteral("[UserAPI] login error: "),
-                                                       [&] { return LoginResponse::fromJson(requireObject(body)); });
+    LoginResponse response = ApiCall::readAnswer(QStringLiteral("[UserAPI] login error: "),
+                                                 [&] { return LoginResponse::fromJson(requireObject(body)); });
+    // A token the header and the store could not sensibly carry is none.
+    if (!FieldLimits::fits(u"UserAPI", u"token", response.data.token.size(), FieldLimits::kToken))
+        response.data.token.clear();
     // A success without a token is no session: nothing is stored for it.
     if (response.code == 200 && !response.validToken().isEmpty()) {
         co_await StorageService::to().saveToken(response.validToken());

@@ -3,6 +3,7 @@
 #include "shared/api/api_call.h"
 #include "shared/services/network_error_text.h"
 #include "shared/services/request_service.h"
+#include "shared/utils/field_limits.h"
 #include "shared/utils/json_reader.h"
 
 #include <QFileInfo>
@@ -64,6 +65,11 @@ Presign readPresign(const Json &answer, const QString &fileName)
     const auto file = textOf(data, "fileUrl");
     if (!file)
         throw OssUploadError(QString::fromUtf8("OSS fileUrl 缺失"));
+    // An address longer than any address is refused before it reaches the network stack's parser.
+    if (!FieldLimits::fits(u"OSS", u"uploadUrl", upload->size(), FieldLimits::kAddress))
+        throw OssUploadError(QString::fromUtf8("OSS uploadUrl 过长"));
+    if (!FieldLimits::fits(u"OSS", u"fileUrl", file->size(), FieldLimits::kAddress))
+        throw OssUploadError(QString::fromUtf8("OSS fileUrl 过长"));
     // Only an http(s) address is a place to upload to; anything else could write elsewhere.
     if (!upload->startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
         !upload->startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
