@@ -14,21 +14,33 @@ FocusScope {
     }
     signal searchRequested()
 
-    // Ctrl+1…9 and Ctrl+F as window shortcuts: they work while a text field (the message input, a search
-    // field) has the focus, since a field takes every key that reaches it but lets shortcuts go first.
+    // Ctrl+1…6 and Ctrl+F act whatever holds the focus, also nothing (after a dialog closed), and not while
+    // a dialog or a page over the shell shows. Two ways in, one handler:
+    // - window shortcuts, which come before the focused item. A popup that is modal or closes with Esc
+    //   keeps them from acting while it shows; a page over the shell disables them.
+    // - the keys that reach the shell: a focused item with keys of its own (a selectable text, a list with
+    //   key navigation, the message field) takes the shortcuts' turn for every key, then passes on the ones
+    //   it does not use, which come up to here.
+    // Ctrl+7…9 are no shortcuts: they go to the focused control.
     Instantiator {
-        model: 9
+        model: 6
         delegate: Shortcut {
             required property int index
             sequence: "Ctrl+" + (index + 1)
             autoRepeat: false
-            onActivated: shell.shellState.handleKey(Qt.Key_1 + index, Qt.ControlModifier, false)
+            enabled: !ShellLayers.shown
+            onActivated: shell.shellState.handleShortcut(Qt.Key_1 + index)
         }
     }
     Shortcut {
         sequence: "Ctrl+F"
         autoRepeat: false
-        onActivated: shell.shellState.handleKey(Qt.Key_F, Qt.ControlModifier, false)
+        enabled: !ShellLayers.shown
+        onActivated: shell.shellState.handleShortcut(Qt.Key_F)
+    }
+    Keys.onPressed: (event) => {
+        if (shell.shellState.handleKey(event.key, event.modifiers, event.isAutoRepeat))
+            event.accepted = true
     }
 
     RowLayout {

@@ -2,8 +2,11 @@
 
 #include "core/desktop_shortcuts.h"
 #include "features/chat/chat_controllers.h"
+#include "shared/services/shell_layers.h"
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
+
+#include <QTimer>
 
 namespace qvl {
 
@@ -30,8 +33,11 @@ AppShellState::AppShellState(QObject *parent) : QObject(parent), _tabs(this)
 
 bool AppShellState::handleKey(int key, int modifiers, bool autoRepeat)
 {
-    if (autoRepeat)
+    // A page over the shell (the mall) keeps the keys from the tabs under it.
+    if (autoRepeat || ShellLayers::instance().shown())
         return false;
+    if (_shortcutKey && key == _shortcutKey && (modifiers & Qt::ControlModifier))
+        return true; // acted on as a shortcut already
     const bool ctrl = modifiers & Qt::ControlModifier;
     if (DesktopShortcuts::isSearchKey(key, ctrl)) {
         emit searchRequested();
@@ -44,6 +50,14 @@ bool AppShellState::handleKey(int key, int modifiers, bool autoRepeat)
         return false;
     _tabs.select(*index);
     return true;
+}
+
+void AppShellState::handleShortcut(int key)
+{
+    if (!handleKey(key, Qt::ControlModifier, false))
+        return;
+    _shortcutKey = key;
+    QTimer::singleShot(0, this, [this] { _shortcutKey = 0; });
 }
 
 void AppShellState::onIndexChanged()

@@ -21,6 +21,10 @@ public:
 
     // A key-down (or repeat) reaching the shell; true when handled.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat);
+    // A window shortcut of the shell (Ctrl and the key). A key event that the program sends itself goes to
+    // the shortcuts and then on to the focus as well: the same key reaching handleKey before the event
+    // loop turns is taken without acting twice.
+    Q_INVOKABLE void handleShortcut(int key);
 
 signals:
     void searchRequested();
@@ -29,6 +33,7 @@ private:
     void onIndexChanged();
 
     ShellTabModel _tabs;
+    int _shortcutKey = 0;
 };
 
 } // namespace qvl

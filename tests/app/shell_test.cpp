@@ -113,6 +113,100 @@ private slots:
         QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
     }
 
+    // The shell's keys act whatever holds the focus: nothing, a selectable text after a click on it (a
+    // message, a post, a comment or a notice), a field, and after the search or the publish dialog closed.
+    // Ctrl+7 is no shell key: it changes nothing and reaches the focused control.
+    void theShellsKeysWorkWhateverHoldsTheFocus_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("search");
+        const QStringList holders{"nothing", "a selectable text clicked", "a field", "after the search dialog closed",
+                                  "after the publish dialog closed"};
+        for (const QString &holder : holders) {
+            const QByteArray name = holder.toUtf8();
+            QTest::newRow(name + ", Ctrl+3") << holder << int(Qt::Key_3) << 2 << false;
+            QTest::newRow(name + ", Ctrl+F") << holder << int(Qt::Key_F) << 0 << true;
+            QTest::newRow(name + ", Ctrl+7") << holder << int(Qt::Key_7) << 0 << false;
+        }
+    }
+    void theShellsKeysWorkWhateverHoldsTheFocus()
+    {
+        QFETCH(QString, holder);
+        QFETCH(int, key);
+        QFETCH(int, tab);
+        QFETCH(bool, search);
+        QVERIFY(waitFor([&] { return h->find("feedPublish") != nullptr; }));
+        QQmlComponent c(h->engine.get());
+        c.setData("import QtQuick\nimport QtQuick.Controls\nimport Quorvel\n"
+                  "Item { id: probe; x: 20; y: 400; width: 320; height: 200; z: 1000\n"
+                  "  property var passed: []\n" // keys that went past the focused control
+                  "  Keys.onPressed: (event) => { if (event.key !== Qt.Key_Control) probe.passed = probe.passed.concat([event.key]);"
+                  "    event.accepted = false }\n"
+                  "  LinkText { objectName: \"holderText\"; width: 300; font.pixelSize: 16; text: \"一段可以选中的文字\" }\n"
+                  "  TextField { objectName: \"holderField\"; y: 60; width: 300 }\n"
+                  "}",
+                  QUrl("qrc:/test/FocusHolders.qml"));
+        std::unique_ptr<QObject> holders(c.create(h->engine->rootContext()));
+        QVERIFY2(holders, qPrintable(c.errorString()));
+        auto *probe = qobject_cast<QQuickItem *>(holders.get());
+        probe->setParentItem(h->find("tabPage"));
+        QQuickItem *text = ModuleHarness::findIn(ModuleHarness::findIn(probe, "holderText"), "linkTextEdit");
+        QQuickItem *field = ModuleHarness::findIn(probe, "holderField");
+        QVERIFY(waitFor([&] { return text->height() > 0; }));
+        QQuickItem *shell = h->find("appShell");
+        QObject *searchDialog = h->root()->findChild<QObject *>("searchDialog");
+        // Through the window system's way in, as a keyboard's keys come: shortcuts first, then the focus.
+        const auto press = [&](int k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+            QTest::keyClick(h->window.get(), Qt::Key(k), modifiers);
+        };
+        const auto closed = [](QObject *dialog) { return waitFor([&] { return !dialog->property("visible").toBool(); }); };
+
+        QQuickItem *focused = nullptr;
+        if (holder == "nothing") {
+            h->click(text);
+            for (int i = 0; i < 10 && h->window->activeFocusItem() && h->window->activeFocusItem() != h->window->contentItem(); ++i)
+                h->window->activeFocusItem()->setFocus(false);
+            QVERIFY(!shell->hasActiveFocus());
+        } else if (holder == "a field") {
+            h->click(field);
+            focused = field;
+        } else {
+            h->click(text); // as the user gives a text the focus
+            focused = text;
+            if (holder == "after the search dialog closed") {
+                h->click(h->find("searchButton"));
+                QVERIFY(waitFor([&] { return searchDialog->property("opened").toBool(); }));
+                press(Qt::Key_1); // the dialog has the keys
+                press(Qt::Key_Escape, Qt::NoModifier);
+                QVERIFY(closed(searchDialog));
+            } else if (holder == "after the publish dialog closed") {
+                QObject *publish = h->root()->findChild<QObject *>("publishPanel");
+                QVERIFY(publish);
+                h->click(h->find("feedPublish"));
+                QVERIFY(waitFor([&] { return publish->property("opened").toBool(); }));
+                press(Qt::Key_3);
+                press(Qt::Key_Escape, Qt::NoModifier);
+                QVERIFY(closed(publish));
+                focused = nullptr; // wherever the dialog left it
+            }
+        }
+        if (focused)
+            QVERIFY(waitFor([&] { return focused->hasActiveFocus(); }));
+        QCOMPARE(ShellTabs::to().index(), 0);
+        probe->setProperty("passed", QVariantList());
+
+        press(key);
+        if (search)
+            QVERIFY(waitFor([&] { return searchDialog->property("opened").toBool(); }));
+        QCOMPARE(ShellTabs::to().index(), tab);
+        QTest::qWait(50);
+        QCOMPARE(searchDialog->property("visible").toBool(), search);
+        if (key == Qt::Key_7 && focused) // past the focused control, which had it first
+            QCOMPARE(probe->property("passed").toList(), QVariantList({int(Qt::Key_7)}));
+    }
+
     void badgesFollowTheirCounts_data()
     {
         QTest::addColumn<int>("kind");

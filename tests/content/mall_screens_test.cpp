@@ -351,6 +351,16 @@ private slots:
         h->find("mallSearchField")->forceActiveFocus();
         key(Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(ShellTabs::to().index(), 3);
+        // With nothing holding the focus (as after a dialog closed) too.
+        for (int i = 0; i < 10 && h->window->activeFocusItem() && h->window->activeFocusItem() != h->window->contentItem(); ++i)
+            h->window->activeFocusItem()->setFocus(false);
+        QVERIFY(!page->hasActiveFocus());
+        key(Qt::Key_1, Qt::ControlModifier);
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTest::qWait(100);
+        QCOMPARE(ShellTabs::to().index(), 3);
+        QVERIFY(!search->property("visible").toBool());
+        page->forceActiveFocus();
         key(Qt::Key_Escape);
         QVERIFY(waitFor([&] { return visible("mallPage") == nullptr; }));
         QVERIFY(waitFor([&] { return mall.isNull(); }));

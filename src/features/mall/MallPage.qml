@@ -15,6 +15,9 @@ Rectangle {
     color: Theme.background
     focus: true
     Keys.onEscapePressed: page.back()
+    // While it shows, the shell's keys leave the tab under it alone.
+    Component.onCompleted: ShellLayers.raise(page)
+    Component.onDestruction: ShellLayers.lower(page)
 
     function openDetail(row) {
         page.controller.pickRow(row)
