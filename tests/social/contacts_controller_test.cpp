@@ -324,6 +324,38 @@ private slots:
         QCOMPARE(idsOf(c->visible()), QString("7"));
     }
 
+    // The pane shows a contact of the list: a query that leaves the selected contact out drops it (and a
+    // query cleared afterwards does not bring it back); one that still lists it keeps it.
+    void theSearchDropsASelectedContactItFiltersOut_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("matches the selected") << "bo" << true;
+        QTest::newRow("by its id") << "3" << true;
+        QTest::newRow("matches another") << "alice" << false;
+        QTest::newRow("matches nobody") << "x" << false;
+    }
+    void theSearchDropsASelectedContactItFiltersOut()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, kept);
+        auto *c = make();
+        QVERIFY(waitFor([&] { return c->contactCount() == 4 && !c->loading(); }));
+        c->selectUser(3);
+        QVERIFY(c->hasSelection());
+        QSignalSpy changed(c, &ContactsController::selectedChanged);
+        c->setQuery(query);
+        QCOMPARE(c->hasSelection(), kept);
+        QCOMPARE(c->selectedUserId(), qint64(kept ? 3 : 0));
+        QCOMPARE(changed.count(), kept ? 0 : 1);
+        c->setQuery("");
+        QCOMPARE(c->hasSelection(), kept);
+        // No row is drawn as selected when the pane is empty.
+        for (int i = 0; i < c->list()->rowCount(); ++i)
+            QCOMPARE(c->list()->data(c->list()->index(i), ContactListModel::SelectedRole).toBool(),
+                     kept && c->list()->data(c->list()->index(i), ContactListModel::NameRole).toString() == "bob");
+    }
+
     // Opening a chat: the refusals end with their toast and open nothing; a contact opens the chat tab.
     void openChat_data()
     {

@@ -267,6 +267,44 @@ private slots:
         QVERIFY(waitFor([&] { return search->property("text").toString().isEmpty(); })); // reset with the query
     }
 
+    // The field always shows the query the list is filtered by: over a shell tab switch (the page is built
+    // anew) the query stays and the field shows it; a category switch empties both.
+    void theFieldShowsTheQueryOfTheList_data()
+    {
+        QTest::addColumn<bool>("shellTab");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("another shell tab and back") << true << "12" << 1;
+        QTest::newRow("another category and back") << false << "" << 4;
+    }
+    void theFieldShowsTheQueryOfTheList()
+    {
+        QFETCH(bool, shellTab);
+        QFETCH(QString, text);
+        QFETCH(int, listed);
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_12") != nullptr; }));
+        h->click(h->find("contactSearch"));
+        for (char ch : {'1', '2'})
+            QTest::keyClick(h->window.get(), ch);
+        QVERIFY(waitFor([&] { return h->find("contactList")->property("count").toInt() == 1; }));
+        if (shellTab) {
+            QPointer<QQuickItem> before = h->find("contactsPage");
+            ShellTabs::to().go(0);
+            QVERIFY(waitFor([&] { return !before && h->find("feedPage") != nullptr; }));
+            QVERIFY(openContacts());
+        } else {
+            h->click(h->find("contactTab_关注"));
+            QVERIFY(waitFor([&] { return shown("contactsEmpty") != nullptr; }));
+            h->click(h->find("contactTab_好友"));
+        }
+        QVERIFY(waitFor([&] { return shown("contactTile_12") != nullptr; }));
+        QCOMPARE(textOf("contactSearch"), text);
+        QVERIFY(waitFor([&] { return h->find("contactList")->property("count").toInt() == listed; }));
+        QTest::qWait(50);
+        QCOMPARE(h->find("contactList")->property("count").toInt(), listed);
+    }
+
     // A keystroke in the search field removes the tiles that no longer match and keeps the others: the
     // tile of a friend listed before and after is the same item, not one made anew.
     void aKeystrokeKeepsTheTilesStillListed()

@@ -86,6 +86,9 @@ Item {
                         placeholderText: "搜索昵称 / 备注 / ID"
                         leftPadding: 32
                         color: Theme.textOnSurface
+                        // The query the list is filtered by, also when the page is built anew over a query
+                        // kept from before (the tab left and shown again); a category switch empties it.
+                        text: page.controller.query
                         onTextEdited: page.controller.query = text
                         background: FieldFrame {
                             focused: search.activeFocus
@@ -98,12 +101,6 @@ Item {
                                 font.family: Theme.iconFont
                                 font.pixelSize: 18
                                 color: Theme.textSecondary
-                            }
-                        }
-                        Connections {
-                            target: page.controller
-                            function onQueryChanged() {
-                                if (search.text !== page.controller.query) search.text = page.controller.query
                             }
                         }
                     }

@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace qvl {
 
 namespace {
@@ -150,6 +152,16 @@ void ContactsController::rebuildRows()
 {
     Q_ASSERT(_index.size() == _contacts.size());
     _match = _index.match(_query);
+    // The pane shows a contact of the list: one the search (or a new answer) no longer lists is dropped.
+    if (_selected) {
+        const qint64 id = _selected->userId;
+        const bool listed = std::any_of(_match.visible.cbegin(), _match.visible.cend(),
+                                        [&](int i) { return _contacts.at(i).userId == id; });
+        if (!listed) {
+            _selected.reset();
+            emit selectedChanged();
+        }
+    }
     _list.replaceRows(ContactListModel::rowsOf(_contacts, _index, _match.groups, selectedUserId()));
 }
 
