@@ -419,6 +419,38 @@ private slots:
         QCOMPARE(im->listRequests(), 1); // nothing sent or reloaded for it
     }
 
+    // A start whose list request fails lists the kept conversations as the backend would: pinned first,
+    // then by update time, newest first. Each kept row: "partner:minutes:pinned".
+    void anOfflineStartListsPinnedFirst_data()
+    {
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("a pinned one second by time") << QStringList{"4:3:0", "5:2:1", "6:1:0"}
+                                                     << QStringList{"1_5", "1_4", "1_6"};
+        QTest::newRow("two pinned among others") << QStringList{"4:4:0", "5:3:1", "6:2:0", "7:1:1"}
+                                                 << QStringList{"1_5", "1_7", "1_4", "1_6"};
+        QTest::newRow("none pinned") << QStringList{"4:1:0", "5:2:0"} << QStringList{"1_5", "1_4"};
+    }
+    void anOfflineStartListsPinnedFirst()
+    {
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, listed);
+        QList<ImConversation> rows;
+        for (const QString &k : kept) {
+            const QStringList f = k.split(':');
+            FakeJson j = FakeConversations::single(kSelf, f[0].toLongLong(), "会话" + f[0], 0, f[2] == "1");
+            j["updatedAt"] = 1714550000000 + f[1].toLongLong() * 60000;
+            rows << ImConversation::fromJson(j, kSelf);
+        }
+        QCoro::waitFor(ChatLocalCache::to().cacheConversations(rows));
+        im->listFailure = FakeConversations::ListFailure::http500;
+        LogCapture log;
+        auto *c = Registry::findOrPut<ChatController>();
+        QVERIFY(waitFor([&] { return !c->error().isEmpty() && !c->loading(); }));
+        QVERIFY(log.contains(QString("📋 [ChatController] 本地缓存命中 %1 个会话").arg(kept.size())));
+        QCOMPARE(idsOf(c->list()), listed);
+    }
+
     // Opening a chat from the contacts tab while the controller is made for that very action: the cache
     // and then the backend replace the list, and the conversation stays selected.
     void openConversationDuringCreation()

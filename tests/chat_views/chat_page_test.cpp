@@ -338,6 +338,26 @@ private slots:
                  qPrintable(QString::number(shown("onlineDot")) + " " + fake->frameTexts().join(" ")));
     }
 
+    // While the realtime connection is down no presence comes: the header says 离线, whatever the partner
+    // was last known as, and follows the partner again once the connection is back.
+    void theHeaderSaysOfflineWhileTheConnectionIsDown()
+    {
+        QList<FakeJson> conversations = five();
+        conversations[0] = FakeConversations::single(kSelf, 11, "Alice", 0, false, false, true);
+        QVERIFY(openChatTab(conversations));
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        QVERIFY(waitFor([&] { return h->find("tile_" + alice) != nullptr; }));
+        h->click(h->find("tile_" + alice));
+        QVERIFY(waitFor([&] { return !shown("listBanner") && text("headerPresence") == "在线"; }));
+        fake->refuseConnections(true);
+        fake->closeClient();
+        QVERIFY(waitFor([&] { return shown("listBanner"); }));
+        QCOMPARE(text("headerPresence"), QString("离线"));
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../chat_header_offline.png");
+        fake->refuseConnections(false);
+        QVERIFY(waitFor([&] { return !shown("listBanner") && text("headerPresence") == "在线"; }, 20000));
+    }
+
     // Enter sends, Shift+Enter breaks the line, an Enter in an empty field or one ending a composition sends
     // nothing; a sent text goes from 发送中… to 已送达 on the acknowledgement and to 已读 on the receipt.
     void inputKeysAndTheLifeOfAText()

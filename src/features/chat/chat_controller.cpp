@@ -268,7 +268,8 @@ QCoro::Task<void> ChatController::loadFromCacheThenNetwork()
                 co_return;
             // A load that already answered is newer than the cache.
             if (!cached.isEmpty() && !_loadedOnce) {
-                replaceList(cached);
+                // The cache keeps them by update time; the list shows them as the backend does, pinned first.
+                replaceList(ConversationDisplay::listedOrder(cached));
                 recalcUnread();
                 Log::line(QString::fromUtf8("📋 [ChatController] 本地缓存命中 ") + QString::number(cached.size()) +
                           QString::fromUtf8(" 个会话"));

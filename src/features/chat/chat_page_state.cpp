@@ -24,6 +24,7 @@ ChatPageState::ChatPageState(QObject *parent) : QObject(parent)
     connect(list, &QAbstractItemModel::dataChanged, this, &ChatPageState::refreshHeader);
     connect(list, &QAbstractItemModel::modelReset, this, &ChatPageState::refreshHeader);
     connect(list, &QAbstractItemModel::rowsInserted, this, &ChatPageState::refreshHeader);
+    connect(_chat, &ChatController::wsReadyChanged, this, &ChatPageState::headerChanged);
     // The search bar's close button leaves the search on the search side: the open conversation leaves
     // it too (the rest of the two-way link comes with the search).
     connect(_search, &LocalHistorySearch::searchingChanged, _detail, [d = _detail, s = _search] {
@@ -84,6 +85,11 @@ QString ChatPageState::headerAvatar() const
 QString ChatPageState::headerLetter() const
 {
     return _header ? ConversationListModel::avatarLetter(ConversationDisplay::name(*_header)) : QString();
+}
+
+bool ChatPageState::headerOnline() const
+{
+    return _chat && _chat->wsReady() && _header && _header->type != 2 && _header->targetIsOnline;
 }
 
 void ChatPageState::openPartnerCard() const

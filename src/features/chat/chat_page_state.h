@@ -49,7 +49,9 @@ public:
     bool headerOpensCard() const { return headerPartnerId() > 0; }
     // Opens the partner's profile card (nothing for groups and unknown partners).
     Q_INVOKABLE void openPartnerCard() const;
-    bool headerOnline() const { return _header && _header->type != 2 && _header->targetIsOnline; }
+    // While the realtime connection is down no presence comes: the partner's last known state is no news,
+    // so the header says 离线 (and shows no dot) until the connection is back.
+    bool headerOnline() const;
 
     // The header's record: the listed one of the selected id, else the selection as it was made.
     std::optional<ImConversation> liveSelection() const;

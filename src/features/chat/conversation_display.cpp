@@ -4,6 +4,9 @@
 #include "core/time_format.h"
 #include "shared/utils/clock.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qvl {
 
 QString ConversationDisplay::name(const ImConversation &c)
@@ -76,5 +79,16 @@ QString ConversationDisplay::preview(const ImConversation &c)
 }
 
 QString ConversationDisplay::unreadBadge(qint64 count) { return BadgeText::of(count); }
+
+QList<ImConversation> ConversationDisplay::listedOrder(QList<ImConversation> conversations)
+{
+    std::stable_sort(conversations.begin(), conversations.end(), [](const ImConversation &a, const ImConversation &b) {
+        if (a.isPinned != b.isPinned)
+            return a.isPinned;
+        return a.updatedAt.value_or(std::numeric_limits<qint64>::min()) >
+               b.updatedAt.value_or(std::numeric_limits<qint64>::min());
+    });
+    return conversations;
+}
 
 } // namespace qvl

@@ -6,6 +6,7 @@
 #include "shared/models/im_models.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,11 @@ public:
 
     // "" below 1, the count up to 99, "99+" above.
     static QString unreadBadge(qint64 count);
+
+    // The order in which conversations kept on this machine are listed before the backend answers, as the
+    // backend lists them: the pinned ones first, then each part by its update time, newest first (none
+    // last); equal ones keep their order.
+    static QList<ImConversation> listedOrder(QList<ImConversation> conversations);
 };
 
 } // namespace qvl
