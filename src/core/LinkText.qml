@@ -51,8 +51,13 @@ Item {
             LinkSupport.copyToClipboard(plain)
     }
 
+    // More lines than maxLines: the text is cut at its bound and the view around it says more follows.
+    readonly property bool cut: maxLines > 0 && edit.lineCount > maxLines
+    // The lines as laid out, spacing included (a font's own height leaves part of the last line out).
+    readonly property real _lineHeight: edit.lineCount > 0 ? edit.contentHeight / edit.lineCount : edit.fontInfoHeight
+
     implicitWidth: edit.implicitWidth
-    implicitHeight: maxLines > 0 ? Math.min(edit.contentHeight, maxLines * edit.fontInfoHeight) : edit.contentHeight
+    implicitHeight: maxLines > 0 ? Math.min(edit.contentHeight, maxLines * _lineHeight) : edit.contentHeight
     clip: maxLines > 0
 
     TextEdit {

@@ -2,6 +2,7 @@
 // each post's facts and offer only their links, a card opens its detail with comments and the comment
 // box, the image viewer pages through a post's images, and the publish dialog's states; names, places and
 // texts from the server show as text, avatars and pictures only from the web, and picked pictures show.
+#include "app/shell_tabs.h"
 #include "backend_fake.h"
 #include "core/file_picker.h"
 #include "features/feed/feed_controller.h"
@@ -601,6 +602,139 @@ private slots:
         QVERIFY(scrollUntil(h->window.get(), list, byBar, [&] { return secondPages() > 0; }));
         QVERIFY(waitFor([&] { return list->property("count").toInt() >= 20; }));
         QCOMPARE(secondPages(), 1);
+    }
+
+    // A text cut at five lines on its card says that more follows ("…全文"); one that fits says nothing.
+    void aCutTextSaysMoreFollows_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("cut");
+        QStringList six;
+        for (int i = 1; i <= 6; ++i)
+            six << QString("第 %1 行").arg(i);
+        QTest::newRow("one line") << "只有一行" << false;
+        QTest::newRow("five lines") << QStringList(six.mid(0, 5)).join('\n') << false;
+        QTest::newRow("six lines") << six.join('\n') << true;
+        QTest::newRow("a long paragraph") << QString("很长的一段话，").repeated(60) << true;
+    }
+    void aCutTextSaysMoreFollows()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, cut);
+        feed->posts = {FeedBackend::post(50, content)};
+        h->click(h->find("feedRefresh"));
+        QVERIFY(waitFor([&] { return card(50) && h->find("feedList")->property("count").toInt() == 1; }));
+        QQuickItem *more = in(card(50), "cardMore");
+        QVERIFY(more);
+        QVERIFY(waitFor([&] { return in(card(50), "cardContent")->height() > 0; }));
+        QTest::qWait(50);
+        QCOMPARE(more->isVisible(), cut);
+        if (!cut)
+            return;
+        QCOMPARE(more->property("text").toString(), QString("…全文"));
+        h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../feed_cut_text.png");
+        // A click on the sign opens the whole post.
+        h->click(more);
+        QVERIFY(waitFor([&] { return h->find("detailContent") && h->find("detailContent")->isVisible(); }));
+        QCOMPARE(h->find("detailContent")->property("text").toString(), content);
+    }
+
+    // A sent comment is in view in the detail pane: the pane does not go back to its top. A comment lands
+    // at the end of the list, a reply under its own thread in the middle of it.
+    void aSentCommentStaysInView_data()
+    {
+        QTest::addColumn<int>("answered"); // the comment replied to, 0 for a comment on the post
+        QTest::newRow("a comment at the end") << 0;
+        QTest::newRow("a reply in the middle") << 615;
+    }
+    void aSentCommentStaysInView()
+    {
+        QFETCH(int, answered);
+        FakeJson many = FakeJson::array();
+        for (int i = 1; i <= 30; ++i)
+            many.push_back(FeedBackend::comment(600 + i, QString("第 %1 条评论").arg(i)));
+        feed->comments[3] = many;
+        // On the card's head, beside the time: the card itself opens the post.
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier,
+                          card(3)->mapToScene(QPointF(card(3)->width() - 140, 30)).toPoint());
+        QQuickItem *list = h->find("commentList");
+        QVERIFY(waitFor([&] { return list->property("count").toInt() == 30; }));
+        const auto row = [&](const QString &content) -> QQuickItem * {
+            for (QQuickItem *r : all("commentRow", list))
+                if (r->property("comment").value<FeedCommentView>().content == content)
+                    return r;
+            return nullptr;
+        };
+        const auto inView = [&](QQuickItem *r) {
+            const QPointF top = r->mapToItem(list, QPointF(0, 0));
+            return top.y() >= -1 && top.y() + r->height() <= list->height() + 1;
+        };
+        if (answered) {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, answered - 601), Q_ARG(int, 1 /* Center */));
+            QQuickItem *target = nullptr;
+            QVERIFY(waitFor([&] { return (target = row(QString("第 %1 条评论").arg(answered - 600))) && inView(target); }));
+            h->click(in(target, "replyLink"));
+            QVERIFY(waitFor([&] { return shown(h->find("replyToLine")); }));
+        }
+        h->find("commentInput")->forceActiveFocus();
+        type("hello");
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return list->property("count").toInt() == 31; }));
+        QQuickItem *sent = nullptr;
+        QVERIFY(waitFor([&] { return (sent = row("hello")) && inView(sent); }));
+        QVERIFY(waitFor([&] { return text("detailCommentCount") == "3 条评论"; })); // the post's new copy...
+        QTest::qWait(100);
+        QVERIFY(row("hello") && inView(row("hello"))); // ...and its comments loaded again keep the place
+    }
+
+    // The feed keeps its place over a tab switch: the page built again shows the same post at the top,
+    // as far into it as before.
+    void theFeedKeepsItsPlaceOverATabSwitch_data()
+    {
+        QTest::addColumn<qreal>("scrolledBy");
+        QTest::newRow("into the first card") << qreal(60);
+        QTest::newRow("a few cards down") << qreal(500);
+        QTest::newRow("down the second page") << qreal(1500);
+    }
+    void theFeedKeepsItsPlaceOverATabSwitch()
+    {
+        QFETCH(qreal, scrolledBy);
+        feed->posts.clear();
+        for (int i = 1; i <= 25; ++i)
+            feed->posts << FeedBackend::post(100 + i, QString("第 %1 条动态\n第二行\n第三行").arg(i));
+        h->click(h->find("feedRefresh"));
+        QQuickItem *list = h->find("feedList");
+        QVERIFY(waitFor([&] { return card(101) && list->property("count").toInt() == 10; }));
+        // The card at the top of the view and how far above the view's top it begins.
+        const auto top = [&](QQuickItem *view) -> std::pair<qint64, qreal> {
+            for (QQuickItem *c : all("feedCard", view)) {
+                const qint64 id = c->property("post").value<FeedPostView>().id;
+                const qreal y = c->mapToItem(view, QPointF(0, 0)).y();
+                if (id > 100 && y <= 0.5 && y + c->height() > 0.5) // not a card of the first posts, kept for reuse
+                    return {id, y};
+            }
+            return {0, 0};
+        };
+        if (scrolledBy > 1000) { // the second page first
+            QVERIFY(waitFor([&] {
+                QMetaObject::invokeMethod(list, "positionViewAtEnd"); // until the next page is asked for and in
+                return list->property("count").toInt() == 20;
+            }));
+            h->waitForLayout();
+        }
+        list->setProperty("contentY", list->property("originY").toReal() + scrolledBy);
+        h->waitForLayout();
+        QVERIFY(waitFor([&] { return top(list).first != 0; }));
+        QTest::qWait(100);
+        const auto before = top(list);
+        QVERIFY(before.second < -10); // some way into that card
+        ShellTabs::to().go(1);
+        QVERIFY(waitFor([&] { return h->find("feedPage") == nullptr; }));
+        ShellTabs::to().go(0);
+        QVERIFY(waitFor([&] { return h->find("feedList") != nullptr; }));
+        QQuickItem *again = h->find("feedList");
+        QVERIFY(waitFor([&] { return top(again).first == before.first; }));
+        QVERIFY(std::abs(top(again).second - before.second) <= 1);
     }
 
     // A nickname, a place and a text made of markup show as the characters they are; local, share and

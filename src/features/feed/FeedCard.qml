@@ -120,6 +120,7 @@ Rectangle {
         }
 
         LinkText {
+            id: cardContent
             objectName: "cardContent"
             Layout.fillWidth: true
             visible: card.post.content !== ""
@@ -128,6 +129,16 @@ Rectangle {
             font.pixelSize: 14
             // The text is part of the card: a click on it opens the post; dragging still selects.
             onTapped: card.openRequested()
+        }
+        // A text cut at five lines says so; a click on it, as anywhere on the card, opens the whole post.
+        Text {
+            objectName: "cardMore"
+            textFormat: Text.PlainText
+            visible: cardContent.visible && cardContent.cut
+            text: "…全文"
+            font.pixelSize: 13
+            color: Theme.primary
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
 
         FeedMediaView {

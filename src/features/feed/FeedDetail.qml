@@ -62,6 +62,11 @@ Item {
             reuseItems: true
             model: detail.feed.comments
             ScrollBar.vertical: ScrollBar {}
+            // A sent comment is brought into view; the rest of the pane stays where it was.
+            Connections {
+                target: detail.feed
+                function onCommentAdded(row) { comments.positionViewAtIndex(row, ListView.Contain) }
+            }
             header: ColumnLayout {
                 width: ListView.view ? ListView.view.width - 40 : 0
                 x: 20

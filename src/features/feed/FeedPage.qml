@@ -151,7 +151,38 @@ Item {
                     onContentYChanged: {
                         if (contentHeight - (contentY - originY + height) < 200)
                             page.controller.loadMore()
+                        keepPlace()
                     }
+
+                    // The page goes with its tab: the controller keeps the row at the top of the view and how
+                    // far past its top the view was, and the page built again goes back there once it has
+                    // rows and a size. Until then nothing is kept (the first positions are no place of the
+                    // user's), nor while the list is empty (a list emptied as the page goes).
+                    property bool placed: false
+                    function keepPlace() {
+                        if (!placed || count === 0)
+                            return
+                        let row = -1
+                        for (let y = contentY; row < 0 && y <= contentY + spacing + 4; y += 2)
+                            row = indexAt(width / 2, y)
+                        const item = row >= 0 ? itemAtIndex(row) : null
+                        page.controller.keepPlace(item ? row : -1, item ? contentY - item.y : 0)
+                    }
+                    function goToPlace() {
+                        if (placed || count === 0 || height <= 0)
+                            return
+                        const row = page.controller.placeRow()
+                        if (row >= 0 && row < count) {
+                            positionViewAtIndex(row, ListView.Beginning)
+                            const item = itemAtIndex(row)
+                            if (item)
+                                contentY = item.y + page.controller.placeOffset()
+                        }
+                        placed = true
+                    }
+                    onCountChanged: goToPlace()
+                    onHeightChanged: goToPlace()
+                    Component.onCompleted: goToPlace()
                     delegate: FeedCard {
                         width: ListView.view.width
                         selected: post.id === page.controller.selectedId

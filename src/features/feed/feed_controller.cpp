@@ -251,7 +251,12 @@ QCoro::Task<void> FeedController::loadComments()
         if (!_selected || _selected->id != id) {
             // Another post's answer: its own load follows.
         } else if (answer.error.isEmpty()) {
-            _comments->resetRows(FeedDisplay::flattenComments(answer.rows));
+            // The same post's comments again (a sent comment, a new copy of the post): the rows it had stay,
+            // and so does the place the pane is scrolled to.
+            if (_commentsOf == id)
+                _comments->replaceRows(FeedDisplay::flattenComments(answer.rows));
+            else
+                _comments->resetRows(FeedDisplay::flattenComments(answer.rows));
             _commentsOf = id;
         } else {
             failure = answer.error;
@@ -294,9 +299,18 @@ QCoro::Task<void> FeedController::submitComment()
         } else {
             setCommentInput(QString());
             setReplyTo(std::nullopt);
+            QSet<qint64> shown;
+            for (int row = 0; row < _comments->count(); ++row)
+                shown.insert(_comments->at(row).comment.id);
             co_await loadComments();
             if (!self)
                 co_return;
+            // The pane shows the comment just sent: the first row that was not there before.
+            for (int row = 0; row < _comments->count(); ++row)
+                if (!shown.contains(_comments->at(row).comment.id)) {
+                    emit commentAdded(row);
+                    break;
+                }
             replacePost(FeedOptimistic::bumpCommentCount(postById(post.id).value_or(post)));
         }
     } catch (const std::exception &e) {
@@ -374,6 +388,18 @@ void FeedController::replyToComment(double id)
     }
     if (const FlatComment *row = _comments->find(commentId))
         setReplyTo(row->comment);
+}
+
+void FeedController::keepPlace(int row, double offset)
+{
+    _placeRow = row;
+    _placeOffset = row >= 0 ? offset : 0;
+    _placeTab = _tab;
+}
+
+int FeedController::placeRow() const
+{
+    return _placeTab == _tab && _placeRow < _items->count() ? _placeRow : -1;
 }
 
 void FeedController::setSelected(std::optional<DynamicItem> post)

@@ -109,6 +109,13 @@ public:
     // 0 clears the comment being answered.
     Q_INVOKABLE void replyToComment(double commentId);
 
+    // Where the list was scrolled to when its page went with its tab: the row at the top of the view and
+    // how far the view was scrolled past that row's top. The page built again for the same list goes back
+    // there; -1 (another list shown since, nothing kept, a row no longer listed): the top.
+    Q_INVOKABLE void keepPlace(int row, double offset);
+    Q_INVOKABLE int placeRow() const;
+    Q_INVOKABLE double placeOffset() const { return _placeOffset; }
+
 signals:
     void tabChanged();
     void loadingChanged();
@@ -124,6 +131,8 @@ signals:
     void commentInputChanged();
     void sendingChanged();
     void replyToChanged();
+    // A sent comment is in the list at this row.
+    void commentAdded(int row);
 
 private:
     QCoro::Task<PostListModel::Page> fetchPage(int page);
@@ -150,6 +159,9 @@ private:
     bool _sending = false;
     std::optional<DynamicComment> _replyTo;
     QHash<int, QList<DynamicItem>> _tabCache;
+    int _placeRow = -1;
+    double _placeOffset = 0;
+    Tab _placeTab = Recommend;
     QMetaObject::Connection _sessionWorker;
     // Counts session changes: an answer that arrives for an earlier session is dropped.
     int _generation = 0;
