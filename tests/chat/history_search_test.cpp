@@ -166,6 +166,47 @@ private slots:
         QCOMPARE(s.searchCategory(), category);
     }
 
+    // One opening, searched again and again: each search, the chip and leaving and entering the search
+    // all find what is there, from the history fetched once (the kept history is handed out, never given
+    // away). Steps: "search:<text>", "chip:<key>", "leave", "enter"; each followed by the hits it finds.
+    void everySearchOfAnOpeningFinds_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("hits");
+        QTest::newRow("search, chip, search again, leave and enter")
+            << QStringList{"enter", "search:会议", "chip:text", "search:会议", "leave", "enter"}
+            << QList<int>{24, 1, 1, 1, 0, 20};
+        QTest::newRow("the chip first, then texts")
+            << QStringList{"chip:media", "search:", "chip:all", "search:消息 1"} << QList<int>{4, 4, 24, 9};
+    }
+    void everySearchOfAnOpeningFinds()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, hits);
+        QList<FakeJson> messages = history(kConv, 23); // images 5, 10, 15 and 20; texts "消息 i"
+        messages.prepend(FakeConversations::message("1_2-meeting", kConv, 2, "明天下午三点开会议", "TEXT", 1714560000000));
+        im->setMessages(kConv, messages);
+        LocalHistorySearch s;
+        s.setConversation(kConv);
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString step = steps[i];
+            if (step == "enter") {
+                s.enterSearch();
+            } else if (step == "leave") {
+                s.exitSearch();
+            } else if (step.startsWith("chip:")) {
+                s.setSearchCategory(step.mid(5));
+            } else {
+                s.setSearchInput(step.mid(7));
+                s.runSearch();
+            }
+            QVERIFY2(waitFor([&] { return !s.searchLoading() && s.results()->count() == hits[i]; }),
+                     qPrintable(step + " found " + QString::number(s.results()->count())));
+        }
+        QCOMPARE(pageRequests(kConv), 2); // 20 and 4, once
+        QCOMPARE(s.historyCache()->size(), 24);
+    }
+
     // A failed page stores nothing and keeps the earlier results; the next search asks again.
     void aFailedFetchStoresNothing()
     {
