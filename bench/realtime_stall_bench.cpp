@@ -1,7 +1,8 @@
 // The longest stall of the UI thread while one large realtime chat frame arrives in the open, shown
 // conversation of the real chat page (the frame read, its record, the message list, the row's layout, the
-// cache write), and while an 11 MB conversation list answer is read and shown (the answer decoded, its
-// records, the list, the tiles, the cache write), beside a 1 KiB message in the same run. A timer on the
+// cache write), and while an 11 MB conversation list answer and an 11 MB answer of the mine tab's posts are
+// read and shown (the answer decoded, its records, the list, its rows, the cache write), beside a 1 KiB
+// message in the same run. A timer on the
 // UI thread ticks every 2 ms; the longest gap between two ticks from the frame's push (the list's reload)
 // until the message (the list) shows, and 300 ms after, is the stall. The backend runs in a thread of its
 // own. min / median / max over the runs, per case; the target is a median stall of at most 200 ms for the
@@ -10,6 +11,8 @@
 #include "bench_timing.h"
 #include "chat_page_fixture.h"
 #include "features/chat/chat_controller.h"
+#include "feed_backend.h"
+#include "features/mine/mine_controller.h"
 #include "shared/services/registry.h"
 
 #include <QElapsedTimer>
@@ -77,7 +80,7 @@ int main(int argc, char **argv)
     };
     const Size sizes[] = {{"1 KiB frame", 1024}, {"4 MiB frame", 4 * 1024 * 1024}, {"15 MiB frame", 15 * 1024 * 1024}};
     std::printf("realtime_stall_bench: longest UI-thread stall while one chat frame arrives in the open conversation "
-                "and while an 11 MB conversation list is read, %d runs\n", runs);
+                "and while 11 MB answers are read, %d runs\n", runs);
     double frameMedian = 0;
     for (const Size &size : sizes) {
         std::vector<double> stalls;
@@ -120,6 +123,38 @@ int main(int argc, char **argv)
                                           "the long list"));
         }
         print("11 MB list answer", stalls);
+    }
+
+    // The mine tab's answer of about 11 MB: the user's own posts, one of them a long text, read while the
+    // tab is shown.
+    {
+        ShellTabs::to().go(3);
+        waitFor([] { return Registry::find<MineController>() != nullptr; });
+        auto *mine = Registry::find<MineController>();
+        std::vector<double> stalls;
+        for (int run = 0; run < runs; ++run) {
+            const QString piece = QStringLiteral("post text with a link https://example.com/a and words 你好 ");
+            const QString content = QString::number(run) + piece.repeated(int(11 * 1000 * 1000 / piece.toUtf8().size()));
+            FakeJson rows = FakeJson::array();
+            for (int i = 0; i < 20; ++i) {
+                FakeJson post = FeedBackend::post(100 * run + i + 1, i == 0 ? content : QString(), kSelf);
+                post["isSelf"] = true;
+                rows.push_back(post);
+            }
+            const FakeJson answer{{"code", 200}, {"msg", "ok"}, {"rows", rows}, {"total", 20}};
+            BackendFake *fake = page.backend.fake;
+            QMetaObject::invokeMethod(fake, [&] { fake->route("GET", "/app/dynamic/myList", FakeReply::json(answer)); },
+                                      Qt::BlockingQueuedConnection);
+            waitFor([&] { return !mine->loading(); });
+            const qint64 first = 100 * run + 1;
+            stalls.push_back(longestStall([&] { mine->reload(); },
+                                          [&] {
+                                              const QList<DynamicItem> items = mine->items();
+                                              return items.size() == 20 && items.first().id == first;
+                                          },
+                                          "the long post list"));
+        }
+        print("11 MB mine-tab answer", stalls);
     }
     std::printf("target: the 15 MiB frame's median stall at most 200 ms: %s\n", frameMedian <= 200 ? "met" : "NOT met");
     return 0;
