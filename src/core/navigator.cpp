@@ -40,11 +40,12 @@ void Navigator::replaceAll(const QString &route)
     _route = route;
     ++_serial;
     SessionState::instance().setSignInPageShown(_route == QLatin1String("/login"));
-    // The new route's view is built while its key is current. The old route's controllers go in a later
-    // turn, after its view (deleted in the event loop) can no longer read them.
+    // The old route's controllers leave the look-up before the new route's view is built (while its key is
+    // current), so that view never gets one of them; they are deleted in a later turn, after the old view
+    // (deleted in the event loop) can no longer read them.
+    Registry::removeRoute(oldKey);
     Registry::setCurrentRoute(routeKey());
     emit routeChanged();
-    QMetaObject::invokeMethod(this, [oldKey] { Registry::removeRoute(oldKey); }, Qt::QueuedConnection);
 }
 
 void Navigator::resetForTests()

@@ -428,6 +428,9 @@ private slots:
         QVERIFY(fake->requestsTo("/app/user/logout").isEmpty());
         QVERIFY(StorageService::to().isLoggedIn());
 
+        QPointer<ChatController> chat = Registry::find<ChatController>();
+        QPointer<MineController> mine = Registry::find<MineController>();
+        QVERIFY(chat && mine);
         QVERIFY(logOutFromTheMineTab());
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/user/logout").size() == 1; }));
         QVERIFY(!StorageService::to().isLoggedIn());
@@ -436,7 +439,9 @@ private slots:
         QVERIFY(QCoro::waitFor(ChatLocalCache::to().getCachedConversations()).isEmpty());
         QCOMPARE(SessionEvents::instance().lastUserId(), 0);
         QVERIFY(!authenticated());
-        QVERIFY(waitFor([] { return !Registry::find<ChatController>() && !Registry::find<MineController>(); }));
+        // Out of the look-up at once, deleted a turn later, and their counts with them.
+        QVERIFY(!Registry::find<ChatController>() && !Registry::find<MineController>());
+        QVERIFY(waitFor([&] { return !chat && !mine; }));
         BadgeService &badges = BadgeService::to();
         QCOMPARE(badges.count(BadgeService::Kind::ChatUnread), 0);
         QCOMPARE(badges.count(BadgeService::Kind::NoticeUnread), 0);

@@ -46,7 +46,8 @@ ChatController::~ChatController()
     disconnect(_stateSub);
     _debounce.stop();
     // The unread total was this session's: the rail shows none until the next conversation list counts.
-    if (auto *badges = Registry::find<BadgeService>())
+    // A controller of the next route, already counting, keeps its number.
+    if (auto *badges = Registry::find<BadgeService>(); badges && !Registry::find<ChatController>())
         badges->setCount(BadgeService::Kind::ChatUnread, 0);
 }
 

@@ -1,9 +1,9 @@
 // The process-wide registry of services and controllers, looked up by type.
 //
 // A permanent entry lives for the process. A non-permanent entry belongs to the route that is current when
-// it is registered; replace-all navigation removes that route and the registry then deletes the entry, whose
-// destructor (its close hook) cancels its timers and subscriptions. Entries registered before any route
-// exists belong to no route and are never removed with one.
+// it is registered; replace-all navigation removes that route: its entries leave the look-up at once and are
+// deleted in a later turn, their destructors (close hooks) cancelling timers and subscriptions. Entries
+// registered before any route exists belong to no route and are never removed with one.
 #pragma once
 
 #include <QObject>
@@ -72,7 +72,7 @@ public:
     // Route ownership: the route new entries belong to.
     static void setCurrentRoute(const QString &route);
     static QString currentRoute();
-    // Deletes the non-permanent entries owned by the route.
+    // The route's non-permanent entries leave the look-up now and are deleted in a later turn.
     static void removeRoute(const QString &route);
 
     // Deletes every entry (tests).
