@@ -581,13 +581,18 @@ private slots:
         QVERIFY(!m.hasMore());
         QCOMPARE(m.pagesLoaded(), 1);
         QCOMPARE(keysOf(m), QString("a,b"));
-        // The first page asked for again: more may come, and a failure keeps that.
+        // The first page asked for again over the pages shown: they said there is no more, and a failed
+        // refresh keeps that (no "加载更多" under the list); the answer that comes says anew.
         m.reload();
-        QVERIFY(m.hasMore());
+        QVERIFY(!m.hasMore());
         desk.answer(2, RowModel::Page::failure());
         QVERIFY(waitFor([&] { return !m.loading(); }));
-        QVERIFY(m.hasMore());
+        QVERIFY(!m.hasMore());
         QCOMPARE(keysOf(m), QString("a,b"));
+        m.reload();
+        desk.answer(3, pageOf("a,b", true));
+        QVERIFY(waitFor([&] { return !m.loading(); }));
+        QVERIFY(m.hasMore());
     }
 
     // A failed page keeps the rows and hasMore, sets the error it names, and the owner's next ask tries the

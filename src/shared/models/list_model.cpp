@@ -115,9 +115,11 @@ void ListModelBase::askPage(int page)
     _firstPageQueued = false;
     if (page == 1) {
         ++_firstPagesOut;
-        // A first page asked for: more may come, whatever the list said before; a failure keeps that.
         setError(QString());
-        setHasMore(true);
+        // A first page asked for over no rows: more may come. Over pages already shown (a refresh), what
+        // they said holds until the answer: a refresh that fails shows no "加载更多" that was not there.
+        if (rowCount() == 0)
+            setHasMore(true);
     }
     setFetching(page == 1 ? Fetching::First : Fetching::Further);
     startPage(page, ticket);

@@ -117,8 +117,8 @@ public:
     // The same, for views and controllers that page by hand.
     // The owner's ask for the next page; after a failed page only this (or reload) asks again.
     Q_INVOKABLE void loadMore();
-    // Fetches the first page again: the rows stay until it comes, then it replaces them; hasMore is true
-    // meanwhile (and after a failure). A page still on its way goes as setReloadDuringFetch says.
+    // Fetches the first page again: the rows stay until it comes, then replace them; hasMore keeps what their
+    // pages said meanwhile and after a failure (true over no rows). A page on its way: setReloadDuringFetch.
     Q_INVOKABLE void reload();
 
     // What reload() does while a page is on its way.
