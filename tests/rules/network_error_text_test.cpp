@@ -1,6 +1,8 @@
 // Protects the Chinese texts of request failures: every transport fault of the network stack by its code
 // (none falls back to the stack's English), the HTTP statuses by range with the status in full-width
-// parentheses, and the time-out in whole seconds.
+// parentheses, and the time-out in whole seconds; and how a failed list words such a text: what failed,
+// then why.
+#include "core/failure_text.h"
 #include "shared/services/network_error_text.h"
 #include "test_env.h"
 
@@ -99,6 +101,33 @@ private slots:
         QFETCH(int, ms);
         QFETCH(QString, text);
         QCOMPARE(NetworkErrorText::ofTimeout(ms), text);
+    }
+
+    // A controller's failure text, split for the failure state: what failed (the view's words when the text
+    // does not say), and why ("" when the text says only what failed).
+    void aFailureTextSplitsIntoWhatAndWhy_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("what and why") << "加载好友失败：服务器错误（500）" << "加载好友失败" << "服务器错误（500）";
+        QTest::newRow("a colon in the reason") << "加载通知失败：代理：连接被拒绝" << "加载通知失败" << "代理：连接被拒绝";
+        QTest::newRow("ASCII separator") << "发布失败: 请求超时（60 秒）" << "发布失败" << "请求超时（60 秒）";
+        QTest::newRow("only why") << "请求失败" << "加载动态失败" << "请求失败";
+        QTest::newRow("a backend's message") << "系统繁忙" << "加载动态失败" << "系统繁忙";
+        QTest::newRow("a message with a colon") << "提示：稍后再试" << "加载动态失败" << "提示：稍后再试";
+        QTest::newRow("only what") << "加载动态失败" << "加载动态失败" << "";
+        QTest::newRow("what without a reason") << "加载好友失败：" << "加载好友失败" << "";
+        QTest::newRow("a head that names nothing") << "加载失败：连接被拒绝" << "加载动态失败" << "连接被拒绝";
+    }
+    void aFailureTextSplitsIntoWhatAndWhy()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        QCOMPARE(FailureText::what(failure, "加载动态失败"), what);
+        QCOMPARE(FailureText::why(failure, "加载动态失败"), why);
+        QCOMPARE(FailureText::line(failure, "加载动态失败"), why.isEmpty() ? what : what + "：" + why);
     }
 };
 
