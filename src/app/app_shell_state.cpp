@@ -2,6 +2,7 @@
 
 #include "core/desktop_shortcuts.h"
 #include "features/chat/chat_controllers.h"
+#include "features/contacts/contacts_controllers.h"
 #include "shared/services/shell_layers.h"
 #include "shared/services/window_control.h"
 #include "shared/utils/log.h"
@@ -28,6 +29,9 @@ AppShellState::AppShellState(QObject *parent) : QObject(parent), _tabs(this)
     // The conversation list comes with the shell, as the notices do: the chat entry's badge counts from
     // the first frame, not from the first visit of the chat tab. It belongs to the shell's route.
     ChatControllers::create(nullptr, nullptr)->list();
+    // So do the friend requests: "新的朋友" counts the pending ones, and a pushed request shows its toast,
+    // before the dialog was ever opened.
+    ContactsControllers::instance().friendRequests()->load();
     connect(&_tabs, &ShellTabModel::currentChanged, this, &AppShellState::onIndexChanged);
 }
 

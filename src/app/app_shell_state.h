@@ -1,6 +1,6 @@
 // The state of the shell on route "/": the tab model the rail and the page show, the keyboard handler and
-// the window title that follows the tab. The conversation list is created with it, so the chat badge
-// counts from the first frame.
+// the window title that follows the tab. The conversation list and the friend requests are created with
+// it, so the chat badge and the pending requests count from the first frame.
 #pragma once
 
 #include "shell_tab_model.h"

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 #include <functional>
 
@@ -209,8 +210,8 @@ class SessionChangeTest : public QObject {
         return out;
     }
 
-    // What the shell shows of a user on every tab right after the sign-in (Alan: his unread counts from the
-    // first frame; the friend requests' count only once their dialog loads them).
+    // What the shell shows of a user on every tab right after the sign-in (Alan: his unread counts and his
+    // two friend requests from the first frame, no dialog opened).
     void checkEveryTabShows(const User &u)
     {
         const bool alan = u.id == kAlan.id;
@@ -231,7 +232,7 @@ class SessionChangeTest : public QObject {
 
         QVERIFY(tabShows(2, "contactsPage"));
         QVERIFY(waitFor([&] { return h->find("newFriends") != nullptr; }));
-        QCOMPARE(badgeOf("newFriends"), QString());
+        QVERIFY2(waitFor([&] { return badgeOf("newFriends") == (alan ? "2" : ""); }), qPrintable(badgeOf("newFriends")));
 
         QVERIFY(tabShows(3, "minePage"));
         QVERIFY2(waitFor([&] { return text("mineName") == u.name; }), qPrintable(text("mineName")));
@@ -305,6 +306,26 @@ private slots:
         QCOMPARE(ShellTabs::to().index(), 0);
     }
 
+    // A request pushed over the realtime connection shows its toast and joins the count with the dialog
+    // never opened: the friend requests live with the shell.
+    void aPushedFriendRequestShowsBeforeTheDialogOpens()
+    {
+        QVERIFY(start(kAlan));
+        QVERIFY(waitFor([&] { return authenticated(); }));
+        QVERIFY(tabShows(2, "contactsPage"));
+        QVERIFY2(waitFor([&] { return badgeOf("newFriends") == "2"; }), qPrintable(badgeOf("newFriends")));
+        people->received.push_back(FakeJson{{"id", 33}, {"senderId", 33}, {"receiverId", kAlan.id},
+                                            {"senderName", "申请人33"}, {"status", "pending"}});
+        QVERIFY(fake->push(FakeJson{{"type", "FRIEND_APPLY_NOTIFY"}, {"data", {{"requestId", 33}}}}));
+        QVERIFY(waitFor([&] {
+            QQuickItem *toast = h->find("toastMessage");
+            return toast && toast->property("text").toString() == "收到新的好友申请";
+        }));
+        QVERIFY2(waitFor([&] { return badgeOf("newFriends") == "3"; }), qPrintable(badgeOf("newFriends")));
+        QObject *dialog = h->root()->findChild<QObject *>("friendRequestsDialog");
+        QVERIFY(!dialog || !dialog->property("visible").toBool());
+    }
+
     // Sign-out through the mine tab, then a sign-in: every tab shows the new session's own data, and the
     // "新的朋友" count of the last session is gone with its route.
     void signingOutAndInAgainShowsOnlyTheNewSession_data()
@@ -321,20 +342,25 @@ private slots:
         checkEveryTabShows(kAlan);
         if (QTest::currentTestFailed())
             return;
-        // The friend requests load with their dialog; its count is the "新的朋友" badge.
+        // The friend requests load with the shell; their count is the "新的朋友" badge, and the dialog shows them.
         QVERIFY(tabShows(2, "contactsPage"));
-        h->click(h->find("newFriends"));
         QVERIFY2(waitFor([&] { return badgeOf("newFriends") == "2"; }), qPrintable(badgeOf("newFriends")));
+        h->click(h->find("newFriends"));
         QVERIFY(Registry::find<FriendRequestsController>());
         QObject *requests = h->root()->findChild<QObject *>("friendRequestsDialog");
         QVERIFY(requests && waitFor([&] { return shown("requestsClose") != nullptr; }));
         h->click(h->find("requestsClose"));
         QVERIFY(waitFor([&] { return !requests->property("visible").toBool(); }));
 
+        QPointer<ChatController> chat = Registry::find<ChatController>();
+        QPointer<MineController> mine = Registry::find<MineController>();
+        QPointer<FriendRequestsController> friendRequests = Registry::find<FriendRequestsController>();
+        QVERIFY(chat && mine && friendRequests);
         QVERIFY(logOutFromTheMineTab());
-        // The shell's route is removed a turn later, with every controller it owned.
-        QVERIFY(waitFor([] { return !Registry::find<ChatController>() && !Registry::find<MineController>() &&
-                                    !Registry::find<FriendRequestsController>(); }));
+        // The shell's route leaves the look-up at once, and its controllers are deleted a turn later.
+        QVERIFY(!Registry::find<ChatController>() && !Registry::find<MineController>() &&
+                !Registry::find<FriendRequestsController>());
+        QVERIFY(waitFor([&] { return !chat && !mine && !friendRequests; }));
         BadgeService &badges = BadgeService::to();
         QCOMPARE(badges.count(BadgeService::Kind::FriendRequests), 0);
         QCOMPARE(badges.count(BadgeService::Kind::ChatUnread), 0);

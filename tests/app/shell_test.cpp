@@ -2,6 +2,8 @@
 // kept across sign-out and sign-in, and toasts drawn above an open dialog.
 #include "app/shell_tabs.h"
 #include "core/navigator.h"
+#include "features/chat/chat_controller.h"
+#include "features/contacts/friend_requests_controller.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/registry.h"
 #include "module_harness.h"
@@ -10,6 +12,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
@@ -276,6 +279,29 @@ private slots:
         Navigator::instance().replaceAll("/");
         QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
         QCOMPARE(h->find("tabPage")->property("index").toInt(), 1);
+    }
+
+    // Sign-out and sign-in in one turn: the shell built anew gets its route's own conversation list and
+    // friend requests, never the former shell's, deleted a turn later, so its chat page keeps a live
+    // controller and the friend requests still count.
+    void aShellBuiltInTheTurnOfASignOutHasItsOwnControllers()
+    {
+        ShellTabs::to().go(1);
+        QVERIFY(waitFor([&] { return h->find("chatPage") != nullptr; }));
+        QPointer<ChatController> former = Registry::find<ChatController>();
+        QPointer<FriendRequestsController> formerRequests = Registry::find<FriendRequestsController>();
+        QVERIFY(former && formerRequests);
+        Navigator::instance().replaceAll("/login");
+        Navigator::instance().replaceAll("/");
+        QVERIFY(waitFor([&] { return !former && !formerRequests; }));
+        QVERIFY(waitFor([&] {
+            QQuickItem *page = h->find("chatPage");
+            QObject *chat = Registry::find<ChatController>();
+            return page && chat && page->property("controller").value<QObject *>() == chat;
+        }));
+        QVERIFY(Registry::find<FriendRequestsController>());
+        BadgeService::to().setCount(BadgeService::Kind::ChatUnread, 4);
+        QVERIFY(waitFor([&] { return badgeOf("聊天") == "4"; }));
     }
 
     void aLongToastWrapsInsideTheWindow()

@@ -164,20 +164,62 @@ private slots:
         QCOMPARE(f->requestsTo("/im/friend-requests"), 2);
     }
 
-    // Failed lists read as empty ones ("没有好友申请"); a new session empties the lists and the badge.
-    void failuresAndSessions()
+    // A failed load is no empty list: it says so ("加载好友申请失败：" and why), and the rows and the badge
+    // stay as the last load left them, whichever of the two lists failed; the next load that comes clears
+    // the error.
+    void aFailedLoadKeepsTheRowsAndTheBadge_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("error");
+        const QString received = "/im/friend-requests", sent = "/im/friend-requests/sent";
+        QTest::newRow("received, HTTP 500") << received << int(SocialRoutes::Failure::http500) << "加载好友申请失败：服务器错误（500）";
+        QTest::newRow("received, code 500") << received << int(SocialRoutes::Failure::code500) << "加载好友申请失败：系统繁忙";
+        QTest::newRow("received, not a list") << received << int(SocialRoutes::Failure::wrongType) << "加载好友申请失败：返回数据格式错误";
+        QTest::newRow("sent, code 500") << sent << int(SocialRoutes::Failure::code500) << "加载好友申请失败：系统繁忙";
+    }
+    void aFailedLoadKeepsTheRowsAndTheBadge()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, failure);
+        QFETCH(QString, error);
+        f->social->received = FakeJson::parse("[{\"id\":5,\"senderId\":9,\"senderName\":\"小王\",\"status\":\"pending\"},"
+                                              "{\"id\":6,\"senderId\":10,\"senderName\":\"小李\",\"status\":\"pending\"}]");
+        f->social->sent = FakeJson::parse("[{\"id\":9,\"receiverId\":8,\"receiverName\":\"小K\",\"status\":\"pending\"}]");
+        auto *c = Registry::findOrPut<FriendRequestsController>();
+        QCoro::waitFor(c->load());
+        const QString before = rows(*c->list());
+        QCOMPARE(before, QString("小王|buttons 小李|buttons 小K|待通过"));
+        f->social->failures[path] = SocialRoutes::Failure(failure);
+        QCoro::waitFor(c->load());
+        QCOMPARE(c->error(), error);
+        QCOMPARE(rows(*c->list()), before);
+        QVERIFY(!c->empty());
+        QCOMPARE(c->pendingCount(), 2);
+        QCOMPARE(BadgeService::to().count(BadgeService::Kind::FriendRequests), 2);
+        f->social->failures.remove(path);
+        f->social->received = FakeJson::parse("[{\"id\":5,\"senderId\":9,\"senderName\":\"小王\",\"status\":\"pending\"}]");
+        QCoro::waitFor(c->load());
+        QCOMPARE(c->error(), QString());
+        QCOMPARE(c->pendingCount(), 1);
+        QCOMPARE(BadgeService::to().count(BadgeService::Kind::FriendRequests), 1);
+    }
+
+    // A new session empties the lists and the badge at once, then loads its own: the controller lives
+    // with the shell, so nothing else would.
+    void aNewSessionEmptiesTheListsAndLoadsItsOwn()
     {
         f->social->received = FakeJson::parse("[{\"id\":5,\"senderId\":9,\"status\":\"pending\"}]");
         auto *c = Registry::findOrPut<FriendRequestsController>();
         QCoro::waitFor(c->load());
         QCOMPARE(c->pendingCount(), 1);
+        f->social->received = FakeJson::parse("[{\"id\":7,\"senderId\":3,\"status\":\"pending\"},"
+                                              "{\"id\":8,\"senderId\":4,\"status\":\"pending\"}]");
         emit SessionEvents::instance().generationChanged();
         QVERIFY(c->empty());
         QCOMPARE(BadgeService::to().count(BadgeService::Kind::FriendRequests), 0);
-        f->social->failures["/im/friend-requests"] = SocialRoutes::Failure::http500;
-        QCoro::waitFor(c->load());
-        QVERIFY(c->empty());
-        QCOMPARE(c->error(), QString());
+        QVERIFY(waitFor([&] { return c->pendingCount() == 2 && !c->loading(); }));
+        QCOMPARE(BadgeService::to().count(BadgeService::Kind::FriendRequests), 2);
     }
 
     // Sign-out removes the shell's route and the controller with it: its count goes too, so "新的朋友"

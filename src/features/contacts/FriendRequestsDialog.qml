@@ -52,21 +52,32 @@ Popup {
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+        // A failed load keeps the rows it had: over them, the failure with "重试".
+        FailureStrip {
+            objectName: "requestsFailureStrip"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            Layout.bottomMargin: 0
+            failure: dialog.controller !== null && !dialog.controller.empty ? dialog.controller.error : ""
+            what: "加载好友申请失败"
+            onAction: dialog.controller.reload()
+        }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator {
+            ListSpinner {
                 objectName: "requestsSpinner"
                 anchors.centerIn: parent
                 visible: dialog.spinning
-                running: visible
             }
             EmptyState {
                 objectName: "requestsError"
                 anchors.centerIn: parent
                 visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error !== ""
-                text: dialog.controller ? dialog.controller.error : ""
-                textColor: Theme.errorText
+                         && dialog.controller.empty
+                failure: dialog.controller ? dialog.controller.error : ""
+                what: "加载好友申请失败"
+                onAction: dialog.controller.reload()
             }
             EmptyState {
                 objectName: "requestsEmpty"
@@ -82,8 +93,7 @@ Popup {
                 anchors.fill: parent
                 clip: true
                 reuseItems: true
-                visible: !dialog.spinning && dialog.controller !== null && dialog.controller.error === ""
-                         && !dialog.controller.empty
+                visible: !dialog.spinning && dialog.controller !== null && !dialog.controller.empty
                 model: dialog.controller ? dialog.controller.list : null
                 section.property: "section"
                 section.delegate: Text {

@@ -9,6 +9,7 @@
 #include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
 #include "shared/services/toast.h"
+#include "shared/utils/log.h"
 
 #include <QPointer>
 
@@ -28,7 +29,8 @@ FriendRequestsController::~FriendRequestsController()
         disconnect(sub);
     // Dropped with the shell's route at sign-out: the count was this session's, and nothing else writes it
     // until the next session's dialog loads its own lists.
-    if (auto *badges = Registry::find<BadgeService>())
+    // A controller of the next route, already counting, keeps its number.
+    if (auto *badges = Registry::find<BadgeService>(); badges && !Registry::find<FriendRequestsController>())
         badges->setCount(BadgeService::Kind::FriendRequests, 0);
 }
 
@@ -65,9 +67,10 @@ QCoro::Task<void> FriendRequestsController::load()
     QString failure;
     Json received, sent;
     try {
-        received = co_await ImApi::getPendingFriendRequests();
+        // The failing form: a failure is no empty list, the rows and the badge stay as they were.
+        received = co_await ImApi::require(ImApi::pendingFriendRequests());
         if (self && generation == _generation)
-            sent = co_await ImApi::getSentFriendRequests();
+            sent = co_await ImApi::require(ImApi::sentFriendRequests());
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -80,6 +83,7 @@ QCoro::Task<void> FriendRequestsController::load()
         recount();
     } else {
         _error = QStringLiteral("加载好友申请失败：") + failure;
+        Log::line(QStringLiteral("⚠️ [FriendRequestsController] ") + _error);
         emit errorChanged();
     }
     setLoading(false);
@@ -187,6 +191,9 @@ void FriendRequestsController::resetForNewSession()
     setLoading(false);
     rebuildRows();
     recount();
+    // The controller lives with the shell: the new session's requests count from now, not from the next
+    // opening of the dialog.
+    load();
 }
 
 } // namespace qvl
