@@ -85,6 +85,8 @@ QCoro::Task<QString> failureTextOf(const QString &name)
             (void)co_await ImApi::require(ImApi::messages("5_9", 0));
         else if (name == "conversations")
             (void)co_await ImApi::require(ImApi::conversationsPage());
+        else if (name == "search")
+            (void)co_await DynamicApi::requireSearch("林", "ALL");
         else if (name == "products")
             (void)co_await ProductApi::getProducts(std::nullopt, "", 1);
         else if (name == "categories")
@@ -906,6 +908,9 @@ void ApiClientsTest::failuresReadChineseAndTheLogKeepsTheDetail_data()
                                             << QByteArray(R"({"code": 500, "msg": "系统繁忙"})") << "系统繁忙" << "";
     QTest::newRow("an answer that is no object") << "friends" << QByteArray("GET") << "/im/friends" << QByteArray("[1]") << malformed
                                                  << "";
+    QTest::newRow("search: refused without a message") << "search" << QByteArray("POST") << "/app/dynamic/search"
+                                                       << QByteArray(R"({"code": 500})") << "服务器错误（500）" << "";
+    QTest::newRow("search: no object") << "search" << QByteArray("POST") << "/app/dynamic/search" << QByteArray("[]") << malformed << "";
     QTest::newRow("products: price as text")
         << "products" << QByteArray("GET") << "/app/product/productList"
         << QByteArray(R"({"code": 200, "total": 1, "rows": [{"id": 1, "price": "9.9"}]})") << malformed

@@ -205,8 +205,8 @@ private slots:
         QTest::addColumn<bool>("unreachable");
         QTest::addColumn<QString>("error");
         QTest::newRow("refused with a message") << 403 << "关键词包含敏感内容" << false << "关键词包含敏感内容";
-        QTest::newRow("refused without one") << 500 << "" << false << "搜索失败（500）";
-        QTest::newRow("unreachable") << 200 << "" << true << "搜索失败";
+        QTest::newRow("refused without one") << 500 << "" << false << "服务器错误（500）";
+        QTest::newRow("unreachable") << 200 << "" << true << "搜索失败：连接被拒绝";
     }
     void failuresShowTheirText()
     {

@@ -177,7 +177,8 @@ private slots:
         social->searchMsg = "";
         h->click(h->find("searchGo"));
         QVERIFY(waitFor([&] { return shown("errorHint"); }));
-        QCOMPARE(textOf("errorHint"), QString("搜索失败（500）"));
+        QCOMPARE(ModuleHarness::findIn(h->find("errorHint"), "hintText")->property("text").toString(), QString("搜索失败"));
+        QCOMPARE(ModuleHarness::findIn(h->find("errorHint"), "hintReason")->property("text").toString(), QString("服务器错误（500）"));
         QVERIFY(!shown("resultList") && !shown("searchSpinner") && !shown("emptyHint"));
 
         // Closing keeps the query: the dialog opens again with it.

@@ -135,15 +135,13 @@ Popup {
                 objectName: "errorHint"
                 visible: area.view === GlobalSearchController.ErrorView
                 anchors.centerIn: parent
-                iconName: "error"
-                iconColor: Theme.errorText
-                text: dialog.controller ? dialog.controller.error : ""
-                textColor: Theme.errorText
+                failure: dialog.controller ? dialog.controller.error : ""
+                what: "搜索失败"
+                onAction: dialog.controller.requestSearch()
             }
-            BusyIndicator {
+            ListSpinner {
                 objectName: "searchSpinner"
                 visible: area.view === GlobalSearchController.SpinnerView
-                running: visible
                 anchors.centerIn: parent
             }
             EmptyState {

@@ -108,16 +108,16 @@ QCoro::Task<void> GlobalSearchController::search()
     setError(QString());
     const int run = ++_seq;
     try {
-        const SearchResultResponse answer = co_await DynamicApi::search(query, SearchDisplay::code(_scope));
+        // The failing form: a search that could not be made says why ("搜索失败：连接被拒绝").
+        const SearchResultResponse answer = co_await DynamicApi::requireSearch(query, SearchDisplay::code(_scope));
         if (!self || run != _seq)
             co_return; // a newer search, a clear or a scope change took over
-        if (answer.code != 200)
-            setError(answer.msg.isEmpty() ? QStringLiteral("搜索失败（") + QString::number(answer.code) + QStringLiteral("）")
-                                          : answer.msg);
-        else {
-            setHits(answer.items);
-            setSearched(true);
-        }
+        setHits(answer.items);
+        setSearched(true);
+    } catch (const DynamicApiError &e) {
+        if (!self || run != _seq)
+            co_return;
+        setError(QString::fromUtf8(e.what())); // the backend's message, or "服务器错误（<n>）"
     } catch (const std::exception &e) {
         if (!self || run != _seq)
             co_return;

@@ -232,21 +232,39 @@ QCoro::Task<bool> DynamicApi::addComment(QString content, qint64 dynamicId, std:
     });
 }
 
+namespace {
+const char *const kSearchPath = "/app/dynamic/search";
+
+Json searchPayload(const QString &keyword, const QString &searchType)
+{
+    Json payload = Json::object();
+    payload["searchType"] = searchType.toStdString();
+    payload["searchContent"] = keyword.toStdString();
+    return payload;
+}
+} // namespace
+
 QCoro::Task<SearchResultResponse> DynamicApi::search(QString keyword, QString searchType)
 {
     SearchResultResponse failure;
     failure.code = 500;
     failure.msg = QString::fromUtf8("搜索失败");
     return ApiCall::guard(prefix("search"), failure, [keyword, searchType, failure]() -> QCoro::Task<SearchResultResponse> {
-        Json payload = Json::object();
-        payload["searchType"] = searchType.toStdString();
-        payload["searchContent"] = keyword.toStdString();
-        const QString path = QString::fromUtf8("/app/dynamic/search");
-        const Json body = co_await ApiCall::post(path, payload);
+        const Json body = co_await ApiCall::post(QString::fromUtf8(kSearchPath), searchPayload(keyword, searchType));
         if (!body.is_object())
             co_return failure;
         co_return SearchResultResponse::fromJson(body);
     });
+}
+
+QCoro::Task<SearchResultResponse> DynamicApi::requireSearch(QString keyword, QString searchType)
+{
+    const QString path = QString::fromUtf8(kSearchPath);
+    const Json body = co_await ApiCall::post(path, searchPayload(keyword, searchType));
+    if (!ApiCall::isSuccess(body))
+        throw DynamicApiError(body);
+    co_return ApiCall::readAnswer(QStringLiteral("📋 [DynamicApi] ") + path + QLatin1Char(' '),
+                                  [&] { return SearchResultResponse::fromJson(body); });
 }
 
 } // namespace qvl

@@ -2,6 +2,7 @@
 // deleting, liking, collecting, comments, topics and the global search. No call lets an error escape.
 #pragma once
 
+#include "shared/api/api_call.h"
 #include "shared/models/dynamic_model.h"
 #include "shared/models/search_models.h"
 
@@ -13,9 +14,21 @@
 
 namespace qvl {
 
+// A backend answer with a code other than 200, from a failing form: what() is its message, or
+// "服务器错误（<n>）".
+class DynamicApiError : public ApiRefusal {
+public:
+    using ApiRefusal::ApiRefusal;
+};
+
 class DynamicApi {
 public:
     static constexpr int kPageSize = 10;
+
+    // The failing form of the search (POST /app/dynamic/search), for the dialog that says why a search
+    // failed: a transport failure or an HTTP error passes on as it is, a code other than 200 as
+    // DynamicApiError, an answer that cannot be read as MalformedAnswer (the reader's detail logged).
+    static QCoro::Task<SearchResultResponse> requireSearch(QString keyword, QString searchType);
 
     // pageNum counts from 1; type only when above 0.
     static QCoro::Task<DynamicListResponse> getDynamicList(int pageNum, int type);
