@@ -76,18 +76,30 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            ListSpinner {
+                objectName: "mineSpinner"
                 anchors.centerIn: parent
                 visible: panel.controller.loading && panel.controller.empty
-                running: visible
             }
             EmptyState {
                 objectName: "mineError"
                 anchors.centerIn: parent
                 visible: panel.controller.error !== "" && panel.controller.empty && !panel.controller.loading
-                iconName: "article"
-                text: panel.controller.error
-                actionText: "重试"
+                failure: panel.controller.error
+                what: panel.controller.failureWhat
+                onAction: panel.controller.reload()
+            }
+            // A "刷新" that failed keeps the posts: over them, the failure with "重试".
+            FailureStrip {
+                id: mineStrip
+                objectName: "mineFailureStrip"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: 16
+                z: 1
+                failure: !panel.controller.empty && !panel.controller.loading ? panel.controller.error : ""
+                what: panel.controller.failureWhat
                 onAction: panel.controller.reload()
             }
             EmptyState {
@@ -102,6 +114,7 @@ Item {
                 objectName: "minePosts"
                 anchors.fill: parent
                 anchors.margins: 16
+                anchors.topMargin: mineStrip.visible ? mineStrip.height + 24 : 16
                 visible: !panel.controller.empty
                 clip: true
                 spacing: 12
@@ -131,12 +144,9 @@ Item {
                 footer: Item {
                     width: list.width
                     height: panel.controller.hasMore ? 52 : 0
-                    BusyIndicator {
+                    ListSpinner {
                         anchors.centerIn: parent
                         visible: panel.controller.hasMore && panel.controller.loadingMore
-                        running: visible
-                        width: 24
-                        height: 24
                     }
                     SecondaryButton {
                         objectName: "mineLoadMore"

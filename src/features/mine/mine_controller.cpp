@@ -101,13 +101,21 @@ void MineController::refreshProfile()
 QCoro::Task<void> MineController::loadProfileFromServer()
 {
     if (_userId <= 0)
-        co_return;
+        co_return; // no user yet: the session's start loads it
     QPointer<MineController> self(this);
     const int generation = _generation;
+    _profileState = ProfileLoading;
+    emit profileChanged();
     try {
         const std::optional<UserProfileInfo> profile = co_await UserService::getUserProfile(QString::number(_userId));
-        if (!self || !profile || generation != _generation)
+        if (!self || generation != _generation)
             co_return;
+        if (!profile) {
+            // The client logged why; the rows say that it failed rather than show a value.
+            _profileState = ProfileFailed;
+            emit profileChanged();
+            co_return;
+        }
         if (const QString nick = profile->nickname.trimmed(); !nick.isEmpty()) {
             _nickname = nick;
             co_await StorageService::to().saveUserNickName(nick);
@@ -123,10 +131,22 @@ QCoro::Task<void> MineController::loadProfileFromServer()
         _sex = profile->sex;
         _birthday = profile->birthday;
         _slogan = profile->slogan;
+        _profileState = ProfileLoaded;
         emit profileChanged();
     } catch (const std::exception &e) {
         Log::line(QStringLiteral("⚠️ [MineController] 拉取服务端资料失败（降级为本地资料）: ") + errorText(e));
+        if (self && generation == _generation) {
+            _profileState = ProfileFailed;
+            emit profileChanged();
+        }
     }
+}
+
+void MineController::reload()
+{
+    if (_profileState == ProfileFailed)
+        loadProfileFromServer();
+    load();
 }
 
 QCoro::Task<void> MineController::load()
@@ -462,11 +482,24 @@ QString MineController::displayName() const { return TextBounds::line(MineDispla
 
 QString MineController::authText() const { return MineDisplay::authText(_authLevel); }
 
-QString MineController::sexText() const { return MineDisplay::sexText(_sex); }
+QString MineController::sexText() const
+{
+    return _profileState == ProfileLoaded ? MineDisplay::sexText(_sex) : MineDisplay::profilePendingText(_profileState == ProfileFailed);
+}
 
-QString MineController::birthdayText() const { return MineDisplay::birthdayText(_birthday); }
+QString MineController::birthdayText() const
+{
+    return _profileState == ProfileLoaded ? MineDisplay::birthdayText(_birthday)
+                                          : MineDisplay::profilePendingText(_profileState == ProfileFailed);
+}
 
-QString MineController::sloganText() const { return TextBounds::line(MineDisplay::sloganText(_slogan)); }
+QString MineController::sloganText() const
+{
+    return _profileState == ProfileLoaded ? TextBounds::line(MineDisplay::sloganText(_slogan))
+                                          : MineDisplay::profilePendingText(_profileState == ProfileFailed);
+}
+
+QString MineController::failureWhat() const { return MineDisplay::tabFailureWhat(_tab); }
 
 QVariantList MineController::genderChoices()
 {

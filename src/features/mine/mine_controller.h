@@ -33,6 +33,10 @@ class MineController : public QObject {
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY tabChanged)
+    // What the shown list's failure says failed.
+    Q_PROPERTY(QString failureWhat READ failureWhat NOTIFY tabChanged)
+    // The server's profile (gender, birthday, signature): on its way, shown, or failed.
+    Q_PROPERTY(ProfileState profileState READ profileState NOTIFY profileChanged)
     Q_PROPERTY(QString nicknameInput READ nicknameInput WRITE setNicknameInput NOTIFY nicknameInputChanged)
     Q_PROPERTY(QString birthdayInput READ birthdayInput WRITE setBirthdayInput NOTIFY birthdayInputChanged)
     Q_PROPERTY(QString sloganInput READ sloganInput WRITE setSloganInput NOTIFY sloganInputChanged)
@@ -63,6 +67,8 @@ class MineController : public QObject {
 public:
     enum Tab { Dynamic = 0, Collect = 1, Liked = 2 };
     Q_ENUM(Tab)
+    enum ProfileState { ProfileLoading, ProfileLoaded, ProfileFailed };
+    Q_ENUM(ProfileState)
     static constexpr int kPageSize = 10;
 
     explicit MineController(QObject *parent = nullptr);
@@ -96,8 +102,9 @@ public:
     QCoro::Task<bool> saveBirthday();
     QCoro::Task<bool> saveGender(QString code);
 
-    // For the views: the same operations without awaiting; a save ends with saved(editor, ok).
-    Q_INVOKABLE void reload() { load(); }
+    // For the views: the same operations without awaiting; a save ends with saved(editor, ok). "刷新" and
+    // "重试" also ask for the server's profile again when it failed.
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void loadMore() { loadNextPage(); }
     Q_INVOKABLE void showTab(int tab);
     Q_INVOKABLE void deletePost(qint64 id);
@@ -118,6 +125,8 @@ public:
     // The page the next further page asks for.
     int page() const { return _items.pagesLoaded() + 1; }
     QString emptyText() const;
+    QString failureWhat() const;
+    ProfileState profileState() const { return _profileState; }
     QString nicknameInput() const { return _nicknameInput; }
     QString birthdayInput() const { return _birthdayInput; }
     QString sloganInput() const { return _sloganInput; }
@@ -185,6 +194,7 @@ private:
     QString _sex = QStringLiteral("0");
     QString _birthday;
     QString _slogan;
+    ProfileState _profileState = ProfileLoading;
     QMetaObject::Connection _sessionWorker;
     // Grows with each session change; an answer that started in another generation is dropped.
     int _generation = 0;

@@ -132,6 +132,10 @@ std::optional<QString> MineDisplay::parseBirthdayInput(const QString &input)
     return QStringLiteral("2000-") + two(int(*month)) + QLatin1Char('-') + two(int(*day));
 }
 
+QString MineDisplay::tabFailureWhat(int tab) { return QStringLiteral("加载") + tabLabel(tab) + QStringLiteral("失败"); }
+
+QString MineDisplay::profilePendingText(bool failed) { return failed ? QStringLiteral("加载失败") : QStringLiteral("加载中…"); }
+
 QString MineDisplay::tabLabel(int tab)
 {
     switch (tab) {

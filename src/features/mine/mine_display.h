@@ -35,6 +35,11 @@ public:
 
     // The three own lists by position (0 我的动态, 1 我的收藏, 2 我赞过的): caption, request type, empty text.
     static QString tabLabel(int tab);
+    // What a failed list of the tab says failed: "加载我的动态失败", "加载我的收藏失败", "加载我赞过的失败".
+    static QString tabFailureWhat(int tab);
+    // The gender, birthday and signature rows while the server's profile is on its way, and after it
+    // failed: no value is shown as if it were the user's.
+    static QString profilePendingText(bool failed);
     static int tabRequestType(int tab) { return tab + 1; }
     static QString tabEmptyText(int tab);
     // "已活体认证" from level 3, "已实名" at 2, else "未认证".
