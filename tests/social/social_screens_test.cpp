@@ -245,7 +245,8 @@ private slots:
         social->failures["/im/friends"] = SocialRoutes::Failure::code500;
         QVERIFY(openContacts());
         QVERIFY(waitFor([&] { return shown("contactsError") != nullptr; }));
-        QCOMPARE(textIn("contactsError", "hintText"), QString("加载好友失败：系统繁忙"));
+        QCOMPARE(textIn("contactsError", "hintText"), QString("加载好友失败"));
+        QCOMPARE(textIn("contactsError", "hintReason"), QString("系统繁忙"));
         snap("contacts_error");
         social->failures.remove("/im/friends");
         h->click(in("contactsError", "hintAction"));

@@ -117,21 +117,17 @@ Item {
                     }
                     TapHandler { onTapped: listArea.forceActiveFocus() }
 
-                    BusyIndicator {
+                    ListSpinner {
                         objectName: "conversationsLoading"
                         anchors.centerIn: parent
-                        width: 32
-                        height: 32
                         visible: page.controller.listState === ChatController.Loading
-                        running: visible
                     }
                     EmptyState {
                         objectName: "conversationsError"
                         anchors.centerIn: parent
                         visible: page.controller.listState === ChatController.Error
-                        iconName: "cloudOff"
-                        text: page.controller.error
-                        actionText: "重试"
+                        failure: page.controller.error
+                        what: "加载会话列表失败"
                         onAction: page.controller.reload()
                     }
                     EmptyState {

@@ -114,21 +114,17 @@ Item {
                 Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    BusyIndicator {
+                    ListSpinner {
                         objectName: "contactsSpinner"
                         anchors.centerIn: parent
-                        width: 32
-                        height: 32
                         visible: page.spinning
-                        running: visible
                     }
                     EmptyState {
                         objectName: "contactsError"
                         anchors.centerIn: parent
                         visible: !page.spinning && page.controller.error !== ""
-                        iconName: "cloudOff"
-                        text: page.controller.error
-                        actionText: "重试"
+                        failure: page.controller.error
+                        what: "加载联系人失败"
                         onAction: page.controller.reload()
                     }
                     EmptyState {

@@ -111,19 +111,31 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
 
-                BusyIndicator {
+                ListSpinner {
                     objectName: "feedSpinner"
                     anchors.centerIn: parent
                     visible: page.controller.loading && !page.controller.hasPosts
-                    running: visible
                 }
                 EmptyState {
                     objectName: "feedError"
                     anchors.centerIn: parent
                     visible: !page.controller.loading && page.controller.error !== "" && !page.controller.hasPosts
-                    iconName: "error"
-                    text: page.controller.error
-                    actionText: "重试"
+                    failure: page.controller.error
+                    what: "加载动态失败"
+                    onAction: page.controller.reload()
+                }
+                // A refresh that failed keeps the posts: over them, the failure with "重试".
+                FailureStrip {
+                    id: feedStrip
+                    objectName: "feedFailureStrip"
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: 12
+                    anchors.bottomMargin: 0
+                    z: 1
+                    failure: page.controller.hasPosts && !page.controller.loading ? page.controller.error : ""
+                    what: "加载动态失败"
                     onAction: page.controller.reload()
                 }
                 EmptyState {
@@ -140,6 +152,7 @@ Item {
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
+                    anchors.topMargin: feedStrip.visible ? feedStrip.height + 16 : 0
                     visible: page.controller.hasPosts
                     clip: true
                     reuseItems: true
@@ -204,12 +217,9 @@ Item {
                     footer: Item {
                         width: ListView.view ? ListView.view.width : 0
                         height: page.controller.hasMore ? 48 : 12
-                        BusyIndicator {
+                        ListSpinner {
                             anchors.centerIn: parent
-                            width: 22
-                            height: 22
                             visible: page.controller.hasMore && page.controller.loadingMore
-                            running: visible
                         }
                         SecondaryButton {
                             objectName: "feedLoadMore"

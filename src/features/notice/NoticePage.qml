@@ -108,21 +108,30 @@ Item {
                 Layout.fillHeight: true
                 readonly property int state_: page.controller.body
 
-                BusyIndicator {
+                ListSpinner {
                     objectName: "noticeSpinner"
                     visible: body.state_ === NoticeController.SpinnerBody
-                    running: visible
                     anchors.centerIn: parent
-                    width: 32
-                    height: 32
                 }
                 EmptyState {
                     objectName: "noticeError"
                     visible: body.state_ === NoticeController.ErrorBody
                     anchors.centerIn: parent
-                    iconName: "bell"
-                    text: page.controller.error
-                    actionText: "重试"
+                    failure: page.controller.error
+                    what: "加载通知失败"
+                    onAction: page.controller.retry()
+                }
+                // A refresh that failed keeps the notices: over them, the failure with "重试".
+                FailureStrip {
+                    id: noticeStrip
+                    objectName: "noticeFailureStrip"
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: 8
+                    z: 1
+                    failure: body.state_ === NoticeController.ListBody && !page.controller.loading ? page.controller.error : ""
+                    what: "加载通知失败"
                     onAction: page.controller.retry()
                 }
                 EmptyState {
@@ -137,6 +146,7 @@ Item {
                     objectName: "noticeList"
                     visible: body.state_ === NoticeController.ListBody
                     anchors.fill: parent
+                    anchors.topMargin: noticeStrip.visible ? noticeStrip.height + 16 : 0
                     clip: true
                     reuseItems: true
                     model: page.controller.notices
