@@ -129,9 +129,9 @@ Outcome send(const QString &url, int timeoutMs = 30000)
 class RequestServiceTest : public QObject {
     Q_OBJECT
 private slots:
-    // Until the first https request has gone out, the server's name is looked up first: a name that is not
-    // found (no network) fails the request as the network stack would, without reaching it (and so without
-    // its TLS libraries). Through a proxy, and once TLS is in use, requests go out as before. First in the
+    // Until the first https request has gone out, the server's name is looked up first: a name that gives
+    // no address (not found, or no network to ask: the resolver's temporary failure) fails the request as
+    // the network stack would, without reaching it (and so without its TLS libraries). Through a proxy, and once TLS is in use, requests go out as before. First in the
     // class: no request of this process may have gone out over https before it.
     void httpsWaitsForTheServersNameBeforeLoadingTls()
     {
@@ -162,6 +162,7 @@ private slots:
             QString message;
             QString detail;
         } failures[] = {{RequestService::HostLookup::NotFound, "无法解析服务器地址", "Host nohost.example not found"},
+                        {RequestService::HostLookup::Failed, "无法解析服务器地址", "Host nohost.example not found"},
                         {RequestService::HostLookup::TimedOut, "请求超时（1 秒）", "Operation canceled"}};
         for (const auto &f : failures) {
             answer = f.answer;
@@ -174,11 +175,11 @@ private slots:
             QVERIFY2(rig.log.contains("│ ❌ ERROR  N/A  https://nohost.example/app/x\n│ " + f.message + "\n│ " + f.detail),
                      qPrintable(rig.log.lines().join('\n')));
         }
-        QCOMPARE(looked, QStringList({"nohost.example", "nohost.example"}));
+        QCOMPARE(looked, QStringList({"nohost.example", "nohost.example", "nohost.example"}));
         QCOMPARE(handled.size(), 0);
         // The name of a plain http request is not looked up first.
         QCOMPARE(send("http://localhost:1/app/x").error->message, QString("连接被拒绝"));
-        QCOMPARE(looked.size(), 2);
+        QCOMPARE(looked.size(), 3);
         QCOMPARE(handled.size(), 1);
 
         // Through a proxy the name is the proxy's to resolve: the request goes to it as before.
@@ -197,7 +198,7 @@ private slots:
         const Outcome viaProxy = send("https://nohost.example/app/x");
         QVERIFY(viaProxy.error);
         QVERIFY2(asked.startsWith("CONNECT nohost.example:443 "), asked.constData());
-        QCOMPARE(looked.size(), 3);
+        QCOMPARE(looked.size(), 4);
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
 
         // Once an https request has gone out, the network stack looks names up itself.

@@ -583,8 +583,10 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent, Answ
 
 // The network stack loads its TLS libraries (several MB that stay) as soon as it builds an https request,
 // before it even looks up the server's name. Until one has been built, the name is looked up first: a name
-// that is not found (no network) fails the request as the network stack would have, without them. Through
-// a proxy the name is the proxy's to resolve, and any other outcome is left to the network stack.
+// that gives no address fails the request as the network stack would have, without them. That is a name
+// not found, and also a look-up that could not ask at all: with no network the resolver answers "temporary
+// failure", and the network stack then fails as for a name not found. Through a proxy the name is the
+// proxy's to resolve.
 QCoro::Task<void> RequestService::checkHostBeforeTls(const QUrl &url, const Sent &sent)
 {
     if (_d->tlsInUse || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
@@ -595,7 +597,7 @@ QCoro::Task<void> RequestService::checkHostBeforeTls(const QUrl &url, const Sent
     // Named futures: GCC 12 mishandles temporaries inside co_await expressions.
     QFuture<HostLookup> lookup = _d->lookup(host, sent.timeoutMs);
     const HostLookup found = co_await lookup;
-    if (found == HostLookup::Found || found == HostLookup::Failed)
+    if (found == HostLookup::Found)
         co_return;
     QString message;
     QString detail;
