@@ -75,9 +75,23 @@ void preload(QQmlEngine *engine, const QString &url)
 }
 
 // Text is Chinese: on Linux the UI font is Noto Sans CJK (Windows keeps its system UI font, which covers
-// Chinese). Opening its faces and reading their shaping tables is the slowest part of the first layout, so
-// a line of Chinese and Latin text is laid out in the turn after step 1, in the regular and the bold face,
-// while the steps before the root view wait on disk and on the loader thread.
+// Chinese). Opening a face and reading its shaping tables is the slowest part of the first layout, so a
+// line of Chinese and Latin text is laid out in a later turn while the steps before the root view wait on
+// disk and on the loader thread: in the regular face at once, in the bold face too once the first route is
+// known to be the shell. The sign-in page draws with the regular face alone (Theme.firstScreenBoldStyle):
+// the bold face, a file of its own, is several MB that a start at the sign-in page need not hold.
+void layOutSample(bool bold)
+{
+    QTimer::singleShot(0, qApp, [bold] {
+        QFont font = QGuiApplication::font();
+        font.setBold(bold);
+        QTextLayout layout(QStringLiteral("扫码登录 Quorvel PC 端"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    });
+}
+
 void prepareTextFont()
 {
 #ifndef Q_OS_WIN
@@ -85,17 +99,7 @@ void prepareTextFont()
     font.setFamilies({QString::fromUtf8("Noto Sans CJK SC")});
     QGuiApplication::setFont(font);
 #endif
-    QTimer::singleShot(0, qApp, [] {
-        const QString sample = QStringLiteral("扫码登录 Quorvel PC 端");
-        QFont font = QGuiApplication::font();
-        for (bool bold : {false, true}) {
-            font.setBold(bold);
-            QTextLayout layout(sample, font);
-            layout.beginLayout();
-            layout.createLine();
-            layout.endLayout();
-        }
-    });
+    layOutSample(false);
 }
 
 void dropPreloads()
@@ -208,6 +212,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     co_await Registry::putAsync<StorageService>(false, o.documentsDir, o.supportDir);
     trace() << QString::fromUtf8("storage");
     preload(o.engine, Navigator::viewUrl(firstRoute()));
+    if (firstRoute() == QLatin1String("/"))
+        layOutSample(true);
 
     // 4. The local chat cache.
     co_await Registry::putAsync<ChatLocalCache>(true, o.supportDir);

@@ -117,6 +117,10 @@ QtObject {
     property bool iconsWanted: false
     onIconsWantedChanged: if (theme.iconsWanted) IconFont.load()
     readonly property string textFont: "Noto Sans CJK SC"
+    // The sign-in page's bold texts take the regular face, emboldened: its first screen then opens one face
+    // of the text font instead of two (the bold face of Noto Sans CJK stays out of memory until bold text
+    // shows elsewhere).
+    readonly property string firstScreenBoldStyle: "Regular"
 
     readonly property color unreadDot: "#FF4D4F"
     // The chat tab: bubbles (light for the user's own, dark for others'), their links, presence, genders.

@@ -14,6 +14,7 @@
 #include "shared/utils/log.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTest>
 #include <ZXing/ReadBarcode.h>
@@ -101,6 +102,32 @@ private slots:
         clock.reset();
         fake.reset();
         env.reset();
+    }
+
+    // The sign-in page, its code and its panels draw with one face of the text font: the bold texts take
+    // the regular face emboldened, so the bold face (a file of several MB) is not opened. First in the
+    // class: a face once opened stays mapped for the process, and later cases show the shell.
+    void theSignInPageOpensOneFaceOfTheTextFont()
+    {
+        if (!QFontDatabase::styles("Noto Sans CJK SC").contains("Bold"))
+            QSKIP("no bold face of Noto Sans CJK SC installed");
+        auto mapped = [](const char *face) {
+            QFile maps("/proc/self/maps");
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(face);
+        };
+        token.clear();
+        statuses = {"WAITING", "EXPIRED"};
+        QVERIFY(startOnLogin());
+        QVERIFY(h->showAndWaitForFrame());
+        QVERIFY(waitFor([&] { return qr()->statusName() == "WAITING" && h->find("qrCode") && h->find("qrCode")->isVisible(); }));
+        h->window->grabWindow();
+        QVERIFY(mapped("NotoSansCJK-Regular"));
+        QVERIFY(!mapped("NotoSansCJK-Bold"));
+        // The panel of an expired code, with its bold title.
+        QVERIFY(poll());
+        QVERIFY(waitFor([&] { return h->find("qrPanelTitle") && h->find("qrPanelTitle")->isVisible(); }));
+        h->window->grabWindow();
+        QVERIFY(!mapped("NotoSansCJK-Bold"));
     }
 
     // The code is asked for once the page is on screen (a window never drawn gets it a moment later).

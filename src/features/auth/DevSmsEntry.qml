@@ -41,7 +41,7 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                Text { textFormat: Text.PlainText; text: "手机号登录（开发兜底）"; color: Theme.devTitle; font.pixelSize: 15; font.bold: true; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: "手机号登录（开发兜底）"; color: Theme.devTitle; font.pixelSize: 15; font.bold: true; font.styleName: Theme.firstScreenBoldStyle; Layout.fillWidth: true }
                 IconButton {
                     objectName: "devSmsClose"
                     iconName: "close"

@@ -35,7 +35,7 @@ Item {
             ColumnLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 2
-                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Quorvel"; color: Theme.textOnSurface; font.pixelSize: 26; font.bold: true }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Quorvel"; color: Theme.textOnSurface; font.pixelSize: 26; font.bold: true; font.styleName: Theme.firstScreenBoldStyle }
                 Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "PC 端"; color: Theme.textSecondary; font.pixelSize: 14 }
             }
 
@@ -54,7 +54,7 @@ Item {
                     anchors.margins: 24
                     spacing: 12
 
-                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "扫码登录"; color: Theme.textOnSurface; font.pixelSize: 20; font.bold: true }
+                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "扫码登录"; color: Theme.textOnSurface; font.pixelSize: 20; font.bold: true; font.styleName: Theme.firstScreenBoldStyle }
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true

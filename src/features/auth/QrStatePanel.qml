@@ -21,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
         Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: Theme.icon(panel.look.icon); font.family: Theme.iconFont; font.pixelSize: 34; color: Theme.textOnSurface }
-        Text { textFormat: Text.PlainText; objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.title; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true }
+        Text { textFormat: Text.PlainText; objectName: "qrPanelTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.title; color: Theme.textOnSurface; font.pixelSize: 15; font.bold: true; font.styleName: Theme.firstScreenBoldStyle }
         Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: panel.look.hint; color: Theme.textSecondary; font.pixelSize: 12 }
         PrimaryButton {
             objectName: "qrPanelButton"
