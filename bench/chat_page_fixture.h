@@ -5,12 +5,14 @@
 #pragma once
 
 #include "app/shell_tabs.h"
+#include "bench_display.h"
 #include "core/session_bootstrap.h"
 #include "fake_conversations.h"
 #include "features/chat/message_list_model.h"
 #include "module_harness.h"
 #include "shared/services/chat_local_cache.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/log.h"
 
 #include <functional>
 #include <cstdlib>
@@ -34,13 +36,6 @@ using namespace qvl::test;
 
 constexpr qint64 kSelf = 7;
 
-// CPU time of the calling thread, microseconds.
-inline double threadCpuUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
 
 inline QString messageText(int i) { return QStringLiteral("你好，今天下午三点开会，记得带上资料，别忘了 %1").arg(i); }
 
@@ -88,14 +83,28 @@ public:
         QMetaObject::invokeMethod(fake, [&] { ok = fake->start(); }, Qt::BlockingQueuedConnection);
         return ok;
     }
-    void push(const FakeJson &frame)
+    void push(const FakeJson &frame) { pushText(QString::fromStdString(frame.dump())); }
+    void pushText(const QString &text)
     {
-        QMetaObject::invokeMethod(fake, [f = fake, text = QString::fromStdString(frame.dump())] { f->push(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(fake, [f = fake, text] { f->push(text); }, Qt::QueuedConnection);
+    }
+    // CPU time the backend's thread has used, microseconds: taken out of the process's figures.
+    double cpuUs()
+    {
+        if (!clockKnown) {
+            pthread_t id{};
+            QMetaObject::invokeMethod(fake, [&id] { id = pthread_self(); }, Qt::BlockingQueuedConnection);
+            clockKnown = pthread_getcpuclockid(id, &clock) == 0;
+        }
+        return clockKnown ? clockUs(clock) : 0;
     }
     QThread thread;
     BackendFake *fake;
     FakeConversations im;
+
+private:
+    clockid_t clock{};
+    bool clockKnown = false;
 };
 
 // The reference rows: text in a vector.
@@ -148,7 +157,7 @@ ListView {
         }
         list = qobject_cast<QQuickItem *>(o);
         list->setParentItem(window.contentItem());
-        QObject::connect(&window, &QQuickWindow::frameSwapped, [this] { ++frames; });
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; });
         window.show();
     }
     ~ReferenceView() { delete list; }
@@ -162,7 +171,9 @@ ListView {
 inline void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
 {
     bool shown = false;
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+    // With the window as context: on the threaded render loop the frame is swapped on the render thread, and
+    // the check runs on this one.
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         if (!shown)
             shown = done();
     });
@@ -184,7 +195,7 @@ inline void untilQuiet(std::initializer_list<QQuickWindow *> windows, int quietM
     sinceFrame.start();
     std::vector<QMetaObject::Connection> cs;
     for (QQuickWindow *w : windows)
-        cs.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, [&] { sinceFrame.restart(); }));
+        cs.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { sinceFrame.restart(); }));
     QDeadlineTimer deadline(10000);
     while (sinceFrame.elapsed() < quietMs && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -232,6 +243,8 @@ public:
                             FakeReply::ok({{"userId", kSelf}, {"userName", "me"}, {"avatar", ""}}));
         if (!backend.start() || !env.writeSessionToken())
             return false;
+        // The log's lines are the client's work as much as anything, but not what the benchmark prints.
+        Log::setSink([](const QString &) {});
         h = std::make_unique<ModuleHarness>(env);
         h->baseUrl = backend.fake->baseUrl();
         h->wsUrl = backend.fake->wsUrl();

@@ -5,7 +5,10 @@
 // 1k or 10k messages beforehand: a flat cost per message gives the same figure at both sizes. Each run
 // opens the conversation anew; min/median/max of the runs' ratios are printed per size, then the cost per
 // message at the largest size against the smallest, and the read marks the backend received.
-//   chat_view_realtime_bench [runs] [1k|10k ...]
+// Offscreen the software renderer rasterises on the UI thread, which swamps both sides; with --display on
+// an X server with OpenGL the threaded render loop draws on its own thread, so the UI thread's time is
+// what the list, its rows and the controller cost.
+//   chat_view_realtime_bench [runs] [1k|10k ...] [--display :N]
 #include "bench_timing.h"
 #include "chat_page_fixture.h"
 
@@ -25,7 +28,9 @@ int main(int argc, char **argv)
 {
     keepFreedMemory();
     TestEnv::prepareProcess();
+    const QString display = useDisplayFrom(argc, argv);
     QGuiApplication app(argc, argv);
+    std::printf("%s\n", qPrintable(rendererOf(display)));
     const auto [runs, sizes] = runsAndSizes(argc, argv, {1000, 10000});
 
     // One conversation per size, with partners 11, 12, ...; one more to switch to between runs.
@@ -63,7 +68,7 @@ int main(int argc, char **argv)
             QQuickItem *list = page.messageList();
             int frames = 0;
             const QMetaObject::Connection counting =
-                QObject::connect(page.h->window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+                QObject::connect(page.h->window.get(), &QQuickWindow::frameSwapped, page.h->window.get(), [&] { ++frames; });
             untilQuiet({page.h->window.get(), &reference.window});
             const double c0 = threadCpuUs();
             for (int i = 0; i < kMessages; ++i) {
@@ -103,15 +108,17 @@ int main(int argc, char **argv)
         waitFor([&] { return !page.detail()->property("loadingMore").toBool(); });
         const int marks = page.readMarks(partner) - marksBefore;
         std::printf("chat view realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 2); "
-                    "%d read marks for %d messages\n",
+                    "%d read marks for %d messages%s\n",
                     size / 1000, *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                    *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()), marks, runs * kMessages);
+                    *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()), marks, runs * kMessages,
+                    median(ratios) > 2 ? "; MISSED" : "");
         perMessage.emplace_back(size, median(costs));
     }
     if (perMessage.size() > 1)
         std::printf("chat view realtime cost per message %dk against %dk: %.1f us / %.1f us; ratio %.2f "
-                    "(target <= 1.25)\n",
+                    "(target <= 1.25)%s\n",
                     perMessage.back().first / 1000, perMessage.front().first / 1000, perMessage.back().second,
-                    perMessage.front().second, perMessage.back().second / perMessage.front().second);
+                    perMessage.front().second, perMessage.back().second / perMessage.front().second,
+                    perMessage.back().second / perMessage.front().second > 1.25 ? " MISSED" : "");
     return 0;
 }

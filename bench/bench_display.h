@@ -1,0 +1,48 @@
+// Where the benchmarks that draw run, and the CPU clocks they read. By default offscreen with the software
+// renderer, as the screen tests run; with "--display :N" on that X server with the platform's OpenGL
+// (GLX, llvmpipe under Xvfb as on CI) and the threaded render loop, so that rasterising runs on the render
+// thread and the UI thread's figure is the client's own work.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <ctime>
+#include <pthread.h>
+
+namespace qvl::bench {
+
+inline double clockUs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+// CPU time of the calling thread, microseconds.
+inline double threadCpuUs() { return clockUs(CLOCK_THREAD_CPUTIME_ID); }
+// CPU time of the whole process (every thread: UI, render, the rasteriser's), microseconds.
+inline double processCpuUs() { return clockUs(CLOCK_PROCESS_CPUTIME_ID); }
+
+// Reads "--display :N" from the arguments; call after TestEnv::prepareProcess and before the application
+// object. Returns the display, empty for offscreen.
+inline QString useDisplayFrom(int argc, char **argv)
+{
+    QString display;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--display")
+            display = QString::fromLocal8Bit(argv[i + 1]);
+    if (display.isEmpty())
+        return display;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display.toLocal8Bit());
+    qunsetenv("QT_QUICK_BACKEND");
+    qputenv("QSG_RENDER_LOOP", "threaded");
+    return display;
+}
+
+inline QString rendererOf(const QString &display)
+{
+    return display.isEmpty() ? QStringLiteral("offscreen, software renderer")
+                             : QStringLiteral("X display %1, OpenGL, threaded render loop").arg(display);
+}
+
+} // namespace qvl::bench
