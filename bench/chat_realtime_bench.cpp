@@ -5,7 +5,9 @@
 // rows awaiting a receipt kept aside) with its flush queued the same way. The conversation already holds
 // 1k, 10k or 100k messages: the cost per message grows from the smallest to the largest no more than the
 // plain model's does. Both lists have room for the new rows beforehand, so neither side times a
-// reallocation of the history. Five runs each; min/median/max of the ratios are printed per size.
+// reallocation of the history. Five runs each; min/median/max of the ratios are printed per size. That
+// figure is mostly the event loop's turn per message, the same on both sides; a second figure processes
+// the burst whole, one turn at its end, so that only the lists' own work is compared.
 //   chat_realtime_bench [runs] [sizes...]   sizes 1k / 10k / 100k (default: all three)
 #include "bench_timing.h"
 #include "features/chat/message_list_model.h"
@@ -155,56 +157,82 @@ int main(int argc, char **argv)
     for (int size : sizes) {
         std::vector<double> costs, bareCosts;
         const QList<ImMessage> open = history.mid(0, size);
-        std::vector<double> ratios;
+        std::vector<double> ratios, burstRatios;
         for (int run = 0; run < runs && rc == 0; ++run) {
-            int check = 0;
-            bool bareCheck = false;
-            const double ours = bestTimed(3, [&] {
-                MessageListModel model;
-                model.setViewer(kSelf, false, QString(), QString());
-                model.mergePage(open);
-                model.reserveRows(size + kMessages); // both lists have room: no reallocation is timed
-                const auto t0 = std::chrono::steady_clock::now();
-                for (int i = 0; i < kMessages; ++i) {
-                    model.appendNewest(temps[size_t(i)]);
-                    model.replaceMessage(temps[size_t(i)].id, confirmed[size_t(i)]);
-                    model.raiseToRead(kSelf);
-                    QCoreApplication::processEvents(); // the turn delivers the queued flush
-                }
-                const auto t1 = std::chrono::steady_clock::now();
-                check = model.rowCount() == size + kMessages && model.message(QStringLiteral("s0"))->status == 3 ? 1 : 0;
-                return std::chrono::duration<double, std::micro>(t1 - t0).count();
-            });
-            const double bare = bestTimed(3, [&] {
-                BareModel model;
-                model.fill(open, kMessages);
-                const auto t0 = std::chrono::steady_clock::now();
-                for (int i = 0; i < kMessages; ++i) {
-                    model.append(temps[size_t(i)]);
-                    model.rekey(temps[size_t(i)].id, confirmed[size_t(i)]);
-                    model.markRead();
-                    QCoreApplication::processEvents();
-                }
-                const auto t1 = std::chrono::steady_clock::now();
-                bareCheck = model.rows.back().status == 3 && model.rows.back().id == confirmed.back().id;
-                return std::chrono::duration<double, std::micro>(t1 - t0).count();
-            });
-            if (!check || !bareCheck) {
+            // turnEach: the event loop turns after each message (the queued flush delivered each time), as
+            // in the client while messages come one by one; otherwise the burst is processed whole and the
+            // flush goes out once, so the figure is the lists' own work without the loop's turn.
+            auto oursTimed = [&](bool turnEach, bool &check) {
+                return bestTimed(3, [&] {
+                    MessageListModel model;
+                    model.setViewer(kSelf, false, QString(), QString());
+                    model.mergePage(open);
+                    model.reserveRows(size + kMessages); // both lists have room: no reallocation is timed
+                    const auto t0 = std::chrono::steady_clock::now();
+                    for (int i = 0; i < kMessages; ++i) {
+                        model.appendNewest(temps[size_t(i)]);
+                        model.replaceMessage(temps[size_t(i)].id, confirmed[size_t(i)]);
+                        model.raiseToRead(kSelf);
+                        if (turnEach)
+                            QCoreApplication::processEvents(); // the turn delivers the queued flush
+                    }
+                    if (!turnEach)
+                        QCoreApplication::processEvents();
+                    const auto t1 = std::chrono::steady_clock::now();
+                    check = model.rowCount() == size + kMessages && model.message(QStringLiteral("s0"))->status == 3;
+                    return std::chrono::duration<double, std::micro>(t1 - t0).count();
+                });
+            };
+            auto bareTimed = [&](bool turnEach, bool &check) {
+                return bestTimed(3, [&] {
+                    BareModel model;
+                    model.fill(open, kMessages);
+                    const auto t0 = std::chrono::steady_clock::now();
+                    for (int i = 0; i < kMessages; ++i) {
+                        model.append(temps[size_t(i)]);
+                        model.rekey(temps[size_t(i)].id, confirmed[size_t(i)]);
+                        model.markRead();
+                        if (turnEach)
+                            QCoreApplication::processEvents();
+                    }
+                    if (!turnEach)
+                        QCoreApplication::processEvents();
+                    const auto t1 = std::chrono::steady_clock::now();
+                    check = model.rows.back().status == 3 && model.rows.back().id == confirmed.back().id;
+                    return std::chrono::duration<double, std::micro>(t1 - t0).count();
+                });
+            };
+            bool checks[4] = {};
+            const double ours = oursTimed(true, checks[0]);
+            const double bare = bareTimed(true, checks[1]);
+            const double oursBurst = oursTimed(false, checks[2]);
+            const double bareBurst = bareTimed(false, checks[3]);
+            if (!checks[0] || !checks[1] || !checks[2] || !checks[3]) {
                 std::fprintf(stderr, "the rows did not end as expected at %d\n", size);
                 rc = 1;
                 break;
             }
             ratios.push_back(ours / bare);
+            burstRatios.push_back(oursBurst / bareBurst);
             costs.push_back(ours / kMessages);
             bareCosts.push_back(bare / kMessages);
             std::printf("%dk open, run %d: 1000 messages inserted, acknowledged and read: %.1f us per message; "
-                        "the same steps over a bare list model: %.2f us per message; ratio %.2f\n",
-                        size / 1000, run + 1, ours / kMessages, bare / kMessages, ours / bare);
+                        "the same steps over a bare list model: %.2f us per message; ratio %.2f; without a turn of "
+                        "the event loop per message: %.2f us against %.2f us, ratio %.2f\n",
+                        size / 1000, run + 1, ours / kMessages, bare / kMessages, ours / bare, oursBurst / kMessages,
+                        bareBurst / kMessages, oursBurst / bareBurst);
+            std::fflush(stdout);
         }
         if (!ratios.empty()) {
-            std::printf("chat realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 1.5)\n", size / 1000,
-                        *std::min_element(ratios.begin(), ratios.end()), bench::median(ratios),
-                        *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()));
+            std::printf("chat realtime %dk: ratio min %.2f median %.2f max %.2f over %d runs (target <= 1.5)%s\n",
+                        size / 1000, *std::min_element(ratios.begin(), ratios.end()), bench::median(ratios),
+                        *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()),
+                        bench::median(ratios) > 1.5 ? " MISSED" : "");
+            std::printf("chat realtime %dk, the burst without the event loop's turn: ratio min %.2f median %.2f max "
+                        "%.2f over %d runs (target <= 1.5)%s\n",
+                        size / 1000, *std::min_element(burstRatios.begin(), burstRatios.end()),
+                        bench::median(burstRatios), *std::max_element(burstRatios.begin(), burstRatios.end()),
+                        int(burstRatios.size()), bench::median(burstRatios) > 1.5 ? " MISSED" : "");
             perMessage.push_back({size, bench::median(costs), bench::median(bareCosts)});
         }
     }
