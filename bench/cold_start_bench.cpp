@@ -9,6 +9,10 @@
 //     --smaps: where the settled memory of each lies, by mapping, from /proc/<pid>/smaps;
 //     --client: another build of the host and module, e.g. the end-to-end test's (bin/e2e/qvl_linux), whose
 //     addresses are a local development backend's, so that the QR code shows when that backend runs
+//   --no-network: each process in a network namespace of its own with no network (unshare -n), as a start
+//     on a machine without a connection: the client's first requests fail to look up the server's name
+//   --idle S: after settling, S seconds at rest: the CPU each process uses and the frames it draws
+//     meanwhile (the sign-in page's countdown, when its code shows, draws once a second)
 #include "bench_timing.h"
 
 #include <QCoreApplication>
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +39,8 @@ struct Sample {
     double rssMb = 0;
     double settledMb = 0;
     bool qrShown = false;
+    int idleFrames = -1;    // frames drawn during the idle seconds (--idle)
+    double idleCpuMs = 0;   // CPU used meanwhile
     std::map<QByteArray, qint64> mappingsKb; // resident kB per mapping once settled (--smaps)
 };
 
@@ -66,6 +73,22 @@ std::map<QByteArray, qint64> residentByMapping(qint64 pid)
 
 // The X display to start on (":99"); empty: offscreen with software rendering.
 QString xDisplay;
+bool noNetwork = false;
+int idleSeconds = 0;
+
+// User and system CPU time of a process so far, ms.
+double cpuMsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which is in parentheses: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return 0;
+    return double(f[11].toLongLong() + f[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
 
 Sample runOnce(const QString &program, bool mappings = false)
 {
@@ -100,7 +123,10 @@ Sample runOnce(const QString &program, bool mappings = false)
     p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    p.start(program, {});
+    if (noNetwork)
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-n"), program});
+    else
+        p.start(program, {});
     QByteArray out;
     while (!out.contains("qr-shown ") || !out.endsWith('\n')) {
         if (!p.waitForReadyRead(30000))
@@ -111,6 +137,18 @@ Sample runOnce(const QString &program, bool mappings = false)
     }
     if (mappings && out.contains("qr-shown "))
         s.mappingsKb = residentByMapping(p.processId());
+    int framesSettled = -1;
+    if (idleSeconds > 0 && out.contains("qr-shown ")) {
+        const double cpu0 = cpuMsOf(p.processId());
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("frames "))
+                framesSettled = line.mid(7).toInt();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < idleSeconds * 1000)
+            p.waitForReadyRead(int(std::max<qint64>(1, idleSeconds * 1000 - idle.elapsed())));
+        s.idleCpuMs = cpuMsOf(p.processId()) - cpu0;
+    }
     p.closeWriteChannel(); // the process quits once its input ends
     p.waitForFinished(30000);
     out += p.readAllStandardOutput();
@@ -125,6 +163,8 @@ Sample runOnce(const QString &program, bool mappings = false)
             s.settledMb = line.mid(15).toDouble() / 1024.0;
         else if (line.startsWith("qr-shown "))
             s.qrShown = line.mid(9).trimmed() == "1";
+        else if (line.startsWith("frames-at-end ") && framesSettled >= 0)
+            s.idleFrames = line.mid(14).toInt() - framesSettled;
     }
     s.ok = s.startMs > 0 && s.rssMb > 0 && s.settledMb > 0 && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!s.ok)
@@ -172,6 +212,10 @@ int main(int argc, char **argv)
             mappings = true;
         else if (QByteArray(argv[i]) == "--display" && i + 1 < argc)
             xDisplay = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--no-network")
+            noNetwork = true;
+        else if (QByteArray(argv[i]) == "--idle" && i + 1 < argc)
+            idleSeconds = std::max(1, atoi(argv[++i]));
         else if (QByteArray(argv[i]) == "--client" && i + 1 < argc)
             client = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         else
@@ -184,6 +228,7 @@ int main(int argc, char **argv)
     std::vector<double> cStart, cOwn, cRss, rStart, rOwn, rRss, cPre, rPre, cSettled, rSettled, cDone, rDone, startRatios,
         doneRatios;
     int qrShown = 0;
+    std::vector<double> cIdleCpu, rIdleCpu, cIdleFrames, rIdleFrames;
     Sample lastClient, lastReference;
     for (int i = 0; i < runs; ++i) {
         for (const bool isClient : {i % 2 == 0, i % 2 != 0}) {
@@ -193,6 +238,10 @@ int main(int argc, char **argv)
             (isClient ? lastClient : lastReference) = s;
             (isClient ? cSettled : rSettled).push_back(s.settledMb);
             qrShown += isClient && s.qrShown ? 1 : 0;
+            if (idleSeconds > 0) {
+                (isClient ? cIdleCpu : rIdleCpu).push_back(s.idleCpuMs);
+                (isClient ? cIdleFrames : rIdleFrames).push_back(s.idleFrames);
+            }
             (isClient ? cStart : rStart).push_back(s.startMs);
             (isClient ? cOwn : rOwn).push_back(s.ownMs);
             (isClient ? cRss : rRss).push_back(s.rssMb);
@@ -205,8 +254,9 @@ int main(int argc, char **argv)
         doneRatios.push_back(cDone.back() / rDone.back());
     }
     const double cs = median(cStart), rs = median(rStart), cm = median(cRss), rm = median(rRss);
-    std::printf("runs: %d of each, alternating; medians; %s\n", runs,
-                xDisplay.isEmpty() ? "offscreen, software rendering" : qPrintable("X display " + xDisplay));
+    std::printf("runs: %d of each, alternating; medians; %s%s\n", runs,
+                xDisplay.isEmpty() ? "offscreen, software rendering" : qPrintable("X display " + xDisplay),
+                noNetwork ? "; no network" : "");
     std::printf("cold start ratio: %.2f (client %.0f ms, reference %.0f ms; from main: %.0f ms vs %.0f ms)\n",
                 cs / rs, cs, rs, median(cOwn), median(rOwn));
     std::printf("  pair by pair: min %.2f median %.2f max %.2f\n", *std::min_element(startRatios.begin(), startRatios.end()),
@@ -223,7 +273,23 @@ int main(int argc, char **argv)
     std::printf("settled memory ratio: %.2f (client %.1f MB, reference %.1f MB resident %d s after start; QR code shown in "
                 "%d of %d runs)\n",
                 cq / rq, cq, rq, kSettleMs / 1000, qrShown, runs);
-    std::printf("targets: cold start and complete frame <= 1.50, memory <= 1.60 at the first frame and settled\n");
+    if (idleSeconds > 0) {
+        auto mm = [](const std::vector<double> &v, double scale) {
+            return QStringLiteral("min %1 median %2 max %3")
+                .arg(*std::min_element(v.begin(), v.end()) * scale, 0, 'f', 2)
+                .arg(median(v) * scale, 0, 'f', 2)
+                .arg(*std::max_element(v.begin(), v.end()) * scale, 0, 'f', 2);
+        };
+        const double perSecond = 1.0 / idleSeconds;
+        std::printf("at rest for %d s after settling: client frames a second %s, CPU %% of a core %s; reference "
+                    "frames a second %s, CPU %% %s\n",
+                    idleSeconds, qPrintable(mm(cIdleFrames, perSecond)), qPrintable(mm(cIdleCpu, perSecond / 10)),
+                    qPrintable(mm(rIdleFrames, perSecond)), qPrintable(mm(rIdleCpu, perSecond / 10)));
+    }
+    const bool missed = cs / rs > 1.5 || median(cDone) / median(rDone) > 1.5 || cm / rm > 1.6 || cq / rq > 1.5;
+    std::printf("targets: cold start and complete frame <= 1.50, memory <= 1.60 at the first frame and <= 1.50 "
+                "settled%s\n",
+                missed ? "; MISSED" : "");
     if (mappings)
         printMappings(lastClient, lastReference);
     return 0;

@@ -1,7 +1,8 @@
 // The reference of the cold-start benchmark: a bare Qt Quick Controls window (Basic style) with one button,
 // started like the client. At its first frame it prints "first-frame <ms since main>", "rss-kb <VmRSS>" and
 // "complete-frame <ms since main>" (nothing in it loads) and quits with 0; with QVL_SETTLE_MS=<ms> it runs on, prints "settled-rss-kb <VmRSS>" at that time since
-// main and quits with 0 once its standard input ends, as the client's host does.
+// main and quits with 0 once its standard input ends, as the client's host does, with "frames <n>" beside
+// the settled lines and "frames-at-end <n>" at the end (frames swapped so far).
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -47,20 +48,23 @@ Window {
     if (!window)
         return 1;
     const int settleMs = qEnvironmentVariableIntValue("QVL_SETTLE_MS");
+    auto swapped = std::make_shared<std::atomic<int>>(0);
     // Printed where the frame is swapped (the render thread on X), as the client's host does.
-    auto afterFirst = [&sinceMain, window, settleMs] {
+    auto afterFirst = [&sinceMain, window, settleMs, swapped] {
         if (settleMs <= 0) {
             QCoreApplication::exit(0);
             return;
         }
-        QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), window, [window] {
-            std::printf("settled-rss-kb %s\nqr-shown 0\n", residentKb().constData());
+        QTimer::singleShot(std::max<qint64>(0, settleMs - sinceMain.elapsed()), window, [window, swapped] {
+            std::printf("settled-rss-kb %s\nqr-shown 0\nframes %d\n", residentKb().constData(), swapped->load());
             std::fflush(stdout);
             auto *input = new QSocketNotifier(0, QSocketNotifier::Read, window);
-            QObject::connect(input, &QSocketNotifier::activated, window, [input] {
+            QObject::connect(input, &QSocketNotifier::activated, window, [input, swapped] {
                 char buf[256];
                 if (::read(0, buf, sizeof buf) <= 0) {
                     input->setEnabled(false);
+                    std::printf("frames-at-end %d\n", swapped->load());
+                    std::fflush(stdout);
                     QCoreApplication::exit(0);
                 }
             });
@@ -69,7 +73,8 @@ Window {
     auto reported = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [&sinceMain, window, reported, afterFirst] {
+        [&sinceMain, window, reported, afterFirst, swapped] {
+            ++*swapped;
             if (reported->exchange(true))
                 return;
             // Nothing of the window loads: its first frame is complete.

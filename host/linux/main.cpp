@@ -85,7 +85,9 @@ bool loading(const QQuickItem *item)
 // <ms since main>" at the first frame with no image or loader still loading (-1 when none came by the settle
 // time); at that time since main it prints "settled-rss-kb <VmRSS>" and "qr-shown <0|1>" (the sign-in page's
 // code on screen), and quits with 0 once its standard input ends, so that the benchmark can look at its
-// mappings meanwhile. Nothing else changes.
+// mappings meanwhile; it prints "frames <n>" (frames swapped so far) with the settled lines and again as
+// "frames-at-end <n>" when its input ends, so that the frames drawn at rest in between can be counted.
+// Nothing else changes.
 // A frame's lines are printed where it is swapped, on the render thread: a queued report would wait for
 // whatever the UI thread does next (on X, the window's second exposure renders a whole frame while the UI
 // thread waits). What a frame shows is read while it is synchronised, when the UI thread is blocked.
@@ -100,6 +102,7 @@ void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
         bool loading = false; // ... and an image or loader of it was still loading
         std::atomic<bool> reported{false};
         std::atomic<bool> complete{false};
+        std::atomic<int> swapped{0};
     };
     auto frames = std::make_shared<Frames>();
     QObject::connect(
@@ -121,13 +124,16 @@ void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
                 std::printf("complete-frame -1\n");
             const QQuickItem *qr = itemNamed(quick->contentItem(), QStringLiteral("qrCode"));
             const bool shown = qr && qr->isVisible() && !qr->property("text").toString().isEmpty();
-            std::printf("settled-rss-kb %s\nqr-shown %d\n", residentKb().constData(), shown ? 1 : 0);
+            std::printf("settled-rss-kb %s\nqr-shown %d\nframes %d\n", residentKb().constData(), shown ? 1 : 0,
+                        frames->swapped.load());
             std::fflush(stdout);
             auto *input = new QSocketNotifier(0, QSocketNotifier::Read, quick);
-            QObject::connect(input, &QSocketNotifier::activated, quick, [input] {
+            QObject::connect(input, &QSocketNotifier::activated, quick, [input, frames] {
                 char buf[256];
                 if (::read(0, buf, sizeof buf) <= 0) {
                     input->setEnabled(false);
+                    std::printf("frames-at-end %d\n", frames->swapped.load());
+                    std::fflush(stdout);
                     QCoreApplication::exit(0);
                 }
             });
@@ -136,6 +142,7 @@ void exitAfterFirstFrame(QWindow *window, QElapsedTimer sinceMain)
     QObject::connect(
         quick, &QQuickWindow::frameSwapped, quick,
         [quick, sinceMain, frames, afterFirst] {
+            ++frames->swapped;
             if (frames->complete || !frames->root)
                 return; // done, or a frame from before the root view
             if (!frames->reported.exchange(true)) {
