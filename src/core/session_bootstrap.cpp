@@ -125,6 +125,11 @@ QCoro::Task<void> SessionBootstrap::afterStartup()
         co_await syncCacheOwner();
     } catch (const std::exception &e) {
         Log::line(QString::fromUtf8("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: ") + what(e));
+        // The session is kept and the shell shows: the realtime connection is tried as after a lost one,
+        // or a window left in front would never receive a message in this run.
+        if (isNetworkFault(e))
+            if (auto *ws = Registry::find<NettyWebSocketService>())
+                ws->connectLater();
     }
 }
 

@@ -143,8 +143,53 @@ private slots:
             QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: "); }));
             QVERIFY(s.isLoggedIn());
             QCOMPARE(Navigator::instance().route(), QString("/"));
-            QCOMPARE(fake->connectionCount(), 0); // no connection started by the check
+            QVERIFY(ws->reconnectPending()); // the connection is tried as after a lost one
         }
+    }
+
+    // A stored session whose check could not reach the backend connects by itself once the backend is back:
+    // with the back-off, at once when the network returns, or at once when a request is answered.
+    void aKeptSessionConnectsOnceTheBackendIsBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("back-off") << "back-off";
+        QTest::newRow("network back") << "network";
+        QTest::newRow("request answered") << "answer";
+    }
+    void aKeptSessionConnectsOnceTheBackendIsBack()
+    {
+        QFETCH(QString, how);
+        ManualClock clock;
+        Clock::install(&clock);
+        StorageService::to().saveToken("tok-1");
+        fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", 9}, {"userName", "九"}}));
+        fake->route("GET", "/app/ping", FakeReply::ok());
+        fake->refuseRequests(true);
+        fake->refuseConnections(true);
+        LogCapture log;
+        SessionBootstrap::afterStartup();
+        QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: 连接被拒绝"); }));
+        QVERIFY(StorageService::to().isLoggedIn());
+        QVERIFY(ws->reconnectPending());
+        QCOMPARE(clock.nextDueInMs(), 1000);
+        if (how == "back-off") {
+            clock.advance(1000); // refused: the next one waits longer
+            QVERIFY(waitFor([&] { return log.contains("📡 [WS] 🔄 2000ms 后 第 2/10 次 重连..."); }));
+        }
+        fake->refuseRequests(false);
+        fake->refuseConnections(false);
+        if (how == "back-off") {
+            clock.advance(2000);
+        } else if (how == "network") {
+            messenger.setConnectivity("none");
+            messenger.setConnectivity("wifi");
+        } else {
+            RequestService::instance().get("/app/ping"); // not awaited
+        }
+        QVERIFY(waitFor([&] { return ws->connectionState() == WsConnectionState::authenticated; }));
+        QCOMPARE(fake->connectionCount(), 1);
+        QCOMPARE(fake->frameTexts().value(0), QString(R"({"type":"AUTH","data":{"token":"tok-1"}})"));
+        Clock::install(nullptr);
     }
 
     // After a sign-in the user information is waited for 8 seconds at most, and the connection not at all.

@@ -4,6 +4,7 @@
 #include <QMetaEnum>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -293,6 +294,16 @@ void BackendFake::refuseConnections(bool refuse)
         _ws->close();
     else if (!_ws->isListening())
         _ws->listen(QHostAddress::LocalHost, _wsPort);
+}
+
+void BackendFake::refuseRequests(bool refuse)
+{
+    for (QTcpServer *server : _http->servers()) {
+        if (refuse)
+            server->close();
+        else if (!server->isListening())
+            server->listen(QHostAddress::LocalHost, _httpPort);
+    }
 }
 
 } // namespace qvl::test

@@ -115,6 +115,8 @@ public:
     void abortClient();
     // While refusing, the realtime port does not listen: opening fails at once.
     void refuseConnections(bool refuse);
+    // While refusing, the REST port does not listen either: a request fails with "连接被拒绝".
+    void refuseRequests(bool refuse);
 
 signals:
     void requestReceived();

@@ -460,6 +460,7 @@ private slots:
         QVERIFY(!StorageService::to().isLoggedIn());
         QVERIFY(waitFor([&] { return rig.fake.openConnections() == 0; }));
         // Regaining the network calls connect, which stops at the missing token.
+        rig.messenger.setConnectivity("none");
         rig.messenger.setConnectivity("wifi");
         QVERIFY(rig.log.contains("📡 [WS] 🌐 网络恢复，立即重连"));
         QVERIFY(rig.log.contains("📡 [WS] Token 为空，无法连接"));
@@ -578,6 +579,45 @@ private slots:
         QCOMPARE(rig.ws->connectionState(), WsConnectionState::disconnected);
         // disconnect also ended the network watch.
         QCOMPARE(rig.messenger.listenerCount("qvl/connectivity"), 0);
+    }
+
+    // After a loss only the back-off timer reconnects early, unless the network was reported gone and is
+    // back: another report of a network (a changed medium, a probe that cannot tell, the same network
+    // again) leaves the back-off as it is.
+    void onlyANetworkGoneAndBackReconnectsEarly_data()
+    {
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<bool>("early");
+        QTest::newRow("the same network again") << QStringList{"wifi"} << false;
+        QTest::newRow("another medium") << QStringList{"ethernet", "wifi"} << false;
+        QTest::newRow("cannot tell") << QStringList{"unknown"} << false;
+        QTest::newRow("gone") << QStringList{"none"} << false;
+        QTest::newRow("gone and back") << QStringList{"none", "ethernet"} << true;
+    }
+    void onlyANetworkGoneAndBackReconnectsEarly()
+    {
+        QFETCH(QStringList, reports);
+        QFETCH(bool, early);
+        TransportRig rig;
+        QVERIFY(rig.authenticate());
+        rig.fake.closeClient();
+        QVERIFY(rig.logged(delayLine(1000, 1)));
+        for (const QString &report : reports)
+            rig.messenger.setConnectivity(report);
+        if (early) {
+            QVERIFY(rig.log.contains("📡 [WS] 🌐 网络恢复，立即重连"));
+            QVERIFY(waitFor([&] { return rig.fake.connectionCount() == 2; }));
+            QVERIFY(waitFor([&] { return rig.ws->isConnected(); }));
+            return;
+        }
+        QVERIFY(!rig.log.contains("网络恢复"));
+        QCOMPARE(rig.ws->connectionState(), WsConnectionState::reconnecting);
+        rig.clock.advance(999);
+        QCOMPARE(rig.ws->connectionState(), WsConnectionState::reconnecting);
+        QCOMPARE(rig.fake.connectionCount(), 1);
+        rig.clock.advance(1);
+        QVERIFY(waitFor([&] { return rig.fake.connectionCount() == 2; }));
+        QVERIFY(waitFor([&] { return rig.ws->isConnected(); }));
     }
 
     // Real timers: the delays of two reconnects after the server closes the socket.

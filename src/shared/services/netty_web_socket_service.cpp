@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QWebSocket>
 #include <coroutine>
+#include <utility>
 
 namespace qvl {
 
@@ -89,6 +90,7 @@ NettyWebSocketService::NettyWebSocketService(const QString &address, QObject *pa
     _frames = new FrameReader([this](FrameReader::Read &read) { handleRead(read); }, this);
     qRegisterMetaType<WsMessage>();
     qRegisterMetaType<WsConnectionState>();
+    QObject::connect(&RequestService::instance(), &RequestService::answered, this, [this] { onBackendAnswered(); });
 }
 
 NettyWebSocketService::~NettyWebSocketService()
@@ -166,11 +168,17 @@ void NettyWebSocketService::startConnectivityWatch()
         if (event == QLatin1String("changed"))
             onConnectivity(payload);
     });
-    // The plug-in starts watching the network when first asked; the answer itself is not needed here.
-    if (ChannelMessenger *m = PlatformChannel::messenger())
-        m->invoke(QStringLiteral("qvl/connectivity"), QStringLiteral("check"), {},
-                  [](bool, const QVariant &, const QString &, const QString &) {});
     _connectivityStarted = true;
+    // The plug-in starts watching the network when first asked; an answer of none counts as a loss, so
+    // that the network's return reconnects at once.
+    if (ChannelMessenger *m = PlatformChannel::messenger()) {
+        QPointer<NettyWebSocketService> self(this);
+        m->invoke(QStringLiteral("qvl/connectivity"), QStringLiteral("check"), {},
+                  [self](bool ok, const QVariant &state, const QString &, const QString &) {
+                      if (self && ok && self->_connectivityStarted && state.toString() == QLatin1String("none"))
+                          self->_networkGone = true;
+                  });
+    }
 }
 
 void NettyWebSocketService::onConnectivity(const QVariant &payload)
@@ -181,7 +189,10 @@ void NettyWebSocketService::onConnectivity(const QVariant &payload)
     else if (!payload.toString().isEmpty())
         kinds << payload.toString();
     if (!kinds.isEmpty() && !kinds.contains(QStringLiteral("none"))) {
-        if (_state == WsConnectionState::connected || _state == WsConnectionState::authenticated ||
+        // Only a network reported gone and then back starts an early reconnect: another report (a changed
+        // medium, a reachability probe, the first report after the watch started) leaves the back-off be.
+        const bool back = std::exchange(_networkGone, false);
+        if (!back || _state == WsConnectionState::connected || _state == WsConnectionState::authenticated ||
             _state == WsConnectionState::connecting)
             return;
         wsLog(QStringLiteral("🌐 网络恢复，立即重连"));
@@ -189,8 +200,31 @@ void NettyWebSocketService::onConnectivity(const QVariant &payload)
         _reconnectAttempts = 0;
         connect();
     } else {
+        _networkGone = true;
         wsLog(QStringLiteral("📴 网络已断开"));
     }
+}
+
+void NettyWebSocketService::connectLater()
+{
+    startConnectivityWatch();
+    if (!storedToken() || _manualClose)
+        return;
+    wsLog(QStringLiteral("⏳ 启动校验未连上服务器，稍后重连"));
+    _connectOnAnswer = true;
+    scheduleReconnect();
+}
+
+void NettyWebSocketService::onBackendAnswered()
+{
+    if (!_connectOnAnswer || _manualClose || _state != WsConnectionState::reconnecting)
+        return;
+    // Once: a backend that answers requests but refuses the realtime port is left to the back-off.
+    _connectOnAnswer = false;
+    wsLog(QStringLiteral("🌐 服务器已应答，立即重连"));
+    _reconnectTimer.stop();
+    _reconnectAttempts = 0;
+    connect();
 }
 
 void NettyWebSocketService::onAppStateChanged(Qt::ApplicationState s)
@@ -328,6 +362,7 @@ QCoro::Task<void> NettyWebSocketService::authenticate(quint64 attempt)
 
     if (result == Wait::success) {
         wsLog(QString::fromUtf8("✅ 鉴权成功"));
+        _connectOnAnswer = false;
         setState(WsConnectionState::authenticated);
         // The back-off starts over only once this connection has lasted (see heartbeatTick): a server
         // that authenticates and drops at once is not retried every second.
@@ -460,6 +495,8 @@ void NettyWebSocketService::disconnect()
     _pendingQueue.clear();
     _connectivitySub.reset();
     _connectivityStarted = false;
+    _networkGone = false;
+    _connectOnAnswer = false;
     ++_attempt;
     cleanUp();
     setState(WsConnectionState::disconnected);

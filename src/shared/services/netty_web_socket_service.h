@@ -52,6 +52,9 @@ public:
 
     // Completes when the attempt has ended (authenticated, failed or given up); never throws.
     QCoro::Task<void> connect();
+    // The start-up check could not reach the backend: connects as after a failed attempt, with the
+    // back-off, and at once when the network returns or the backend answers a request.
+    void connectLater();
     void disconnect();
     void send(const WsMessage &message);
 
@@ -62,6 +65,8 @@ public:
     bool manualClose() const { return _manualClose; }
     int pendingCount() const { return int(_pendingQueue.size()); }
     bool reconnectPending() const { return _reconnectTimer.isActive(); }
+    // Grows with every connection attempt (and when one is given up).
+    quint64 attempt() const { return _attempt; }
     QString address() const { return _address; }
 
     void didChangeAppLifecycleState(AppLifecycleState state);
@@ -84,6 +89,7 @@ private:
     void publish(WsMessage message);
     void startConnectivityWatch();
     void onConnectivity(const QVariant &payload);
+    void onBackendAnswered();
     void onAppStateChanged(Qt::ApplicationState state);
     void scheduleReconnect();
     void startHeartbeat();
@@ -111,6 +117,8 @@ private:
     bool _manualClose = false;
     ChannelSubscription _connectivitySub;
     bool _connectivityStarted = false;
+    bool _networkGone = false;      // the platform reported no network; only its return reconnects early
+    bool _connectOnAnswer = false;  // connectLater: the backend's next answer connects at once
     QList<WsMessage> _pendingQueue;
     std::shared_ptr<QList<WsMessage>> _outbox; // published, not yet delivered
     std::shared_ptr<Wait> _authWait;

@@ -98,22 +98,30 @@ constexpr const char *kFailureProperty = "qvlFailure";
 constexpr int kFileStallMs = 60000;
 
 // A request that failed without an answer: its log block, then the failure for the caller.
-[[noreturn]] void failWithoutAnswer(const QString &shownPath, const QString &message, const QString &detail = {})
+[[noreturn]] void failWithoutAnswer(const QString &shownPath, const QString &message, const QString &detail = {},
+                                    bool networkFault = false)
 {
     QStringList lines{kTop, QStringLiteral("│ ❌ ERROR  N/A  ") + shownPath, QStringLiteral("│ ") + message};
     if (!detail.isEmpty())
         lines << QStringLiteral("│ ") + detail;
     lines << kBottom;
     Log::line(lines.join(QLatin1Char('\n')));
+    if (networkFault)
+        throw HttpError::network(message);
     throw HttpError(message);
 }
 
+// Set beside kFailureProperty when the reply was given up for a stalled transfer (a network fault).
+constexpr const char *kStalledProperty = "qvlStalled";
+
 // Stops a running reply; it then fails with the given text, whatever else it received.
-void giveUp(QNetworkReply *reply, const QString &failure)
+void giveUp(QNetworkReply *reply, const QString &failure, bool stalled = false)
 {
     if (reply->property(kFailureProperty).isValid())
         return;
     reply->setProperty(kFailureProperty, failure);
+    if (stalled)
+        reply->setProperty(kStalledProperty, true);
     // Queued: the reply is not torn down inside its own signal.
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
@@ -333,6 +341,25 @@ QUrl RequestService::resolve(const QString &path, const Query &query) const
     return QUrl(full);
 }
 
+bool isNetworkFault(const std::exception &e)
+{
+    const auto *http = dynamic_cast<const HttpError *>(&e);
+    return http && http->networkFault;
+}
+
+bool isNetworkFault(const std::exception_ptr &e)
+{
+    if (!e)
+        return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        return isNetworkFault(x);
+    } catch (...) {
+    }
+    return false;
+}
+
 QString RequestService::cut(const QString &text, int limit)
 {
     if (text.size() <= limit)
@@ -520,7 +547,7 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent, Answ
     if (const QVariant failure = reply->property(kFailureProperty); failure.isValid()) {
         // Given up while running: a failure like a network error, and nothing of the answer is decoded.
         const QString message = failure.toString();
-        failWithoutAnswer(shownPath, message);
+        failWithoutAnswer(shownPath, message, {}, reply->property(kStalledProperty).toBool());
     }
     HttpResponse res;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -540,18 +567,22 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent, Answ
                               QStringLiteral("│ ") + cut(bodyText(), 2000), kBottom}
                       .join(QLatin1Char('\n')));
         checkRestriction(res.body);
+        if (sent.toBase)
+            emit answered();
         return res;
     }
 
     // Error hook. The caller gets the Chinese text; the network stack's own words go to the log.
     QString message;
     QString detail;
+    bool networkFault = true;
     const auto err = reply->error();
     if (err == QNetworkReply::OperationCanceledError) {
         // Nothing else aborts a reply here: the transfer time-out ran out.
         message = NetworkErrorText::ofTimeout(sent.timeoutMs);
         detail = reply->errorString();
     } else if (res.status != 0 && (res.status < 200 || res.status > 299)) {
+        networkFault = false; // the server answered
         message = NetworkErrorText::ofStatus(res.status);
         detail = QStringLiteral("HTTP ") + QString::number(res.status) + QLatin1Char(' ') +
                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -578,7 +609,9 @@ HttpResponse RequestService::finish(QNetworkReply *reply, const Sent &sent, Answ
     std::optional<Json> json;
     if (asJson && !res.body.is_string())
         json = res.body;
-    throw HttpError(message, res.status, res.raw, std::move(json));
+    HttpError error(message, res.status, res.raw, std::move(json));
+    error.networkFault = networkFault;
+    throw error;
 }
 
 // The network stack loads its TLS libraries (several MB that stay) as soon as it builds an https request,
@@ -611,7 +644,7 @@ QCoro::Task<void> RequestService::checkHostBeforeTls(const QUrl &url, const Sent
         message = NetworkErrorText::ofNetworkError(QNetworkReply::HostNotFoundError);
         detail = QStringLiteral("Host %1 not found").arg(host);
     }
-    failWithoutAnswer(sent.shownPath, message, detail);
+    failWithoutAnswer(sent.shownPath, message, detail, true);
 }
 
 QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
@@ -632,8 +665,8 @@ QCoro::Task<HttpResponse> RequestService::send(HttpRequest r)
             QNetworkReply *running = reply.get();
             const int stallMs = std::min(kFileStallMs, r.timeoutMs);
             const int wholeMs = r.timeoutMs;
-            stall.setCallback([running, stallMs] { giveUp(running, NetworkErrorText::ofTimeout(stallMs)); });
-            whole.setCallback([running, wholeMs] { giveUp(running, NetworkErrorText::ofTimeout(wholeMs)); });
+            stall.setCallback([running, stallMs] { giveUp(running, NetworkErrorText::ofTimeout(stallMs), true); });
+            whole.setCallback([running, wholeMs] { giveUp(running, NetworkErrorText::ofTimeout(wholeMs), true); });
             stall.start(stallMs);
             whole.start(wholeMs);
             const auto progressed = [&stall, stallMs](qint64, qint64) { stall.start(stallMs); };

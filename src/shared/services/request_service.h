@@ -31,11 +31,25 @@ public:
     HttpError(const QString &message, int status = 0, QByteArray body = {}, std::optional<Json> json = std::nullopt)
         : std::runtime_error(message.toStdString()), message(message), status(status), body(std::move(body)),
           json(std::move(json)) {}
+    // A fault of the way to the server (refused, unreachable, name not found, timed out, broken off): it
+    // may heal when the network returns. Not one for an answer, a refused redirect or a path sent nowhere.
+    static HttpError network(const QString &message)
+    {
+        HttpError e(message);
+        e.networkFault = true;
+        return e;
+    }
     QString message;
     int status = 0;         // 0: no response
     QByteArray body;        // the answer's body, when there was one
     std::optional<Json> json; // the body decoded, when it was declared as JSON
+    bool networkFault = false;
 };
+
+// Whether a failure is a network fault (an HttpError that says so): what a page that failed for it waits
+// out, and then loads again.
+bool isNetworkFault(const std::exception &e);
+bool isNetworkFault(const std::exception_ptr &e);
 
 // A multipart body: text fields and files (sent under their base names).
 struct FormData {
@@ -112,6 +126,8 @@ signals:
     // The REST base address answered HTTP 401: the session is over. Emitted before the call fails, so
     // whoever ends the session has done so when the caller sees the failure.
     void unauthorized();
+    // The REST base address answered a request with a success status: the backend is reachable.
+    void answered();
 
 private:
     explicit RequestService(QObject *parent = nullptr);
