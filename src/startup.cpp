@@ -17,6 +17,7 @@
 #include "shared/services/auth_guard.h"
 #include "shared/services/badge_service.h"
 #include "shared/services/chat_local_cache.h"
+#include "shared/services/connection_return.h"
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/realtime_router.h"
 #include "shared/services/request_service.h"
@@ -249,6 +250,8 @@ QCoro::Task<void> Startup::run(StartupOptions o)
         new NettyWebSocketService(o.wsUrl.isEmpty() ? AppEnv::wsBaseUrl() : o.wsUrl), true);
     realtime->onInit();
     Registry::put<RealtimeRouter>(new RealtimeRouter(realtime), true);
+    // The return of the connection, which the pages that failed for a network fault load again on.
+    ConnectionReturn::findOrCreate();
 
     // 10. The update service (a placeholder).
     co_await Registry::putAsync<UpdateService>(true);

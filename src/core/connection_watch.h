@@ -1,17 +1,14 @@
-// A signal that the network is back, on which the views fetch again the pictures that failed meanwhile.
+// A signal that the connection is back, on which the views fetch again the pictures that failed meanwhile.
 #pragma once
-
-#include "shared/services/platform_channel.h"
 
 #include <QMetaObject>
 #include <QObject>
-#include <QString>
 #include <qqmlintegration.h>
 
 namespace qvl {
 
-// "restored": the connectivity plug-in reports a network after reporting none, or the realtime connection
-// is authenticated (again): the backend answers. A view that failed to fetch a picture fetches it again.
+// "restored": the connection returned (ConnectionReturn: the realtime connection is authenticated, or the
+// platform reports a network after reporting none). A view that failed to fetch a picture fetches it again.
 class ConnectionWatch : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,10 +21,7 @@ signals:
     void restored();
 
 private:
-    void onConnectivity(const QVariant &payload);
-    ChannelSubscription _connectivity;
-    QMetaObject::Connection _realtime;
-    bool _offline = false;
+    QMetaObject::Connection _return;
 };
 
 } // namespace qvl

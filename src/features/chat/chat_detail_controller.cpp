@@ -80,6 +80,12 @@ void ChatDetailController::onInit()
     if (!_generationSub)
         _generationSub = QObject::connect(&SessionEvents::instance(), &SessionEvents::generationChanged, this,
                                           &ChatDetailController::onSessionChanged);
+    if (!_returnSub)
+        _returnSub = QObject::connect(&ConnectionReturn::findOrCreate(), &ConnectionReturn::returned, this, [this] {
+            auto *ws = Registry::find<NettyWebSocketService>();
+            if (_error == ChatDetailSender::disconnectedText() && ws && ws->isConnected())
+                setError(QString());
+        });
     pointsBalance();
 }
 
@@ -90,6 +96,8 @@ void ChatDetailController::onClose()
     _frameSubs.clear();
     QObject::disconnect(_generationSub);
     _generationSub = {};
+    QObject::disconnect(_returnSub);
+    _returnSub = {};
 }
 
 void ChatDetailController::onSessionChanged()
@@ -259,8 +267,11 @@ QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
     QString failure;
     try {
         const QList<ImMessage> rows = co_await ImApi::require(ImApi::messages(cid, page - 1));
-        if (self && !ConversationRace::isStale(conversationId(), cid) && !rows.isEmpty())
-            cache(rows, cid);
+        if (self && !ConversationRace::isStale(conversationId(), cid)) {
+            _heal.succeeded();
+            if (!rows.isEmpty())
+                cache(rows, cid);
+        }
         co_return MessageListModel::Page::of(rows, rows.size() >= kPageSize);
     } catch (const AnswerWithoutData &) {
         // A success without messages is an empty page: the history ends here.
@@ -271,6 +282,8 @@ QCoro::Task<MessageListModel::Page> ChatDetailController::fetchPage(int page)
         failure = e.code() ? ApiRefusal::serverErrorText(e.code()) : MalformedAnswer::text();
     } catch (const std::exception &e) {
         failure = whatOf(e);
+        if (self && !ConversationRace::isStale(conversationId(), cid))
+            _heal.failed(e);
     }
     // A failed page keeps hasMore: the load-older row stays and can be tried again.
     const QString text = QStringLiteral("加载消息失败：") + failure;

@@ -13,6 +13,7 @@
 #include "features/chat/message_list_model.h"
 #include "features/chat/points_balance_loader.h"
 #include "shared/models/im_models.h"
+#include "shared/services/connection_return.h"
 #include "shared/services/ws_message.h"
 
 #include <QList>
@@ -252,6 +253,13 @@ private:
     ChatDetailSender _sender;
     QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _generationSub;
+    // The strip of a send refused while disconnected goes when the connection is back.
+    QMetaObject::Connection _returnSub;
+    // A page of messages failed for a network fault: it is asked for again when the connection returns.
+    ReloadOnReturn _heal{this, [this] {
+        if (_conversation)
+            fetchMore();
+    }};
 };
 
 } // namespace qvl

@@ -123,6 +123,8 @@ void ChatDetailSender::refreshGiftsOfLevel() { _giftsOfLevel.resetRows(GiftRules
 
 // ---------------------------------------------------------------- text and quotes
 
+QString ChatDetailSender::disconnectedText() { return kDisconnected; }
+
 bool ChatDetailSender::connectionReady()
 {
     NettyWebSocketService *ws = Registry::find<NettyWebSocketService>();

@@ -29,6 +29,9 @@ class ChatDetailSender : public QObject {
 public:
     explicit ChatDetailSender(ChatDetailController &chat);
 
+    // The strip of a send while the connection is down: "连接已断开，正在重连…请稍后重试".
+    static QString disconnectedText();
+
     // ---- Text and quotes.
     void sendText();
     // Actions pass ids: the message is looked up among the shown ones.

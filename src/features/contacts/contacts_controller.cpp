@@ -8,6 +8,7 @@
 #include "shared/services/opener_service.h"
 #include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
+#include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
@@ -267,14 +268,22 @@ QCoro::Task<void> ContactsController::runLoad(ContactTab tab)
     setError(QString());
     _queued = false;
     QString failure;
+    bool networkFault = false;
     QList<ImContact> list;
     try {
         list = co_await ImApi::require(endpointOf(tab));
     } catch (const std::exception &e) {
         failure = errorText(e);
+        networkFault = isNetworkFault(e);
     }
     if (!self || generation != _generation)
         co_return; // a former session's answer
+    if (_tab == tab) {
+        if (failure.isEmpty())
+            _heal.succeeded();
+        else
+            _heal.failed(networkFault);
+    }
     if (failure.isEmpty()) {
         _cache.insert(int(tab), list);
         if (_tab == tab)

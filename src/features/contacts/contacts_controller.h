@@ -9,6 +9,7 @@
 #include "features/contacts/contact_list_model.h"
 #include "features/contacts/contact_search_index.h"
 #include "shared/models/presence_update.h"
+#include "shared/services/connection_return.h"
 
 #include <QHash>
 #include <QMap>
@@ -162,6 +163,8 @@ private:
     QMetaObject::Connection _sessionWatch;
     QMetaObject::Connection _badgeWatch;
     QList<QMetaObject::Connection> _frameSubs;
+    // The shown category failed for a network fault: it loads again when the connection returns.
+    ReloadOnReturn _heal{this, [this] { load(); }};
 };
 
 } // namespace qvl

@@ -94,8 +94,15 @@ void FeedController::loadMore() { _items->fetchMore({}); }
 QCoro::Task<PostListModel::Page> FeedController::fetchPage(int page)
 {
     const Tab asked = _tab;
+    QPointer<FeedController> self(this);
     try {
         const DynamicListResponse answer = co_await DynamicApi::getDynamicList(page, requestTypeOf(asked));
+        if (self && page == 1) {
+            if (answer.code != 200)
+                _listHeal.failed(answer.networkFault);
+            else
+                _listHeal.succeeded();
+        }
         if (answer.code != 200) {
             if (page > 1)
                 co_return PostListModel::Page::failure(); // the next ask tries the same page again
@@ -112,6 +119,8 @@ QCoro::Task<PostListModel::Page> FeedController::fetchPage(int page)
             co_return PostListModel::Page::failure();
         }
         const QString text = QStringLiteral("加载动态失败：") + QString::fromUtf8(e.what());
+        if (self)
+            _listHeal.failed(e);
         Log::line(kTag + text);
         co_return PostListModel::Page::failure(text);
     }
@@ -258,8 +267,10 @@ QCoro::Task<void> FeedController::loadComments()
             else
                 _comments->resetRows(FeedDisplay::flattenComments(answer.rows));
             _commentsOf = id;
+            _commentsHeal.succeeded();
         } else {
             failure = answer.error;
+            _commentsHeal.failed(answer.networkFault);
         }
     } catch (const std::exception &e) {
         if (!self)

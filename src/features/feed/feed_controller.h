@@ -4,6 +4,7 @@
 #include "core/feed_post_view.h"
 #include "core/post_list_model.h"
 #include "features/feed/feed_comment_list_model.h"
+#include "shared/services/connection_return.h"
 
 #include <QHash>
 #include <QObject>
@@ -165,6 +166,10 @@ private:
     QMetaObject::Connection _sessionWorker;
     // Counts session changes: an answer that arrives for an earlier session is dropped.
     int _generation = 0;
+    // The shown list's first page and the selected post's comments, when they failed for a network fault,
+    // load again when the connection returns.
+    ReloadOnReturn _listHeal{this, [this] { load(); }};
+    ReloadOnReturn _commentsHeal{this, [this] { loadComments(); }};
 };
 
 } // namespace qvl

@@ -165,8 +165,15 @@ QCoro::Task<void> MineController::loadNextPage()
 
 QCoro::Task<PostListModel::Page> MineController::fetchPage(int page)
 {
+    QPointer<MineController> self(this);
     try {
         const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(page, MineDisplay::tabRequestType(_tab));
+        if (self && page == 1) {
+            if (answer.code != 200)
+                _heal.failed(answer.networkFault);
+            else
+                _heal.succeeded();
+        }
         if (answer.code != 200) {
             if (page > 1)
                 co_return PostListModel::Page::failure();
@@ -181,6 +188,8 @@ QCoro::Task<PostListModel::Page> MineController::fetchPage(int page)
             Log::line(QStringLiteral("⚠️ [MineController] loadMore: ") + errorText(e));
             co_return PostListModel::Page::failure();
         }
+        if (self)
+            _heal.failed(e);
         Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
         co_return PostListModel::Page::failure(QStringLiteral("加载失败：") + errorText(e));
     }

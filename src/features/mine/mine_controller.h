@@ -2,6 +2,7 @@
 // (posts, collected, liked) with paging and a cache per list, the profile editors and logout.
 #pragma once
 
+#include "shared/services/connection_return.h"
 #include "core/post_list_model.h"
 #include "shared/models/dynamic_model.h"
 
@@ -198,6 +199,12 @@ private:
     QMetaObject::Connection _sessionWorker;
     // Grows with each session change; an answer that started in another generation is dropped.
     int _generation = 0;
+    // The own posts' first page failed for a network fault: the tab loads again (the profile with it)
+    // when the connection returns.
+    ReloadOnReturn _heal{this, [this] {
+        loadProfileFromServer();
+        load();
+    }};
 };
 
 // What the mine page asks for: the registered controller, else a new one registered now.

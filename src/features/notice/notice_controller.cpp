@@ -172,9 +172,17 @@ QCoro::Task<void> NoticeController::loadNextPage()
 
 QCoro::Task<NoticeListModel::Page> NoticeController::fetchPage(int page)
 {
+    QPointer<NoticeController> self(this);
     try {
+        bool networkFault = false;
         const std::optional<UserNoticePage> answer =
-            co_await NoticeApi::getNoticeList(page, kPageSize, NoticeDisplay::typeOf(_tab));
+            co_await NoticeApi::getNoticeList(page, kPageSize, NoticeDisplay::typeOf(_tab), &networkFault);
+        if (self && page == 1) {
+            if (answer)
+                _heal.succeeded();
+            else
+                _heal.failed(networkFault);
+        }
         if (!answer)
             co_return NoticeListModel::Page::failure(page == 1 ? QStringLiteral("加载通知失败") : QString());
         co_return NoticeListModel::Page::of(answer->records, answer->records.size() >= kPageSize);
@@ -183,6 +191,8 @@ QCoro::Task<NoticeListModel::Page> NoticeController::fetchPage(int page)
             Log::line(QString::fromUtf8("⚠️ [NoticeController] loadMore: ") + what(e));
             co_return NoticeListModel::Page::failure();
         }
+        if (self)
+            _heal.failed(e);
         Log::line(QString::fromUtf8("⚠️ [NoticeController] ") + what(e));
         co_return NoticeListModel::Page::failure(QStringLiteral("加载通知失败：") + what(e));
     }

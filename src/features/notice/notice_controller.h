@@ -8,6 +8,7 @@
 #include "features/notice/notice_display.h"
 #include "features/notice/notice_list_model.h"
 #include "features/notice/notice_tab_model.h"
+#include "shared/services/connection_return.h"
 #include "shared/services/ws_message.h"
 
 #include <QHash>
@@ -127,6 +128,8 @@ private:
     QMetaObject::Connection _stateSub;
     QMetaObject::Connection _sessionWorker;
     QMetaObject::Connection _routeSub;
+    // The list's first page failed for a network fault: it loads again when the connection returns.
+    ReloadOnReturn _heal{this, [this] { load(); }};
 };
 
 } // namespace qvl

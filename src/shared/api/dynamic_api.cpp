@@ -36,17 +36,26 @@ Json cancelledMap()
 
 QCoro::Task<DynamicListResponse> list(const char *op, QString path, int pageNum, std::optional<int> type)
 {
-    return ApiCall::guard(prefix(op), listFailure(), [path, pageNum, type]() -> QCoro::Task<DynamicListResponse> {
-        Query query;
-        query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
-        query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(DynamicApi::kPageSize)));
-        if (type)
-            query.append(qMakePair(QString::fromUtf8("type"), QString::number(*type)));
+    Query query;
+    query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
+    query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(DynamicApi::kPageSize)));
+    if (type)
+        query.append(qMakePair(QString::fromUtf8("type"), QString::number(*type)));
+    QString error;
+    bool networkFault = false;
+    try {
         const Json body = co_await ApiCall::get(path, query);
         if (!body.is_object())
             co_return listFailure();
         co_return DynamicListResponse::fromJson(body);
-    });
+    } catch (const std::exception &e) {
+        error = ApiCall::errorText(e);
+        networkFault = isNetworkFault(e);
+    }
+    Log::line(prefix(op) + error);
+    DynamicListResponse failed = listFailure();
+    failed.networkFault = networkFault; // the list loads again when the connection returns
+    co_return failed;
 }
 
 // A GET that changes state: true on success, else the backend's message as a toast.
@@ -208,6 +217,7 @@ QCoro::Task<DynamicCommentListResponse> DynamicApi::getComments(qint64 dynamicId
     } catch (const std::exception &e) {
         answer = DynamicCommentListResponse();
         answer.error = ApiCall::errorText(e);
+        answer.networkFault = isNetworkFault(e);
         Log::line(prefix("getComments") + answer.error);
     }
     co_return answer;

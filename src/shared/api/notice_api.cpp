@@ -4,20 +4,27 @@
 
 namespace qvl {
 
-QCoro::Task<std::optional<UserNoticePage>> NoticeApi::getNoticeList(int pageNum, int pageSize, int type)
+QCoro::Task<std::optional<UserNoticePage>> NoticeApi::getNoticeList(int pageNum, int pageSize, int type, bool *networkFault)
 {
     using Result = std::optional<UserNoticePage>;
-    return ApiCall::guard(QString::fromUtf8("[NoticeApi] getNoticeList error: "), Result(), [pageNum, pageSize, type]() -> QCoro::Task<Result> {
-        const QString path = QString::fromUtf8("/app/announcement/noticeList");
-        Query query;
-        query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
-        query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(pageSize)));
-        query.append(qMakePair(QString::fromUtf8("type"), QString::number(type)));
+    const QString path = QString::fromUtf8("/app/announcement/noticeList");
+    Query query;
+    query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
+    query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(pageSize)));
+    query.append(qMakePair(QString::fromUtf8("type"), QString::number(type)));
+    QString error;
+    try {
         const Json body = co_await ApiCall::get(path, query);
         if (!ApiCall::isSuccess(body))
             co_return Result();
         co_return UserNoticePage::fromJson(body);
-    });
+    } catch (const std::exception &e) {
+        error = ApiCall::errorText(e);
+        if (networkFault)
+            *networkFault = isNetworkFault(e);
+    }
+    Log::line(QString::fromUtf8("[NoticeApi] getNoticeList error: ") + error);
+    co_return Result();
 }
 
 QCoro::Task<bool> NoticeApi::readNotice(qint64 id)

@@ -99,6 +99,8 @@ struct DynamicListResponse {
     qint64 code = 500;
     qint64 total = 0;
     QList<DynamicItem> rows;
+    // The request failed on the way to the server: it may succeed once the network is back.
+    bool networkFault = false;
 
     static DynamicListResponse fromJson(const Json &json);
 };
@@ -108,6 +110,8 @@ struct DynamicCommentListResponse {
     // Why the comments could not be read (the request failed or the backend refused); empty when they were
     // read, so that a failure never passes for a post without comments.
     QString error;
+    // The request failed on the way to the server: it may succeed once the network is back.
+    bool networkFault = false;
 
     static DynamicCommentListResponse fromJson(const Json &json);
 };

@@ -1,0 +1,67 @@
+// "The connection returned": the realtime connection is authenticated (the backend answers again), or the
+// platform reports a network after it reported none. A page that failed for a network fault loads again
+// on it, once (ReloadOnReturn); the pictures that failed fetch again (ConnectionWatch, for the views).
+#pragma once
+
+#include "shared/services/platform_channel.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+
+namespace qvl {
+
+class NettyWebSocketService;
+
+class ConnectionReturn : public QObject {
+    Q_OBJECT
+public:
+    explicit ConnectionReturn(QObject *parent = nullptr);
+    ~ConnectionReturn() override;
+
+    // The registered one, created on first use; it follows the registered realtime service from the
+    // first call that finds one.
+    static ConnectionReturn &findOrCreate();
+
+    // Emits returned (what the platform and the realtime service make it do; tests may call it).
+    void announce() { emit returned(); }
+
+signals:
+    void returned();
+
+private:
+    void follow(NettyWebSocketService *realtime);
+    void onConnectivity(const QVariant &payload);
+
+    ChannelSubscription _connectivity;
+    QPointer<NettyWebSocketService> _realtime;
+    QMetaObject::Connection _realtimeSub;
+    bool _offline = false;
+};
+
+// One page's load again when the connection returns: a failure for a network fault arms it, and the next
+// return runs the reload once; a load that came, or a failure of another kind, disarms it. A member of
+// the page's controller, which it must not outlive.
+class ReloadOnReturn {
+public:
+    ReloadOnReturn(QObject *context, std::function<void()> reload);
+    ~ReloadOnReturn();
+    ReloadOnReturn(const ReloadOnReturn &) = delete;
+    ReloadOnReturn &operator=(const ReloadOnReturn &) = delete;
+
+    // The outcome of a load: none is a success.
+    void failed(const std::exception &e);
+    void failed(const std::exception_ptr &e);
+    void failed(bool networkFault) { _armed = networkFault; }
+    void succeeded() { _armed = false; }
+    bool armed() const { return _armed; }
+
+private:
+    std::function<void()> _reload;
+    QMetaObject::Connection _sub;
+    bool _armed = false;
+};
+
+} // namespace qvl

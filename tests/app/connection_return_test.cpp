@@ -1,0 +1,259 @@
+// Protects the pages' healing: a page whose load failed for a network fault loads again, once, when the
+// connection returns, and its failure goes; a page the backend refused (HTTP 500) stays as it is.
+#include "backend_fake.h"
+#include "fake_messenger.h"
+#include "test_env.h"
+
+#include "core/navigator.h"
+#include "features/chat/chat_detail_controller.h"
+#include "features/contacts/contacts_controller.h"
+#include "features/feed/feed_controller.h"
+#include "features/mall/mall_controller.h"
+#include "features/mine/mine_controller.h"
+#include "features/notice/notice_controller.h"
+#include "shared/services/connection_return.h"
+#include "shared/services/netty_web_socket_service.h"
+#include "shared/services/platform_channel.h"
+#include "shared/services/registry.h"
+#include "shared/services/request_service.h"
+#include "shared/services/storage_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace qvl;
+using namespace qvl::test;
+
+namespace {
+
+// One page as its controller loads it: what it asks for, how it opens, what failure it shows.
+struct Page {
+    QStringList paths;
+    std::function<QObject *()> open; // the controller, its first load started
+    std::function<QString(QObject *)> error;
+    std::function<bool(QObject *)> idle;
+};
+
+template <class C> C *as(QObject *o) { return static_cast<C *>(o); }
+
+ImConversation conversation()
+{
+    ImConversation c;
+    c.conversationId = QStringLiteral("7_8");
+    c.type = 1;
+    c.targetUserId = 8;
+    c.name = QStringLiteral("王五");
+    return c;
+}
+
+DynamicItem post()
+{
+    DynamicItem p;
+    p.id = 501;
+    p.content = QStringLiteral("一条动态");
+    return p;
+}
+
+const QHash<QString, Page> &pages()
+{
+    static const QHash<QString, Page> table{
+        {"feed",
+         {{"/app/dynamic/list"}, [] { return new FeedController; },
+          [](QObject *o) { return as<FeedController>(o)->error(); },
+          [](QObject *o) { return !as<FeedController>(o)->loading(); }}},
+        {"comments",
+         {{"/app/dynamic/commentList"},
+          [] {
+              auto *c = new FeedController;
+              c->open(post());
+              c->loadComments(); // as the detail pane does for the post it shows
+              return c;
+          },
+          [](QObject *o) { return as<FeedController>(o)->commentsError(); },
+          [](QObject *o) { return !as<FeedController>(o)->commentsLoading(); }}},
+        {"contacts",
+         {{"/im/friends"}, [] { return new ContactsController; },
+          [](QObject *o) { return as<ContactsController>(o)->error(); },
+          [](QObject *o) { return !as<ContactsController>(o)->loading(); }}},
+        {"blacklist",
+         {{"/im/blocks"},
+          [] {
+              auto *c = new ContactsController;
+              c->chooseTab(int(ContactTab::blocked));
+              return c;
+          },
+          [](QObject *o) { return as<ContactsController>(o)->error(); },
+          [](QObject *o) { return !as<ContactsController>(o)->loading(); }}},
+        {"mine",
+         {{"/app/dynamic/myList"},
+          [] {
+              auto *c = new MineController;
+              c->onInit();
+              return c;
+          },
+          [](QObject *o) { return as<MineController>(o)->error(); },
+          [](QObject *o) { return !as<MineController>(o)->loading(); }}},
+        {"notices",
+         {{"/app/announcement/noticeList"},
+          [] {
+              auto *c = new NoticeController;
+              c->onInit();
+              return c;
+          },
+          [](QObject *o) { return as<NoticeController>(o)->error(); },
+          [](QObject *o) { return !as<NoticeController>(o)->notices()->loading(); }}},
+        {"chat",
+         {{"/im/messages/7_8"},
+          [] {
+              auto *c = new ChatDetailController;
+              c->open(conversation());
+              return c;
+          },
+          [](QObject *o) { return as<ChatDetailController>(o)->error(); },
+          [](QObject *o) { return !as<ChatDetailController>(o)->loading(); }}},
+        {"mall",
+         {{"/app/product/productList", "/app/product/category", "/app/address/list"},
+          [] {
+              auto *c = new MallController;
+              c->onInit();
+              return c;
+          },
+          [](QObject *o) { return as<MallController>(o)->error(); },
+          [](QObject *o) {
+              auto *c = as<MallController>(o);
+              return !c->loading() && !c->categoriesLoading() && !c->addressesLoading();
+          }}},
+    };
+    return table;
+}
+
+// Empty answers of the right shape for every path of the table.
+void answerEmpty(BackendFake &fake)
+{
+    for (const char *path : {"/app/dynamic/list", "/app/dynamic/myList", "/app/product/productList"})
+        fake.route("GET", path, FakeReply::json(FakeJson{{"code", 200}, {"rows", FakeJson::array()}, {"total", 0}}));
+    fake.route("GET", "/app/dynamic/commentList",
+               FakeReply::json(FakeJson{{"code", 200}, {"rows", FakeJson::array()}, {"total", 0}}));
+    fake.route("GET", "/app/announcement/noticeList",
+               FakeReply::ok(FakeJson{{"records", FakeJson::array()}, {"total", 0}}));
+    for (const char *path : {"/im/friends", "/im/blocks", "/im/remarks", "/app/product/category", "/app/address/list",
+                             "/im/messages/7_8"})
+        fake.route("GET", path, FakeReply::ok(FakeJson::array()));
+    fake.route("GET", "/sentinel", FakeReply::ok());
+}
+
+} // namespace
+
+class ConnectionReturnTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<BackendFake> fake;
+    FakeMessenger messenger;
+
+    int asked(const QString &path) const { return int(fake->requestsTo(path).size()); }
+    // Waits until a request asked after everything before it has come in.
+    bool settled()
+    {
+        const int before = asked("/sentinel");
+        RequestService::instance().get("/sentinel"); // not awaited
+        return waitFor([&] { return asked("/sentinel") > before; });
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fake = std::make_unique<BackendFake>();
+        QVERIFY(fake->start());
+        answerEmpty(*fake);
+        messenger.installDefaultPlugins();
+        PlatformChannel::setMessenger(&messenger);
+        Registry::putAsync<StorageService>(false, env->documentsDir(), env->supportDir());
+        QVERIFY(waitFor([] { return Registry::isRegistered<StorageService>(); }));
+        QCoro::waitFor(StorageService::to().saveToken("tok-1"));
+        QCoro::waitFor(StorageService::to().saveUserId(7));
+        RequestService::instance().init(fake->baseUrl());
+        Registry::put<NettyWebSocketService>(new NettyWebSocketService(fake->wsUrl()), true);
+        Navigator::instance().start("/");
+    }
+    void cleanup()
+    {
+        TestEnv::resetAppState();
+        PlatformChannel::setMessenger(nullptr);
+        fake.reset();
+        env.reset();
+    }
+
+    void aPageThatFailedForTheNetworkLoadsOnceOnTheReturn_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("network"); // refused on the way, or refused by the backend (HTTP 500)
+        for (const char *page : {"feed", "comments", "contacts", "blacklist", "mine", "notices", "chat", "mall"}) {
+            QTest::newRow(qPrintable(QString("%1, network").arg(page))) << QString(page) << true;
+            QTest::newRow(qPrintable(QString("%1, HTTP 500").arg(page))) << QString(page) << false;
+        }
+    }
+    void aPageThatFailedForTheNetworkLoadsOnceOnTheReturn()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, network);
+        const Page &p = pages().value(page);
+        if (network) {
+            fake->refuseRequests(true);
+        } else {
+            for (const QString &path : p.paths)
+                fake->route("GET", path, FakeReply::json(FakeJson{{"code", 500}, {"msg", "系统繁忙"}}, 500));
+        }
+        std::unique_ptr<QObject> controller(p.open());
+        QObject *c = controller.get();
+        QVERIFY(waitFor([&] { return p.idle(c) && !p.error(c).isEmpty(); }));
+        if (network)
+            fake->refuseRequests(false);
+        QVERIFY(settled());
+        QHash<QString, int> before;
+        for (const QString &path : p.paths)
+            before.insert(path, asked(path));
+
+        ConnectionReturn::findOrCreate().announce();
+        if (!network) {
+            QVERIFY(settled());
+            for (const QString &path : p.paths)
+                QCOMPARE(asked(path), before.value(path));
+            QVERIFY(!p.error(c).isEmpty());
+            return;
+        }
+        for (const QString &path : p.paths)
+            QVERIFY2(waitFor([&] { return asked(path) == before.value(path) + 1; }), qPrintable(path));
+        QVERIFY(waitFor([&] { return p.idle(c) && p.error(c).isEmpty(); }));
+        // Healed: a second return asks for nothing more.
+        ConnectionReturn::findOrCreate().announce();
+        QVERIFY(settled());
+        for (const QString &path : p.paths)
+            QCOMPARE(asked(path), before.value(path) + 1);
+    }
+
+    // The chat's strip of a send refused while the connection was down goes once it is authenticated.
+    void theDisconnectedStripGoesWhenTheConnectionIsBack()
+    {
+        auto *ws = &NettyWebSocketService::to();
+        std::unique_ptr<ChatDetailController> c(new ChatDetailController);
+        c->open(conversation());
+        QVERIFY(waitFor([&] { return !c->loading(); }));
+        fake->refuseConnections(true);
+        c->setInput("你好");
+        c->sendText();
+        QCOMPARE(c->error(), QString("连接已断开，正在重连…请稍后重试"));
+        ConnectionReturn::findOrCreate().announce(); // the network is back, the connection not yet
+        QCOMPARE(c->error(), QString("连接已断开，正在重连…请稍后重试"));
+        fake->refuseConnections(false);
+        ws->connect();
+        QVERIFY(waitFor([&] { return c->error().isEmpty(); }));
+        QVERIFY(ws->isConnected());
+    }
+};
+
+QVL_TEST_MAIN(ConnectionReturnTest)
+#include "connection_return_test.moc"
