@@ -158,6 +158,37 @@ private slots:
         QVERIFY2(!mall->error().contains("Internal") && !mall->error().contains("HTTP") && !mall->error().contains("refused"),
                  qPrintable(mall->error()));
     }
+
+    // "重试" after an outage loads again everything of the page that failed, not the products alone: the
+    // categories, the addresses and the open product's variants.
+    void retryLoadsEverythingThatFailed()
+    {
+        fake->refuseRequests(true);
+        open();
+        QCOMPARE(mall->error(), QString("商品加载失败：连接被拒绝"));
+        QCOMPARE(mall->categoryModel()->count(), 1); // only 全部
+        QCOMPARE(mall->addressModel()->count(), 0);
+        fake->refuseRequests(false);
+        mall->reload();
+        QVERIFY(waitFor([&] { return mall->productModel()->count() == 20 && mall->categoryModel()->count() == 3 &&
+                                     mall->addressModel()->count() == 2; }));
+        QVERIFY(mall->error().isEmpty());
+        QVERIFY(mall->selectedAddress());
+        QCOMPARE(sent("/app/product/category"), 1);
+        QCOMPARE(sent("/app/address/list"), 1);
+
+        shop->detailStatus = 500;
+        QCoro::waitFor(mall->pick(mall->products().first()));
+        QCOMPARE(mall->error(), QString("规格加载失败：服务器错误（500）"));
+        shop->detailStatus = 200;
+        mall->reload();
+        QVERIFY(waitFor([&] { return mall->specModel()->count() > 0 && !mall->specsLoading(); }));
+        QVERIFY(mall->selectedSpec());
+        QVERIFY(mall->error().isEmpty());
+        // What loaded stays as it is.
+        QCOMPARE(sent("/app/product/category"), 1);
+        QCOMPARE(sent("/app/address/list"), 1);
+    }
 };
 
 QVL_TEST_MAIN(MallCatalogueTest)

@@ -47,6 +47,8 @@ FakeShop::FakeShop(BackendFake &fake) : _fake(fake)
         return later(FakeReply::json(rowsAnswer(rows, qint64(all.size()))), productDelayMs);
     });
     fake.route("GET", "/app/product/detail", [this](const RecordedRequest &r) {
+        if (detailStatus != 200)
+            return FakeReply::json(FakeJson{{"code", detailStatus}, {"msg", "系统繁忙"}}, detailStatus);
         const qint64 id = queryInt(r, "id");
         FakeJson product = FakeJson::object();
         for (const FakeJson &p : products)

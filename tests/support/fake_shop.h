@@ -26,6 +26,8 @@ public:
     int orderListDelayMs = 0;
     // Per product id: the detail answer comes this much later (overrides detailDelayMs).
     QHash<qint64, int> detailDelayFor;
+    // The detail answers with this HTTP status and code while it is not 200.
+    int detailStatus = 200;
 
     // The create answer: the next order id (as a number), or this whole answer when set.
     qint64 nextOrderId = 88;

@@ -52,10 +52,10 @@ Popup {
                     radius: 10
                     color: Theme.field
                     clip: true
-                    Image {
+                    NetworkImage {
                         id: headerImage
                         anchors.fill: parent
-                        source: sheet.controller.selectedImage
+                        address: sheet.controller.selectedImage
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 96
                         sourceSize.height: 96

@@ -26,11 +26,12 @@ Rectangle {
             width: card.width
             height: card.width
             color: Theme.field
-            Image {
+            // Fetched again when the connection returns, after a failure.
+            NetworkImage {
                 id: photo
                 objectName: "productImage"
                 anchors.fill: parent
-                source: card.image
+                address: card.image
                 fillMode: Image.PreserveAspectCrop
                 sourceSize.width: 240
                 sourceSize.height: 240

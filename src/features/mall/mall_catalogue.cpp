@@ -3,6 +3,7 @@
 #include "features/mall/mall_rules.h"
 #include "shared/api/address_api.h"
 #include "shared/api/product_api.h"
+#include "shared/services/request_service.h"
 #include "shared/utils/log.h"
 
 #include <QPointer>
@@ -45,19 +46,25 @@ QCoro::Task<void> MallCatalogue::loadCategories()
     setFlag<MallCatalogue>(_categoriesLoading, true, &MallCatalogue::categoriesLoadingChanged);
     QString failure;
     bool failed = false;
+    bool networkFault = false;
     try {
         const CategoryListResponse answer = co_await ProductApi::getCategoryList();
         if (!self)
             co_return;
         _categories = answer.code == 200 ? answer.data : QList<ProductCategory>();
+        _categoriesFailed = answer.code != 200;
     } catch (const std::exception &e) {
         failed = true;
         failure = errorText(e);
+        networkFault = isNetworkFault(e);
     }
     if (!self)
         co_return;
     if (failed) {
         _categories.clear();
+        _categoriesFailed = true;
+        if (networkFault)
+            _heal.failed(true);
         Log::line(QStringLiteral("[Mall] 大类加载失败: ") + failure);
     }
     _categoryModel.setCategories(_categories, _categoryId);
@@ -108,9 +115,26 @@ QCoro::Task<MallProductListModel::Page> MallCatalogue::fetchProducts(int page)
             co_return MallProductListModel::Page::failure();
         }
         failure = errorText(e);
+        if (self && isNetworkFault(e))
+            _heal.failed(true);
     }
     Log::line(QStringLiteral("[Mall] 商品加载失败: ") + failure);
     co_return MallProductListModel::Page::failure(QStringLiteral("商品加载失败：") + failure);
+}
+
+void MallCatalogue::retry(bool products)
+{
+    // Each load in turn, none awaited: they go out together.
+    if (_categoriesFailed && !_categoriesLoading)
+        loadCategories();
+    if (_addressesFailed && !_addressesLoading)
+        loadAddresses();
+    if (_specsFailed && _selected && !_specsLoading) {
+        setError(QString());
+        loadSpecs();
+    }
+    if (products || !_productModel.error().isEmpty())
+        loadFirstPage();
 }
 
 QCoro::Task<void> MallCatalogue::selectCategory(qint64 id)
@@ -137,9 +161,13 @@ QCoro::Task<void> MallCatalogue::loadAddresses()
     QPointer<MallCatalogue> self(this);
     setFlag<MallCatalogue>(_addressesLoading, true, &MallCatalogue::addressesLoadingChanged);
     try {
-        const std::optional<AddressListResponse> answer = co_await AddressApi::getList();
+        bool networkFault = false;
+        const std::optional<AddressListResponse> answer = co_await AddressApi::getList(&networkFault);
         if (!self)
             co_return;
+        _addressesFailed = !answer;
+        if (networkFault)
+            _heal.failed(true);
         _addresses = answer ? answer->data : QList<AddressModel>();
         _addressModel.setAddresses(_addresses);
         if (!_addresses.isEmpty() && !_selectedAddress) {
@@ -154,6 +182,9 @@ QCoro::Task<void> MallCatalogue::loadAddresses()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
+        _addressesFailed = true;
+        if (isNetworkFault(e))
+            _heal.failed(true);
         Log::line(QStringLiteral("[Mall] 地址加载失败: ") + errorText(e));
     }
     setFlag<MallCatalogue>(_addressesLoading, false, &MallCatalogue::addressesLoadingChanged);
@@ -162,6 +193,7 @@ QCoro::Task<void> MallCatalogue::loadAddresses()
 QCoro::Task<void> MallCatalogue::pick(Product product)
 {
     _selected = std::move(product);
+    _specsFailed = false;
     setSelectedSpec(std::nullopt);
     _specs.clear();
     _specModel.setSpecs({}, std::nullopt);
@@ -186,6 +218,7 @@ QCoro::Task<void> MallCatalogue::loadSpecs()
         const QList<ProductSpec> list = answer.data ? toSpecs(answer.data->skuList) : QList<ProductSpec>();
         // Another product was opened meanwhile: its own load fills the sheet.
         if (stillOpen()) {
+            _specsFailed = false;
             _specs = list;
             const std::optional<ProductSpec> first = list.isEmpty() ? std::nullopt : std::optional<ProductSpec>(list.first());
             _specModel.setSpecs(_specs, first ? first->id : std::nullopt);
@@ -195,8 +228,12 @@ QCoro::Task<void> MallCatalogue::loadSpecs()
         if (!self)
             co_return;
         Log::line(QStringLiteral("[Mall] 商品详情加载失败: ") + errorText(e));
-        if (stillOpen())
+        if (stillOpen()) {
+            _specsFailed = true;
+            if (isNetworkFault(e))
+                _heal.failed(true);
             setError(QStringLiteral("规格加载失败：") + errorText(e));
+        }
     }
     setFlag<MallCatalogue>(_specsLoading, false, &MallCatalogue::specsLoadingChanged);
 }

@@ -6,6 +6,7 @@
 #include "features/mall/mall_list_models.h"
 #include "shared/models/address_model.h"
 #include "shared/models/product_models.h"
+#include "shared/services/connection_return.h"
 
 #include <QObject>
 #include <QString>
@@ -67,8 +68,11 @@ public:
     Q_INVOKABLE void selectCategoryById(qint64 id) { selectCategory(id); }
     Q_INVOKABLE void searchFor(const QString &text) { search(text); }
     Q_INVOKABLE void loadMore() { loadNextPage(); }
-    // The grid's "重试" after a failed first page.
-    Q_INVOKABLE void reload() { loadFirstPage(); }
+    // The page's "重试": the products' first page, and whatever else of the page failed (the categories,
+    // the addresses, the open product's variants).
+    Q_INVOKABLE void reload() { retry(true); }
+    // Loads again what failed; the products' first page only when it failed, unless asked for.
+    void retry(bool products);
     Q_INVOKABLE void pickRow(int row);
     Q_INVOKABLE void chooseSpecById(qint64 specId);
     Q_INVOKABLE void chooseAddress(int index);
@@ -149,6 +153,12 @@ private:
     QList<AddressModel> _addresses;
     std::optional<AddressModel> _selectedAddress;
     bool _addressesLoading = false;
+    // What failed at its last load.
+    bool _categoriesFailed = false;
+    bool _addressesFailed = false;
+    bool _specsFailed = false;
+    // A part failed for a network fault: what failed loads again when the connection returns.
+    ReloadOnReturn _heal{this, [this] { retry(false); }};
 
     MallCategoryListModel _categoryModel;
     MallProductListModel _productModel;

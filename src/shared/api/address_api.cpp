@@ -4,16 +4,23 @@
 
 namespace qvl {
 
-QCoro::Task<std::optional<AddressListResponse>> AddressApi::getList()
+QCoro::Task<std::optional<AddressListResponse>> AddressApi::getList(bool *networkFault)
 {
     using Result = std::optional<AddressListResponse>;
-    return ApiCall::guard(QString::fromUtf8("[AddressApi] getList error: "), Result(), []() -> QCoro::Task<Result> {
-        const QString path = QString::fromUtf8("/app/address/list");
+    const QString path = QString::fromUtf8("/app/address/list");
+    QString error;
+    try {
         const Json body = co_await ApiCall::get(path);
         if (!ApiCall::isSuccess(body))
             co_return Result();
         co_return AddressListResponse::fromJson(body);
-    });
+    } catch (const std::exception &e) {
+        error = ApiCall::errorText(e);
+        if (networkFault)
+            *networkFault = isNetworkFault(e);
+    }
+    Log::line(QString::fromUtf8("[AddressApi] getList error: ") + error);
+    co_return Result();
 }
 
 } // namespace qvl

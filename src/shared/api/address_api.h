@@ -11,7 +11,8 @@ namespace qvl {
 
 class AddressApi {
 public:
-    static QCoro::Task<std::optional<AddressListResponse>> getList();
+    // A failure gives none; networkFault, when given, says whether it was one of the way to the server.
+    static QCoro::Task<std::optional<AddressListResponse>> getList(bool *networkFault = nullptr);
 };
 
 } // namespace qvl
