@@ -587,6 +587,37 @@ private slots:
         QCOMPARE(c->listState(), ChatController::ListState::Filled);
     }
 
+    // Signing in: the shell's first load, the authentication of the connection and the start of the new
+    // session ask for the conversation list once between them; a reconnect later asks once more.
+    void signingInAsksForTheListOnce()
+    {
+        SessionEvents::start();
+        ws->disconnect();
+        SessionEvents::instance().setLastUserId(0); // as after a logout: whoever signs in starts a session
+        StorageService::to().saveUserId(7);
+        im->setConversations({FakeConversations::single(7, 8, "新用户的会话", 2)});
+        fake->route("GET", "/sentinel", FakeReply::ok());
+        QSignalSpy sessions(&SessionEvents::instance(), &SessionEvents::generationChanged);
+        ws->connect(); // the sign-in starts connecting, then the shell shows
+        auto *c = Registry::findOrPut<ChatController>();
+        QVERIFY(waitFor([&] { return sessions.count() == 1 && c->wsReady(); }));
+        clock->advance(1000); // past any debounced reload
+        QVERIFY(waitFor([&] { return !c->loading() && c->list().count() == 1; }));
+        RequestService::instance().get("/sentinel"); // asked after anything the sign-in asked for
+        QVERIFY(waitFor([&] { return fake->requestsTo("/sentinel").size() == 1; }));
+        QCOMPARE(im->listRequests(), 1);
+
+        fake->closeClient();
+        QVERIFY(waitFor([&] { return !c->wsReady() && ws->reconnectPending(); }));
+        clock->advance(1000);
+        QVERIFY(waitFor([&] { return c->wsReady(); }));
+        clock->advance(300);
+        QVERIFY(waitFor([&] { return im->listRequests() == 2; }));
+        RequestService::instance().get("/sentinel");
+        QVERIFY(waitFor([&] { return fake->requestsTo("/sentinel").size() == 2; }));
+        QCOMPARE(im->listRequests(), 2);
+    }
+
     void aFailedLoadKeepsTheList_data()
     {
         QTest::addColumn<int>("failureCode");

@@ -192,8 +192,22 @@ void ChatController::onWsState(int state)
 {
     const bool ready = state == int(WsConnectionState::authenticated);
     setWsReady(ready);
-    if (ready)
+    // What came while the connection was down is read again, unless a load was asked for during this
+    // connection's attempt (the shell's first load while signing in).
+    if (ready && _loadAttempt != connectionAttempt())
         load(true); // returns at once
+}
+
+quint64 ChatController::connectionAttempt()
+{
+    auto *ws = Registry::find<NettyWebSocketService>();
+    return ws ? ws->attempt() : 0;
+}
+
+void ChatController::noteLoad()
+{
+    _loadAttempt = connectionAttempt();
+    _loadUser = SessionUser::id();
 }
 
 void ChatController::onUnreadCount(const WsMessage &message)
@@ -248,6 +262,13 @@ void ChatController::showRecalled(const QString &conversationId, const QString &
 
 void ChatController::onSessionChanged()
 {
+    // The list was loaded for this user already (the shell came with the sign-in that starts the
+    // session): nothing of another session to drop, and this connection's load is enough.
+    if (_loadUser > 0 && _loadUser == SessionUser::id()) {
+        if (_loadAttempt != connectionAttempt())
+            loadNow(); // not awaited
+        return;
+    }
     _list.setSelfId(SessionUser::id());
     setSelected(std::nullopt);
     replaceList({});
@@ -262,6 +283,7 @@ void ChatController::onSessionChanged()
 QCoro::Task<void> ChatController::loadFromCacheThenNetwork()
 {
     QPointer<ChatController> self(this);
+    noteLoad(); // the network load follows the cache read
     if (auto *cache = Registry::find<ChatLocalCache>()) {
         try {
             const QList<ImConversation> cached = co_await cache->getCachedConversations();
@@ -303,6 +325,7 @@ QCoro::Task<void> ChatController::loadNow()
 {
     QPointer<ChatController> self(this);
     const quint64 seq = ++_loadSeq;
+    noteLoad();
     if (!_loadedOnce)
         setLoading(true);
     bool failed = false;

@@ -117,6 +117,9 @@ private:
     void applyPresence(const WsMessage &message);
     QCoro::Task<void> loadFromCacheThenNetwork();
     QCoro::Task<void> loadNow();
+    // A load is asked for: it serves the connection attempt under way and the signed-in user.
+    void noteLoad();
+    static quint64 connectionAttempt();
     void recalcUnread();
     void setUnreadTotal(qint64 total);
     void setLoading(bool loading);
@@ -144,6 +147,10 @@ private:
     // Each immediate load takes the next number; an answer applies unless a newer one has been shown.
     quint64 _loadSeq = 0;
     quint64 _shownSeq = 0;
+    // The realtime connection attempt and the user of the last load asked for: the list is asked for
+    // once per connection, not again when that connection authenticates or its user's session starts.
+    std::optional<quint64> _loadAttempt;
+    qint64 _loadUser = 0;
     QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _stateSub;
     QMetaObject::Connection _sessionWorker;
