@@ -97,9 +97,9 @@ class ChatControllerTest : public QObject {
 private slots:
     void init()
     {
+        env = std::make_unique<TestEnv>(); // resets the app's state, the clock included
         clock = std::make_unique<ManualClock>();
         Clock::install(clock.get());
-        env = std::make_unique<TestEnv>();
         fake = std::make_unique<BackendFake>();
         QVERIFY(fake->start());
         im = std::make_unique<FakeConversations>(*fake);
