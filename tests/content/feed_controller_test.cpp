@@ -447,29 +447,43 @@ private slots:
         QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/likeDynamic").size() == 1; }));
     }
 
-    // Replies send the answered comment as parent and its thread's top as root.
+    // Replies send the answered comment as parent and its thread's top as root. A top-level comment is its own
+    // root, whether its "rootId" and "parentId" are missing, 0 or negative: 0 or less names no comment.
     void replyIds_data()
     {
         QTest::addColumn<qint64>("replyId");
+        QTest::addColumn<QString>("topIds"); // the keys of the top-level comment 9 beside its id, as JSON
         QTest::addColumn<QString>("sent");
-        QTest::newRow("top-level comment") << qint64(9) << R"({"dynamicId":1,"content":"好","parentId":9,"rootId":9})";
-        QTest::newRow("reply to a reply") << qint64(11) << R"({"dynamicId":1,"content":"好","parentId":11,"rootId":5})";
-        QTest::newRow("no reply") << qint64(0) << R"({"dynamicId":1,"content":"好"})";
+        const QString top = R"({"dynamicId":1,"content":"好","parentId":9,"rootId":9})";
+        QTest::newRow("top-level, no rootId") << qint64(9) << "{}" << top;
+        QTest::newRow("top-level, rootId 0") << qint64(9) << R"({"rootId":0})" << top;
+        QTest::newRow("top-level, rootId and parentId 0") << qint64(9) << R"({"rootId":0,"parentId":0})" << top;
+        QTest::newRow("top-level, rootId -1") << qint64(9) << R"({"rootId":-1,"parentId":-1})" << top;
+        QTest::newRow("top-level, rootId null") << qint64(9) << R"({"rootId":null})" << top;
+        QTest::newRow("reply to a reply") << qint64(11) << "{}" << R"({"dynamicId":1,"content":"好","parentId":11,"rootId":5})";
+        QTest::newRow("reply, rootId 0, parentId 5") << qint64(12) << "{}" << R"({"dynamicId":1,"content":"好","parentId":12,"rootId":5})";
+        QTest::newRow("no reply") << qint64(0) << "{}" << R"({"dynamicId":1,"content":"好"})";
     }
     void replyIds()
     {
         QFETCH(qint64, replyId);
+        QFETCH(QString, topIds);
         QFETCH(QString, sent);
         seed(1);
         FakeJson top = FeedBackend::comment(9, "顶层");
+        top.erase("rootId");
+        top.update(FakeJson::parse(topIds.toStdString()));
         FakeJson thread = FeedBackend::comment(5, "另一条");
         thread["children"].push_back(FeedBackend::comment(11, "回复", 5));
+        FakeJson reply = FeedBackend::comment(12, "又一条回复", 0);
+        reply["parentId"] = 5;
+        thread["children"].push_back(reply);
         feed->comments[1] = FakeJson::array({top, thread});
         QVERIFY(start());
         auto tester = attachModelTester(c->comments());
         c->openPost(1);
         c->reloadComments();
-        QVERIFY(waitFor([&] { return c->comments()->count() == 3; }));
+        QVERIFY(waitFor([&] { return c->comments()->count() == 4; }));
         c->replyToComment(replyId);
         QCOMPARE(c->hasReplyTo(), replyId != 0);
         c->setCommentInput("  好 ");
@@ -482,7 +496,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(posted.first().body), sent);
         QCOMPARE(c->commentInput(), QString());
         QVERIFY(!c->hasReplyTo());
-        QCOMPARE(c->comments()->count(), 4);
+        QCOMPARE(c->comments()->count(), 5);
         QCOMPARE(c->selected()->commentCount, count + 1);
         QCOMPARE(c->items()->at(0).commentCount, count + 1);
     }

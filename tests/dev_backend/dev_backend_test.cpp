@@ -162,7 +162,7 @@ void DevBackendTest::answersKeepTheClientsTypes_data()
         << QStringList{"/total int", "/rows/9/id int", "/rows/0/contentUrl text", "/rows/0/isLike flag", "/rows/0/distance num",
                        "/rows/0/topics/0/id int", "/rows/0/userStatus int", "/rows/0/commentCount int"};
     QTest::newRow("comments") << "/app/dynamic/commentList?dynamicId=2002"
-        << QStringList{"/total int", "/rows/0/id int", "/rows/0/rootId int", "/rows/0/isLike flag",
+        << QStringList{"/total int", "/rows/0/id int", "/rows/0/children/0/rootId int", "/rows/0/isLike flag",
                        "/rows/0/children/0/parentId int", "/rows/0/anonymous flag"};
     QTest::newRow("notices") << "/app/announcement/noticeList?pageNum=1&pageSize=20&type=7"
         << QStringList{"/data/records/0/id int", "/data/records/0/isRead int", "/data/records/0/targetUserId int",

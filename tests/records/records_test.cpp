@@ -380,6 +380,15 @@ private slots:
             << QByteArray(R"({"user": {"userId": 3, "nickName": ""}, "nickName": "flat", "parentId": 7})") << false << "" << some(7) << qint64(0);
         QTest::newRow("rootId wins over parentId")
             << QByteArray(R"({"rootId": 1, "parentId": 7, "anonymous": true, "status": 4})") << true << "" << some(1) << qint64(4);
+        // 0 or less names no comment: a top-level comment sent with zeros has no root.
+        QTest::newRow("rootId and parentId 0 are none")
+            << QByteArray(R"({"rootId": 0, "parentId": 0, "nickName": "z"})") << false << "z" << none() << qint64(0);
+        QTest::newRow("negative rootId and parentId are none")
+            << QByteArray(R"({"rootId": -1, "parentId": -3, "nickName": "z"})") << false << "z" << none() << qint64(0);
+        QTest::newRow("rootId 0 falls back to parentId")
+            << QByteArray(R"({"rootId": 0, "parentId": 7, "nickName": "z"})") << false << "z" << some(7) << qint64(0);
+        QTest::newRow("a 64-bit rootId is kept whole")
+            << QByteArray(R"({"rootId": 9007199254740993, "nickName": "z"})") << false << "z" << some(9007199254740993LL) << qint64(0);
     }
     void comments()
     {

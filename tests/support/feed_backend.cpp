@@ -34,8 +34,8 @@ FakeJson FeedBackend::comment(qint64 id, const QString &content, qint64 rootId)
 {
     FakeJson c{{"id", id}, {"userId", 20 + id}, {"nickName", "评论者" + std::to_string(id)}, {"content", content.toStdString()},
                {"timeAgo", "刚刚"}, {"likeCount", 0}, {"isLike", false}, {"children", FakeJson::array()}};
-    if (rootId)
-        c["rootId"] = rootId;
+    // As the backend does: a top-level comment comes with "rootId": 0.
+    c["rootId"] = rootId;
     return c;
 }
 

@@ -92,8 +92,7 @@ Json commentRecord(std::int64_t id, std::int64_t postId, std::int64_t authorId, 
     Json c = Json::object();
     c["id"] = id;
     c["dynamicId"] = postId;
-    c["parentId"] = 0;
-    c["rootId"] = 0;
+    // A top-level comment has no "parentId" or "rootId"; a reply gets both.
     c["userId"] = authorId;
     c["nickName"] = author["nickname"];
     c["userAvatar"] = author["avatar"];

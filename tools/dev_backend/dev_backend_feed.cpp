@@ -88,8 +88,6 @@ void DevBackend::addFeedRoutes()
             return failure(500, QStringLiteral("评论失败"));
         const std::int64_t parent = jInt(c.body, "parentId"), root = jInt(c.body, "rootId");
         Json cm = newComment(pid, c.userId, text);
-        cm["parentId"] = parent;
-        cm["rootId"] = root;
         Json &list = _d["comments"][std::to_string(pid)];
         if (!list.is_array())
             list = Json::array();
@@ -108,15 +106,15 @@ void DevBackend::addFeedRoutes()
                     cm["replyToNickName"] = top["nickName"];
                     cm["replyToUserId"] = top["userId"];
                 }
+                cm["parentId"] = parent > 0 ? parent : root;
+                cm["rootId"] = root;
                 top["children"].push_back(cm);
                 placed = true;
             }
         }
-        if (!placed) {
-            cm["parentId"] = 0;
-            cm["rootId"] = 0;
+        // A top-level comment goes without "parentId" and "rootId".
+        if (!placed)
             list.push_back(cm);
-        }
         changed();
         return appOk(nullptr, "评论成功");
     });

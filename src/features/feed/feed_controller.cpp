@@ -299,7 +299,7 @@ QCoro::Task<void> FeedController::submitComment()
     std::optional<qint64> parentId, rootId;
     if (_replyTo) {
         parentId = _replyTo->id;
-        rootId = _replyTo->rootId ? *_replyTo->rootId : _replyTo->id;
+        rootId = _replyTo->rootId && *_replyTo->rootId > 0 ? *_replyTo->rootId : _replyTo->id;
     }
     try {
         const bool ok = co_await DynamicApi::addComment(text, post.id, parentId, rootId);

@@ -164,8 +164,12 @@ DynamicComment DynamicComment::fromJson(const Json &json, int depth)
     c.timeAgo = r.strictText("timeAgo");
     c.likeCount = r.strictInt("likeCount", 0);
     c.isLike = r.has("isLike") ? r.strictFlag("isLike", false) : r.strictFlag("isUpvote", false);
-    const auto parentId = r.strictIntOpt("parentId");
-    c.rootId = r.has("rootId") ? r.strictIntOpt("rootId") : parentId;
+    // An id of 0 or less names no comment: a top-level comment may come with "rootId": 0, and is its own root.
+    const auto realId = [](std::optional<qint64> id) { return id && *id > 0 ? id : std::optional<qint64>(); };
+    const auto parentId = realId(r.strictIntOpt("parentId"));
+    c.rootId = realId(r.strictIntOpt("rootId"));
+    if (!c.rootId)
+        c.rootId = parentId;
     c.replyToNickName = r.strictTextOpt("replyToNickName");
     if (r.has("anonymous"))
         c.anonymous = r.strictFlag("anonymous", false);
