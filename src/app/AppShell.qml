@@ -132,7 +132,7 @@ FocusScope {
     }
     Connections {
         target: ProfileCards
-        function onOpenRequested(userId) { profileCard.openFor(ProfileCards.controller()) }
+        function onOpenRequested() { profileCard.openFor(ProfileCards.controller()) }
     }
 
     // Ctrl+F and the rail's search button: the global search over the shell.

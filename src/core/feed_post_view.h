@@ -4,6 +4,7 @@
 
 #include "core/feed_display.h"
 #include "core/feed_media_view.h"
+#include "shared/utils/id_key.h"
 
 #include <QObject>
 #include <QString>
@@ -15,8 +16,8 @@ namespace qvl {
 struct FeedPostView {
     Q_GADGET
     QML_VALUE_TYPE(feedPost)
-    Q_PROPERTY(double id READ idNumber)
-    Q_PROPERTY(double userId READ userIdNumber)
+    Q_PROPERTY(QString key READ key)
+    Q_PROPERTY(QString userKey READ userKey)
     Q_PROPERTY(QString avatar MEMBER avatar)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(bool hasAuthor MEMBER hasAuthor)
@@ -76,9 +77,9 @@ public:
     bool isLike = false;
     bool isCollect = false;
 
-    // Numbers for the views: ids below 2^53 are exact in a double.
-    double idNumber() const { return double(id); }
-    double userIdNumber() const { return double(userId); }
+    // The ids for the views, as keys (IdKey): a JS number would round one above 2^53.
+    QString key() const { return IdKey::of(id); }
+    QString userKey() const { return IdKey::of(userId); }
     QString firstImage() const { return images.value(0); }
     QString likeText() const { return QString::number(likeCount); }
     QString commentText() const { return QString::number(commentCount); }
@@ -90,7 +91,7 @@ public:
 struct FeedCommentView {
     Q_GADGET
     QML_VALUE_TYPE(feedComment)
-    Q_PROPERTY(double id READ idNumber)
+    Q_PROPERTY(QString key READ key)
     Q_PROPERTY(int depth MEMBER depth)
     Q_PROPERTY(int indent MEMBER indent)
     Q_PROPERTY(QString avatar MEMBER avatar)
@@ -115,7 +116,7 @@ public:
     qint64 likeCount = 0;
     bool isLike = false;
 
-    double idNumber() const { return double(id); }
+    QString key() const { return IdKey::of(id); }
     QString likeText() const { return QString::number(likeCount); }
 
     static FeedCommentView of(const FlatComment &row, const QDateTime &now = QDateTime());

@@ -1,5 +1,7 @@
 #include "post_list_model.h"
 
+#include "shared/utils/id_key.h"
+
 namespace qvl {
 
 PostListModel::PostListModel(QObject *parent) : ListModel(parent)
@@ -14,8 +16,8 @@ QList<DynamicItem> PostListModel::posts() const { return QList<DynamicItem>(rows
 QVariant PostListModel::roleData(const DynamicItem &post, int role) const
 {
     switch (role) {
-    case PostIdRole:
-        return post.id;
+    case PostKeyRole:
+        return IdKey::of(post.id);
     case PostRole:
         return QVariant::fromValue(FeedPostView::of(post));
     case IsSelfRole:
@@ -27,7 +29,7 @@ QVariant PostListModel::roleData(const DynamicItem &post, int role) const
 
 QHash<int, QByteArray> PostListModel::recordRoleNames() const
 {
-    return {{PostIdRole, QByteArrayLiteral("postId")},
+    return {{PostKeyRole, QByteArrayLiteral("postKey")},
             {PostRole, QByteArrayLiteral("post")},
             {IsSelfRole, QByteArrayLiteral("isSelf")}};
 }

@@ -16,7 +16,7 @@ class PostListModel : public ListModel<DynamicItem, qint64> {
     QML_ELEMENT
     QML_UNCREATABLE("owned by its controller")
 public:
-    enum Role { PostIdRole = FirstRecordRole, PostRole, IsSelfRole };
+    enum Role { PostKeyRole = FirstRecordRole, PostRole, IsSelfRole }; // the id as its key (IdKey)
     Q_ENUM(Role)
 
     explicit PostListModel(QObject *parent = nullptr);

@@ -99,11 +99,11 @@ class DialogPressTest : public QObject {
     }
     int requests(const QString &path) const { return int(fake->requestsTo(path).size()); }
     // The feed's cards, without the one given.
-    QList<QQuickItem *> cardsBut(double id) const
+    QList<QQuickItem *> cardsBut(qint64 id) const
     {
         QList<QQuickItem *> out;
         for (QQuickItem *c : named("feedCard"))
-            if (c->property("post").value<FeedPostView>().id != qint64(id))
+            if (c->property("post").value<FeedPostView>().id != id)
                 out << c;
         return out;
     }
@@ -171,7 +171,7 @@ private slots:
         }
         auto *feedController = Registry::find<FeedController>();
         QVERIFY(feedController);
-        const double selectedBefore = feedController->property("selectedId").toDouble();
+        const qint64 selectedBefore = feedController->selectedId();
         feedController->setCommentInput("写了一半的评论");
         const auto pageRows = [&] {
             return page == "notices" ? visible([](QQuickItem *i) { return i->objectName().startsWith("notice_"); })
@@ -225,7 +225,7 @@ private slots:
 
         // ---- A click on the row where a row of the page lies under it.
         QVERIFY(feedController); // the shell starts on the feed
-        const double selectedNow = feedController->property("selectedId").toDouble();
+        const qint64 selectedNow = feedController->selectedId();
         QSignalSpy selections(feedController, &FeedController::selectedChanged);
         const int reads = requests("/app/announcement/readNotice");
         const int details = requests("/app/dynamic/detail") + requests("/app/dynamic/commentList");
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(social->unread(2), unreadBefore);
         QCOMPARE(requests("/app/dynamic/detail") + requests("/app/dynamic/commentList"), details);
         QCOMPARE(selections.size(), 0);
-        QCOMPARE(feedController->property("selectedId").toDouble(), selectedNow);
+        QCOMPARE(feedController->selectedId(), selectedNow);
         QCOMPARE(feedController->commentInput(), QString("写了一半的评论"));
         if (dialog != "searchDialog")
             QCOMPARE(cards.size(), 0);

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QUrlQuery>
 #include <QWheelEvent>
 
 using namespace qvl;
@@ -356,6 +357,40 @@ private slots:
         h->window->grabWindow().save(QCoreApplication::applicationDirPath() + "/../chat_header_offline.png");
         fake->refuseConnections(false);
         QVERIFY(waitFor([&] { return !shown("listBanner") && text("headerPresence") == "在线"; }, 20000));
+    }
+
+    // Ids are 64-bit end to end: of two conversations whose partners' ids a JS number reads alike (2^53 + 3
+    // as 2^53 + 4), the clicked one opens, its messages are asked for, and its header opens its own
+    // partner's card; ids above 2^31 and small ones the same.
+    void idsAbove32And53BitsOpenTheirOwnConversation_data()
+    {
+        QTest::addColumn<qint64>("base");
+        QTest::newRow("small") << qint64(700);
+        QTest::newRow("above 2^31") << qint64(3000000000);
+        QTest::newRow("above 2^53") << qint64(9007199254740992);
+    }
+    void idsAbove32And53BitsOpenTheirOwnConversation()
+    {
+        QFETCH(qint64, base);
+        const qint64 near = base + 4, far = base + 3; // above 2^53 a double holds far as near
+        QVERIFY(openChatTab({FakeConversations::single(kSelf, near, "近邻"), FakeConversations::single(kSelf, far, "远方")}));
+        const QString farConversation = FakeConversations::singleId(kSelf, far);
+        QVERIFY(farConversation.endsWith(QString::number(far)));
+        QVERIFY(waitFor([&] { return h->find("tile_" + farConversation) && h->find("tile_" + FakeConversations::singleId(kSelf, near)); }));
+        h->click(h->find("tile_" + farConversation));
+        QVERIFY(waitFor([&] { return selectedTile() == "远方"; }));
+        QCOMPARE(Registry::find<ChatDetailController>()->conversationId(), farConversation);
+        QCOMPARE(Registry::find<ChatDetailController>()->targetUserIdOrZero(), far);
+        QVERIFY(waitFor([&] { return shown("headerPerson") && h->find("headerPerson")->isEnabled(); }));
+        h->click(h->find("headerPerson"));
+        QVERIFY(waitFor([&] {
+            for (const RecordedRequest &r : fake->requestsTo("/app/user/getUserInfo"))
+                if (QUrlQuery(r.query).queryItemValue("userId") == QString::number(far))
+                    return true;
+            return false;
+        }));
+        for (const RecordedRequest &r : fake->requestsTo("/app/user/getUserInfo"))
+            QCOMPARE(QUrlQuery(r.query).queryItemValue("userId"), QString::number(far));
     }
 
     // Enter sends, Shift+Enter breaks the line, an Enter in an empty field or one ending a composition sends

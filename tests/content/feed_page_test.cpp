@@ -244,6 +244,67 @@ private slots:
         QCOMPARE(input->property("text").toString(), QString());
     }
 
+    // Ids are 64-bit end to end: of two posts, two comments and two authors whose ids a JS number reads
+    // alike (2^53 + 3 as 2^53 + 4), the clicked one is opened, marked, liked, collected, answered and
+    // shown; ids above 2^31 and small ones the same.
+    void idsAbove32And53BitsActOnTheirOwnPost_data()
+    {
+        QTest::addColumn<qint64>("base");
+        QTest::newRow("small") << qint64(100);
+        QTest::newRow("above 2^31") << qint64(3000000000);
+        QTest::newRow("above 2^53") << qint64(9007199254740992);
+    }
+    void idsAbove32And53BitsActOnTheirOwnPost()
+    {
+        QFETCH(qint64, base);
+        const qint64 near = base + 4, far = base + 3; // above 2^53 a double holds far as near
+        const QString farText = QString::number(far);
+        const auto query = [&](const char *path, const char *key) {
+            const auto sent = fake->requestsTo(path);
+            return sent.isEmpty() ? QString("<none>") : QUrlQuery(sent.last().query).queryItemValue(key);
+        };
+        feed->posts = {FeedBackend::post(near, "前一条", near), FeedBackend::post(far, "后一条", far)};
+        feed->comments[far] = FakeJson::array({FeedBackend::comment(near, "另一条评论"), FeedBackend::comment(far, "被回复的评论")});
+        auto *controller = Registry::find<FeedController>();
+        QVERIFY(controller);
+        controller->reload();
+        // The list holds only the two (a row item set aside by the view may still say it is visible).
+        QVERIFY(waitFor([&] { return !controller->loading() && controller->items()->count() == 2 && card(near) && card(far); }));
+
+        QQuickItem *chosen = card(far);
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, chosen->mapToScene(QPointF(chosen->width() - 140, 30)).toPoint());
+        QVERIFY(waitFor([&] { return controller->selectedId() == far && text("detailTitle") == "用户" + farText + " 的动态"; }));
+        QVERIFY(waitFor([&] { return card(far)->property("selected").toBool(); }));
+        QVERIFY(!card(near)->property("selected").toBool());
+
+        h->click(in(card(far), "likeAction"));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/likeDynamic").size() == 1; }));
+        QCOMPARE(query("/app/dynamic/likeDynamic", "dynamicId"), farText);
+        h->click(in(card(far), "collectAction"));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/collectDynamic").size() == 1; }));
+        QCOMPARE(query("/app/dynamic/collectDynamic", "dynamicId"), farText);
+
+        QQuickItem *replyLink = nullptr;
+        QVERIFY(waitFor([&] {
+            for (QQuickItem *row : all("commentRow"))
+                if (row->property("comment").value<FeedCommentView>().id == far)
+                    replyLink = in(row, "replyLink");
+            return replyLink != nullptr;
+        }));
+        h->click(replyLink);
+        QVERIFY(waitFor([&] { return text("replyToLine") == "回复 评论者" + farText; }));
+        h->find("commentInput")->forceActiveFocus();
+        type("hi");
+        QTest::keyClick(h->window.get(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/addComment").size() == 1; }));
+        QCOMPARE(QString::fromUtf8(fake->requestsTo("/app/dynamic/addComment").first().body),
+                 QString(R"({"dynamicId":%1,"content":"hi","parentId":%1,"rootId":%1})").arg(farText));
+
+        h->click(in(card(far), "cardName"));
+        QVERIFY(waitFor([&] { return !fake->requestsTo("/app/user/getUserInfo").isEmpty(); }));
+        QCOMPARE(query("/app/user/getUserInfo", "userId"), farText);
+    }
+
     // The like on a card turns the heart on at once and counts one more.
     void likingFromTheCard()
     {

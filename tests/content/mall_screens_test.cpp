@@ -4,6 +4,7 @@
 // sheet, the mall's failure texts, and the payment dialog (Escape is its close action); the own name,
 // signature and avatar from the server shown as text and loaded from the web only.
 #include "app/shell_tabs.h"
+#include "core/feed_post_view.h"
 #include "core/session_bootstrap.h"
 #include "backend_fake.h"
 #include "fake_shop.h"
@@ -125,6 +126,57 @@ private slots:
         QTest::qWait(50);
         for (QQuickItem *d : allNamed(h->find("minePosts"), "deleteLink"))
             QVERIFY(!d->isVisible());
+    }
+
+    // Ids are 64-bit end to end on the own posts too: of two posts whose ids a JS number reads alike (2^53 + 3
+    // as 2^53 + 4), the clicked one opens whole, is liked and is deleted; ids above 2^31 and small ones the same.
+    void ownPostsActOnTheirOwnIds_data()
+    {
+        QTest::addColumn<qint64>("base");
+        QTest::newRow("small") << qint64(600);
+        QTest::newRow("above 2^31") << qint64(3000000000);
+        QTest::newRow("above 2^53") << qint64(9007199254740992);
+    }
+    void ownPostsActOnTheirOwnIds()
+    {
+        QFETCH(qint64, base);
+        const qint64 near = base + 4, far = base + 3; // above 2^53 a double holds far as near
+        shop->posts[1] = FakeJson::array();
+        shop->addPosts(1, 1, near, true);
+        shop->addPosts(1, 1, far, true);
+        openMineTab();
+        Registry::find<MineController>()->reload();
+        const auto card = [&](qint64 id) -> QQuickItem * {
+            for (QQuickItem *c : allNamed(h->find("minePosts"), "feedCard"))
+                if (c->isVisible() && c->property("post").value<FeedPostView>().id == id)
+                    return c;
+            return nullptr;
+        };
+        QVERIFY(waitFor([&] { return !Registry::find<MineController>()->loading() && card(near) && card(far); }));
+        h->click(ModuleHarness::findIn(card(far), "commentAction"));
+        QVERIFY(waitFor([&] { return card(far)->property("expanded").toBool(); }));
+        QVERIFY(!card(near)->property("expanded").toBool());
+        const int lists = int(fake->requestsTo("/app/dynamic/myList").size());
+        h->click(ModuleHarness::findIn(card(far), "likeAction"));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/likeDynamic").size() == 1; }));
+        QCOMPARE(QUrlQuery(fake->requestsTo("/app/dynamic/likeDynamic").first().query).queryItemValue("dynamicId"),
+                 QString::number(far));
+        // The like brings the list again; the delete follows once it is in.
+        QVERIFY(waitFor([&] {
+            return int(fake->requestsTo("/app/dynamic/myList").size()) > lists && !Registry::find<MineController>()->loading() &&
+                   card(far);
+        }));
+        h->click(ModuleHarness::findIn(card(far), "deleteLink"));
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/dynamic/deleteDynamic").size() == 1; }));
+        QCOMPARE(QUrlQuery(fake->requestsTo("/app/dynamic/deleteDynamic").first().query).queryItemValue("id"),
+                 QString::number(far));
+        // The list keeps the other post (a row item set aside by the view may still say it is visible).
+        const auto listed = [&](qint64 id) {
+            const QList<DynamicItem> items = Registry::find<MineController>()->items();
+            return std::any_of(items.cbegin(), items.cend(), [&](const DynamicItem &p) { return p.id == id; });
+        };
+        QVERIFY(waitFor([&] { return !listed(far); }));
+        QVERIFY(listed(near));
     }
 
     // The posts panel's failed first page: the error with "重试", which loads the list again; then a like
@@ -449,6 +501,57 @@ private slots:
         QVERIFY(!mall->payOrderId());
         QVERIFY(!mall->polling());
         QVERIFY(visible("mallPage") != nullptr);
+    }
+
+    // Ids are 64-bit end to end: a category, a product and the second of its variants with ids above 2^31
+    // and above 2^53 are chosen by a click, and the order goes out and shows with them whole. (A QML int
+    // cuts 3000000003 to a negative number; a JS number reads 2^53 + 3 as 2^53 + 4.)
+    void idsAbove32And53BitsAreChosenAndSentWhole_data()
+    {
+        QTest::addColumn<qint64>("base");
+        QTest::newRow("small") << qint64(300);
+        QTest::newRow("above 2^31") << qint64(3000000000);
+        QTest::newRow("above 2^53") << qint64(9007199254740992);
+    }
+    void idsAbove32And53BitsAreChosenAndSentWhole()
+    {
+        QFETCH(qint64, base);
+        const qint64 category = base + 7, product = base + 5, first = base + 1, second = base + 3, order = base + 9;
+        shop->categories.push_back(FakeJson{{"id", category}, {"categoryName", "大件"}});
+        shop->products.push_back(FakeJson{{"id", product}, {"productName", "帐篷"}, {"price", 0}, {"pointsPrice", 800.0},
+                                          {"stockQuantity", 9}, {"categoryId", category}, {"mainImage", ""}});
+        shop->skus.insert(product, FakeJson::array({FakeJson{{"id", first}, {"specText", "款式：甲"}, {"stock", 5}},
+                                                    FakeJson{{"id", second}, {"specText", "款式：乙"}, {"stock", 4}}}));
+        shop->nextOrderId = order;
+        openMall();
+        h->click(h->find("category_大件"));
+        QVERIFY(waitFor([&] {
+            auto *m = Registry::find<MallController>();
+            return !m->loading() && m->productModel()->count() == 1 && m->categoryId() == category;
+        }));
+        QCOMPARE(QUrlQuery(fake->requestsTo("/app/product/productList").last().query).queryItemValue("categoryId"),
+                 QString::number(category));
+        QVERIFY(waitFor([&] { return h->find("category_大件")->property("selected").toBool(); }));
+        h->click(h->find("productCard"));
+        QVERIFY(waitFor([&] { return visible("specChips") != nullptr && allNamed(h->scene(), "specChip").size() == 2; }));
+        QCOMPARE(QUrlQuery(fake->requestsTo("/app/product/detail").last().query).queryItemValue("id"), QString::number(product));
+        QCOMPARE(textOf("stockText"), QString("库存：5"));
+        QQuickItem *chosen = nullptr;
+        for (QQuickItem *chip : allNamed(h->scene(), "specChip"))
+            if (chip->property("text").toString() == "款式：乙")
+                chosen = chip;
+        QVERIFY(chosen);
+        h->click(chosen);
+        QVERIFY(waitFor([&] { return textOf("stockText") == "库存：4"; }));
+        QVERIFY(chosen->property("checked").toBool());
+        QCOMPARE(Registry::find<MallController>()->selectedSpec()->id, std::optional<qint64>(second));
+        h->click(h->find("createOrderButton"));
+        QVERIFY(waitFor([&] { return visible("orderPayDialog") != nullptr; }));
+        const FakeJson body = fake->requestsTo("/app/points/createOrder").last().json();
+        QCOMPARE(body.value("specId", qint64(0)), second);
+        QCOMPARE(body.value("productId", qint64(0)), product);
+        QCOMPARE(textOf("payOrderId"), "订单号：" + QString::number(order));
+        QCOMPARE(h->find("payQrCode")->property("text").toString(), "qvl://order/pay?orderId=" + QString::number(order));
     }
 
     void thePaidDialogOffersDone()

@@ -4,6 +4,7 @@
 // keeps the rows, and a late page dropped after a reset.
 #include "model_tester.h"
 #include "shared/models/list_model.h"
+#include "shared/utils/id_key.h"
 #include "test_env.h"
 
 #include <QGuiApplication>
@@ -51,6 +52,18 @@ protected:
         return {};
     }
     QHash<int, QByteArray> recordRoleNames() const override { return {{TitleRole, "title"}, {UnreadRole, "unread"}}; }
+};
+
+// A list keyed by 64-bit ids, as the lists of posts, notices and contacts are.
+struct IdRow {
+    qint64 id = 0;
+    bool operator==(const IdRow &) const = default;
+};
+class IdRowModel : public ListModel<IdRow, qint64> {
+protected:
+    qint64 keyOf(const IdRow &r) const override { return r.id; }
+    QVariant roleData(const IdRow &, int) const override { return {}; }
+    QHash<int, QByteArray> recordRoleNames() const override { return {}; }
 };
 
 QList<Row> rowsOf(const QString &keys)
@@ -405,6 +418,78 @@ private slots:
         // still be on their way to the pool when x is laid out); none for the rows that stayed.
         const int madeNow = item->property("made").toInt();
         QVERIFY2(madeNow <= made + 1, qPrintable(QString("%1 items made, %2 before").arg(madeNow).arg(made)));
+    }
+
+    // An integer key reaches a view as its decimal text, whole: ids above 2^31 and 2^53 (2^53 + 3 and
+    // 2^53 + 4 are one number in JS) each name their own row, in C++ and in QML.
+    void integerKeysReachTheViewWhole()
+    {
+        const QList<qint64> ids{7, 3000000001, 3000000002, 9007199254740995, 9007199254740996, 9223372036854775807};
+        IdRowModel m;
+        QList<IdRow> rows;
+        for (qint64 id : ids)
+            rows.append(IdRow{id});
+        m.resetRows(rows);
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(m.index(i).data(ListModelBase::KeyRole), QVariant(QString::number(ids[i])));
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("rows", &m);
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\n"
+                  "ListView { width: 200; height: 400; model: rows\n"
+                  "  delegate: Item { required property string key; objectName: 'row_' + key; height: 20 } }",
+                  QUrl("qrc:/test/Ids.qml"));
+        QQuickWindow window;
+        std::unique_ptr<QObject> view(c.create());
+        QVERIFY2(view, qPrintable(c.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        window.resize(200, 400);
+        window.show();
+        QStringList shown;
+        QVERIFY(waitFor([&] {
+            shown.clear();
+            for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
+                if (child->objectName().startsWith("row_"))
+                    shown << child->objectName().mid(4);
+            return shown.size() == ids.size();
+        }));
+        for (qint64 id : ids)
+            QVERIFY2(shown.contains(QString::number(id)), qPrintable(shown.join(' ')));
+    }
+
+    // A view's key names the id it was given, and only a whole positive decimal number within 64 bits
+    // names one: anything else is none (0), never a cut or rounded id.
+    void idKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("small") << "7" << qint64(7);
+        QTest::newRow("above 2^31") << "3000000002" << qint64(3000000002);
+        QTest::newRow("above 2^53") << "9007199254740995" << qint64(9007199254740995);
+        QTest::newRow("largest") << "9223372036854775807" << qint64(9223372036854775807);
+        QTest::newRow("beyond 64 bits") << "9223372036854775808" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("zero") << "0" << qint64(0);
+        QTest::newRow("negative") << "-3" << qint64(0);
+        QTest::newRow("a JS number's text") << "9.007199254740996e+15" << qint64(0);
+        QTest::newRow("a fraction") << "12.5" << qint64(0);
+        QTest::newRow("not a number") << "abc" << qint64(0);
+    }
+    void idKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(qint64, id);
+        QCOMPARE(IdKey::idOf(key), id);
+        if (id > 0)
+            QCOMPARE(IdKey::of(id), key);
+    }
+    void noIdHasNoKey()
+    {
+        QCOMPARE(IdKey::of(qint64(0)), QString());
+        QCOMPARE(IdKey::of(qint64(-5)), QString());
+        QCOMPARE(IdKey::of(std::optional<qint64>()), QString());
+        QCOMPARE(IdKey::of(std::optional<qint64>(42)), QString("42"));
     }
 
     void resetIsTheOnlyReset()

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace qvl;
 using namespace qvl::test;
@@ -329,6 +330,49 @@ private slots:
             QCOMPARE(cards.size(), 0);
             QVERIFY(ModuleHarness::findIn(row, "unreadDot")->isVisible());
         }
+    }
+
+    // Ids are 64-bit end to end: of two notices whose ids, and whose people's ids, a JS number reads alike
+    // (2^53 + 3 as 2^53 + 4), a click marks the clicked one read and opens its own person's card; ids above
+    // 2^31 and small ones the same.
+    void idsAbove32And53BitsOpenTheirOwnNotice_data()
+    {
+        QTest::addColumn<qint64>("base");
+        QTest::newRow("small") << qint64(500);
+        QTest::newRow("above 2^31") << qint64(3000000000);
+        QTest::newRow("above 2^53") << qint64(9007199254740992);
+    }
+    void idsAbove32And53BitsOpenTheirOwnNotice()
+    {
+        QFETCH(qint64, base);
+        const qint64 near = base + 4, far = base + 3; // above 2^53 a double holds far as near
+        const QString farText = QString::number(far), nearText = QString::number(near);
+        social->nextId = far;
+        QCOMPARE(social->addNotice(2, "FOLLOW", false, farText, far, "新的关注", "远方 关注了你"), far);
+        QCOMPARE(social->addNotice(2, "FOLLOW", false, nearText, near, "新的关注", "近邻 关注了你"), near);
+        QVERIFY(waitFor([] { return SessionEvents::instance().generation() == 1; }));
+        QVERIFY(waitFor([] { return !Registry::to<NoticeController>().loading(); }));
+        Registry::to<NoticeController>().reload();
+        QVERIFY(waitFor([] { return !Registry::to<NoticeController>().loading(); }));
+        ShellTabs::to().go(4);
+        QVERIFY(waitFor([&] { return shown("notice_" + farText) && shown("notice_" + nearText); }));
+        h->waitForLayout();
+        QSignalSpy cards(&ProfileCards::instance(), &ProfileCards::openRequested);
+        QQuickItem *row = h->find("notice_" + farText);
+        QVERIFY(row);
+        QTest::mouseClick(h->window.get(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(40, row->height() - 5)).toPoint());
+        QVERIFY(waitFor([&] { return !fake->requestsTo("/app/announcement/readNotice").isEmpty(); }));
+        QCOMPARE(QUrlQuery(fake->requestsTo("/app/announcement/readNotice").last().query).queryItemValue("id"), farText);
+        // Read as the list has it (the view may keep a row item of an earlier load aside under the same name).
+        const auto read = [&](qint64 id) {
+            const UserNotice *notice = Registry::to<NoticeController>().notices()->find(id);
+            return notice && notice->isRead == 1;
+        };
+        QVERIFY(waitFor([&] { return read(far); }));
+        QVERIFY(!read(near));
+        QVERIFY(waitFor([&] { return cards.size() == 1; }));
+        QCOMPARE(cards[0][0].toLongLong(), far);
+        QVERIFY(closeProfileCard());
     }
 
     // The wheel, or a drag of the scroll bar, to the end of a category's list loads its next page.

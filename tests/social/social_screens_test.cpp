@@ -26,6 +26,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrlQuery>
 #include <QtTest/qtestkeyboard.h>
 
 using namespace qvl;
@@ -146,20 +147,27 @@ private slots:
         }));
     }
 
-    // QML reaches the opener the C++ callers use: its request for a card is answered by the shell.
+    // QML reaches the opener the C++ callers use: its request for a card is answered by the shell, for the
+    // user the key names (an id above 2^53, which a JS number would round).
     void theOpenerInQmlOpensTheProfileCard()
     {
         QVERIFY(openContacts());
         const int type = qmlTypeId("Quorvel", 1, 0, "OpenerService");
         QCOMPARE(h->engine->singletonInstance<OpenerService *>(type), &OpenerService::instance());
         QQmlComponent asker(h->engine.get());
-        asker.setData("import QtQml\nimport Quorvel\nQtObject { Component.onCompleted: OpenerService.openProfileCard(3) }",
+        asker.setData("import QtQml\nimport Quorvel\nQtObject { Component.onCompleted: OpenerService.openProfileCardByKey(\"9007199254740993\") }",
                       QUrl("qrc:/test/Asker.qml"));
         std::unique_ptr<QObject> asked(asker.create());
         QVERIFY2(asked, qPrintable(asker.errorString()));
         QVERIFY(waitFor([&] {
             QObject *card = h->root()->findChild<QObject *>("profileDialog");
             return card && card->property("opened").toBool();
+        }));
+        QVERIFY(waitFor([&] {
+            for (const RecordedRequest &r : fake->requestsTo("/app/user/getUserInfo"))
+                if (QUrlQuery(r.query).queryItemValue("userId") == "9007199254740993")
+                    return true;
+            return false;
         }));
     }
 
@@ -354,6 +362,57 @@ private slots:
         QVERIFY(waitFor([&] { return in("newFriends", "badge")->isVisible() == false; }));
         h->click(h->find("requestsClose"));
         QVERIFY(waitFor([&] { return !shown("requestsRefresh"); }));
+    }
+
+    // Ids are 64-bit end to end: of two contacts and two friend requests whose ids a JS number reads alike
+    // (2^53 + 3 as 2^53 + 4), the clicked contact is the one selected, shown and whose card opens, and the
+    // accepted request goes out with its own id; ids above 2^31 and small ones the same.
+    void idsAbove32And53BitsActOnTheirOwnPerson_data()
+    {
+        QTest::addColumn<qint64>("base");
+        QTest::newRow("small") << qint64(1000);
+        QTest::newRow("above 2^31") << qint64(3000000000);
+        QTest::newRow("above 2^53") << qint64(9007199254740992);
+    }
+    void idsAbove32And53BitsActOnTheirOwnPerson()
+    {
+        QFETCH(qint64, base);
+        const qint64 near = base + 4, far = base + 3; // above 2^53 a double holds far as near
+        const QString farText = QString::number(far), nearText = QString::number(near);
+        social->lists["/im/friends"] = FakeJson::array({SocialRoutes::contact(near, "近邻"), SocialRoutes::contact(far, "远方")});
+        social->profiles.insert(near, SocialRoutes::profile(near, "近邻"));
+        social->profiles.insert(far, SocialRoutes::profile(far, "远方"));
+        social->received = FakeJson::array({FakeJson::object({{"id", near}, {"senderId", near}, {"senderName", "甲"}, {"status", "pending"}}),
+                                            FakeJson::object({{"id", far}, {"senderId", far}, {"senderName", "乙"}, {"status", "pending"}})});
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_" + farText) && shown("contactTile_" + nearText); }));
+        h->click(h->find("contactTile_" + farText));
+        QVERIFY(waitFor([&] { return shown("profilePane") != nullptr && textOf("paneName") == "远方"; }));
+        QCOMPARE(textOf("paneId"), "ID：" + farText);
+        QVERIFY(waitFor([&] { return h->find("contactTile_" + farText)->property("selected").toBool(); }));
+        QVERIFY(!h->find("contactTile_" + nearText)->property("selected").toBool());
+
+        h->click(h->find("newFriends"));
+        QVERIFY(waitFor([&] { return shown("requestTile_乙") && shown("requestTile_甲"); }));
+        h->click(in("requestTile_乙", "requestAccept"));
+        QVERIFY(waitFor([&] { return fake->frameTexts().join("\n").contains("FRIEND_RESPONSE"); }));
+        QString answered;
+        for (const QString &frame : fake->frameTexts())
+            if (frame.contains("FRIEND_RESPONSE"))
+                answered = frame;
+        QVERIFY2(answered.contains("\"requestId\":" + farText), qPrintable(answered));
+        QVERIFY(waitFor([&] { return !shown("requestTile_乙"); }));
+        QVERIFY(shown("requestTile_甲"));
+        h->click(h->find("requestsClose"));
+        QVERIFY(waitFor([&] { return !shown("requestsRefresh"); }));
+
+        h->click(h->find("paneProfile"));
+        QVERIFY(waitFor([&] { return !fake->requestsTo("/app/user/getUserInfo").isEmpty(); }));
+        QCOMPARE(QUrlQuery(fake->requestsTo("/app/user/getUserInfo").last().query).queryItemValue("userId"), farText);
+        QVERIFY(waitFor([&] {
+            QObject *card = h->root()->findChild<QObject *>("profileDialog");
+            return card && card->property("opened").toBool();
+        }));
     }
 
     void emptyRequests()

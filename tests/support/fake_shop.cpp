@@ -38,7 +38,7 @@ FakeShop::FakeShop(BackendFake &fake) : _fake(fake)
         const qint64 pageSize = std::max<qint64>(1, queryInt(r, "pageSize", 20));
         FakeJson all = FakeJson::array();
         for (const FakeJson &p : products)
-            if ((category <= 0 || p.value("categoryId", 0) == category) &&
+            if ((category <= 0 || p.value("categoryId", qint64(0)) == category) &&
                 (name.isEmpty() || QString::fromStdString(p.value("productName", "")).contains(name)))
                 all.push_back(p);
         FakeJson rows = FakeJson::array();
@@ -52,7 +52,7 @@ FakeShop::FakeShop(BackendFake &fake) : _fake(fake)
         const qint64 id = queryInt(r, "id");
         FakeJson product = FakeJson::object();
         for (const FakeJson &p : products)
-            if (p.value("id", 0) == id)
+            if (p.value("id", qint64(0)) == id)
                 product = p;
         const FakeJson data{{"product", product}, {"skuList", skus.value(id, FakeJson::array())}};
         return later(FakeReply::json(FakeJson{{"code", 200}, {"msg", "查询成功"}, {"data", data}}),

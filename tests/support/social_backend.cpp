@@ -5,10 +5,10 @@
 namespace qvl::test {
 
 namespace {
-int queryInt(const RecordedRequest &r, const char *key, int fallback)
+qint64 queryInt(const RecordedRequest &r, const char *key, qint64 fallback)
 {
     bool ok = false;
-    const int v = QUrlQuery(r.query).queryItemValue(QString::fromLatin1(key)).toInt(&ok);
+    const qint64 v = QUrlQuery(r.query).queryItemValue(QString::fromLatin1(key)).toLongLong(&ok);
     return ok ? v : fallback;
 }
 
@@ -35,7 +35,7 @@ SocialBackend::SocialBackend(BackendFake &fake) : _fake(fake)
     fake.route("GET", "/app/announcement/readAllNotice", [this](const RecordedRequest &r) {
         if (refuseReads)
             return delayed(FakeReply::json(FakeJson{{"code", 500}, {"msg", "操作失败"}}), readDelayMs);
-        for (FakeJson &n : _notices[queryInt(r, "type", 0)])
+        for (FakeJson &n : _notices[int(queryInt(r, "type", 0))])
             n["isRead"] = 1;
         return delayed(FakeReply::json(FakeJson{{"code", 200}, {"msg", "操作成功"}}), readDelayMs);
     });
@@ -56,7 +56,7 @@ SocialBackend::SocialBackend(BackendFake &fake) : _fake(fake)
 qint64 SocialBackend::addNotice(int category, const QString &messageType, bool read, const QString &refId, qint64 about,
                                 const QString &title, const QString &content)
 {
-    const qint64 id = _nextId++;
+    const qint64 id = nextId++;
     FakeJson n = {{"id", id},
                   {"userId", addressee},
                   {"targetUserId", about},
@@ -91,12 +91,12 @@ int SocialBackend::unread(int category) const
 
 FakeReply SocialBackend::noticeList(const RecordedRequest &r)
 {
-    const int type = queryInt(r, "type", 0);
+    const int type = int(queryInt(r, "type", 0));
     const int delay = listDelayMs.value(type, 0);
     if (failingLists.contains(type))
         return delayed(FakeReply::json(FakeJson{{"code", 500}, {"msg", "服务繁忙"}}), delay);
-    const int pageNum = std::max(1, queryInt(r, "pageNum", 1));
-    const int pageSize = std::max(1, queryInt(r, "pageSize", 20));
+    const int pageNum = int(std::max<qint64>(1, queryInt(r, "pageNum", 1)));
+    const int pageSize = int(std::max<qint64>(1, queryInt(r, "pageSize", 20)));
     const QList<FakeJson> all = _notices.value(type);
     FakeJson records = FakeJson::array();
     for (qsizetype i = qsizetype(pageNum - 1) * pageSize; i < std::min<qsizetype>(all.size(), qsizetype(pageNum) * pageSize); ++i)

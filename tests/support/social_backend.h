@@ -18,10 +18,11 @@ public:
 
     // ---- Notices, newest first within a category ("type" of the list request: 2, 3, 7, 4, 6).
     // Adds a notice of the category to `addressee` (its userId) about the user `about` (its targetUserId);
-    // the id is the next free one. Returns the id.
+    // the id is nextId, which then counts on. Returns the id.
     qint64 addNotice(int category, const QString &messageType, bool read = false, const QString &refId = {},
                      qint64 about = 0, const QString &title = {}, const QString &content = {});
     qint64 addressee = 7;
+    qint64 nextId = 1;
     // Adds n unread notices of the category.
     void addNotices(int category, const QString &messageType, int n);
     QList<FakeJson> notices(int category) const { return _notices.value(category); }
@@ -51,7 +52,6 @@ private:
     BackendFake &_fake;
     QHash<int, QList<FakeJson>> _notices; // newest first
     QHash<QString, FakeJson> _hits;       // "SCOPE\nquery"
-    qint64 _nextId = 1;
 };
 
 } // namespace qvl::test

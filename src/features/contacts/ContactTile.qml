@@ -7,7 +7,7 @@ import Quorvel
 ItemDelegate {
     id: tile
     required property int index
-    required property real userId
+    required property string userKey
     required property string name
     required property string nicknameLine
     required property string avatar
@@ -15,7 +15,7 @@ ItemDelegate {
     required property bool onlineDot
     required property bool cancelled
     required property bool selected
-    objectName: "contactTile_" + userId
+    objectName: "contactTile_" + userKey
     height: 58
     focusPolicy: Qt.StrongFocus
     contentItem: Row {

@@ -163,7 +163,7 @@ Item {
                         delegate: ContactTile {
                             id: tile
                             width: contactList.width
-                            onClicked: page.controller.selectUser(tile.userId)
+                            onClicked: page.controller.selectUserByKey(tile.userKey)
                         }
                         ScrollBar.vertical: ScrollBar {}
                     }
@@ -266,8 +266,8 @@ Item {
                         SecondaryButton {
                             objectName: "paneProfile"
                             text: "查看主页"
-                            enabled: page.controller.selectedUserId >= 1
-                            onClicked: ProfileCards.showProfileDialog(page.controller.selectedUserId)
+                            enabled: page.controller.selectedUserKey !== ""
+                            onClicked: ProfileCards.showProfileDialogByKey(page.controller.selectedUserKey)
                         }
                         SecondaryButton {
                             objectName: "paneUnblock"

@@ -111,8 +111,8 @@ Popup {
                 delegate: RequestTile {
                     id: requestTile
                     width: requestList.width
-                    onAccepted: dialog.controller.acceptRequest(requestTile.requestId)
-                    onIgnored: dialog.controller.ignoreRequest(requestTile.requestId)
+                    onAccepted: dialog.controller.acceptRequestByKey(requestTile.requestKey)
+                    onIgnored: dialog.controller.ignoreRequestByKey(requestTile.requestKey)
                 }
                 ScrollBar.vertical: ScrollBar {}
             }

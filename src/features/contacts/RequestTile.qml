@@ -5,7 +5,7 @@ import Quorvel
 // One friend request: avatar, the other party's name, what it is, and the answers or its state.
 Item {
     id: tile
-    required property real requestId
+    required property string requestKey
     required property string name
     required property string avatar
     required property bool incoming

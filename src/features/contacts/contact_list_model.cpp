@@ -1,6 +1,7 @@
 #include "features/contacts/contact_list_model.h"
 
 #include "core/text_bounds.h"
+#include "shared/utils/id_key.h"
 
 namespace qvl {
 
@@ -52,8 +53,8 @@ QString ContactListModel::nicknameLine(const ContactRow &row)
 QVariant ContactListModel::roleData(const ContactRow &row, int role) const
 {
     switch (role) {
-    case UserIdRole:
-        return row.contact.userId;
+    case UserKeyRole:
+        return IdKey::of(row.contact.userId);
     case NameRole:
         return TextBounds::line(row.name);
     case NicknameRole:
@@ -79,7 +80,7 @@ QVariant ContactListModel::roleData(const ContactRow &row, int role) const
 
 QHash<int, QByteArray> ContactListModel::recordRoleNames() const
 {
-    return {{UserIdRole, "userId"},         {NameRole, "name"},         {NicknameRole, "nickname"},
+    return {{UserKeyRole, "userKey"},       {NameRole, "name"},         {NicknameRole, "nickname"},
             {NicknameLineRole, "nicknameLine"}, {AvatarRole, "avatar"}, {AvatarLetterRole, "avatarLetter"},
             {OnlineDotRole, "onlineDot"},   {CancelledRole, "cancelled"}, {SectionRole, "section"},
             {SelectedRole, "selected"}};

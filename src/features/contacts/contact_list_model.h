@@ -25,7 +25,7 @@ class ContactListModel : public ListModel<ContactRow, qint64> {
     QML_UNCREATABLE("owned by the contacts controller")
 public:
     enum Role {
-        UserIdRole = FirstRecordRole,
+        UserKeyRole = FirstRecordRole, // the user's id as its key (IdKey)
         NameRole,
         NicknameRole,
         NicknameLineRole,

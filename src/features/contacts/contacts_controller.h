@@ -10,6 +10,7 @@
 #include "features/contacts/contact_search_index.h"
 #include "shared/models/presence_update.h"
 #include "shared/services/connection_return.h"
+#include "shared/utils/id_key.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,7 +39,7 @@ class ContactsController : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY contactsChanged)
     // The selected contact, as it was when selected (presence excepted).
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
-    Q_PROPERTY(double selectedUserId READ selectedUserIdNumber NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedUserKey READ selectedUserKey NOTIFY selectedChanged)
     Q_PROPERTY(QString selectedIdText READ selectedIdText NOTIFY selectedChanged)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectedChanged)
     Q_PROPERTY(QString selectedNicknameLine READ selectedNicknameLine NOTIFY selectedChanged)
@@ -82,7 +83,7 @@ public:
     const std::optional<ImContact> &selected() const { return _selected; }
     bool hasSelection() const { return _selected.has_value(); }
     qint64 selectedUserId() const { return _selected ? _selected->userId : 0; }
-    double selectedUserIdNumber() const { return double(selectedUserId()); }
+    QString selectedUserKey() const { return IdKey::of(selectedUserId()); }
     // "ID：<id>"
     QString selectedIdText() const { return QStringLiteral("ID：") + QString::number(selectedUserId()); }
     QString selectedName() const;
@@ -109,7 +110,9 @@ public:
     // The page's calls: ids, not rows.
     Q_INVOKABLE void reload() { load(); }
     Q_INVOKABLE void chooseTab(int index);
-    Q_INVOKABLE void selectUser(qint64 userId);
+    void selectUser(qint64 userId);
+    // The same for a view, which has the id as its key (IdKey).
+    Q_INVOKABLE void selectUserByKey(const QString &userKey) { selectUser(IdKey::idOf(userKey)); }
     Q_INVOKABLE void unblockSelected();
     Q_INVOKABLE void openChatWithSelected();
 

@@ -1,6 +1,7 @@
 #include "friend_request_list_model.h"
 
 #include "core/text_bounds.h"
+#include "shared/utils/id_key.h"
 
 #include <algorithm>
 
@@ -41,8 +42,8 @@ QVariant FriendRequestListModel::roleData(const FriendRequestRow &row, int role)
     const FriendRequest &r = row.request;
     const bool incoming = r.direction == FriendRequestDirection::received;
     switch (role) {
-    case RequestIdRole:
-        return r.id;
+    case RequestKeyRole:
+        return IdKey::of(r.id);
     case NameRole:
         return TextBounds::line(r.otherName());
     case AvatarRole:
@@ -68,7 +69,7 @@ QVariant FriendRequestListModel::roleData(const FriendRequestRow &row, int role)
 
 QHash<int, QByteArray> FriendRequestListModel::recordRoleNames() const
 {
-    return {{RequestIdRole, "requestId"},   {NameRole, "name"},
+    return {{RequestKeyRole, "requestKey"}, {NameRole, "name"},
             {AvatarRole, "avatar"},         {IncomingRole, "incoming"},
             {SubtitleRole, "subtitle"},     {SubtitlePendingRole, "subtitlePending"},
             {CanAnswerRole, "canAnswer"},   {StatusLabelRole, "statusLabel"},

@@ -25,7 +25,7 @@ class FriendRequestListModel : public ListModel<FriendRequestRow, QString> {
     QML_UNCREATABLE("owned by the friend-requests controller")
 public:
     enum Role {
-        RequestIdRole = FirstRecordRole,
+        RequestKeyRole = FirstRecordRole, // the request's id as its key (IdKey)
         NameRole,
         AvatarRole,
         IncomingRole,

@@ -6,6 +6,7 @@
 
 #include "features/contacts/friend_request.h"
 #include "features/contacts/friend_request_list_model.h"
+#include "shared/utils/id_key.h"
 
 #include <QList>
 #include <QObject>
@@ -47,8 +48,11 @@ public:
 
     // The dialog's calls, by request id.
     Q_INVOKABLE void reload() { load(); }
-    Q_INVOKABLE void acceptRequest(qint64 requestId);
-    Q_INVOKABLE void ignoreRequest(qint64 requestId);
+    void acceptRequest(qint64 requestId);
+    void ignoreRequest(qint64 requestId);
+    // The same for a view, which has the id as its key (IdKey).
+    Q_INVOKABLE void acceptRequestByKey(const QString &requestKey) { acceptRequest(IdKey::idOf(requestKey)); }
+    Q_INVOKABLE void ignoreRequestByKey(const QString &requestKey) { ignoreRequest(IdKey::idOf(requestKey)); }
 
     static QList<FriendRequest> parse(const Json &items, FriendRequestDirection direction);
 

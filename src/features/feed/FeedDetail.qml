@@ -145,7 +145,7 @@ Item {
                         iconName: detail.post.isLike ? "like" : "likeOff"
                         tint: detail.post.isLike ? Theme.feedLike : Theme.textSecondary
                         label: detail.post.likeText
-                        onClicked: detail.feed.like(detail.post.id)
+                        onClicked: detail.feed.likeByKey(detail.post.key)
                     }
                     IconButton {
                         objectName: "detailCollect"
@@ -155,7 +155,7 @@ Item {
                         iconName: detail.post.isCollect ? "star" : "starOff"
                         tint: detail.post.isCollect ? Theme.feedCollect : Theme.textSecondary
                         label: "收藏"
-                        onClicked: detail.feed.collect(detail.post.id)
+                        onClicked: detail.feed.collectByKey(detail.post.key)
                     }
                 }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
@@ -199,7 +199,7 @@ Item {
             delegate: FeedCommentRow {
                 x: 20
                 width: ListView.view.width - 40
-                onReplyRequested: detail.feed.replyToComment(comment.id)
+                onReplyRequested: detail.feed.replyToCommentByKey(comment.key)
             }
             footer: Item { height: 12 }
         }
@@ -232,7 +232,7 @@ Item {
                     font.pixelSize: 12
                     color: Theme.primary
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    TapHandler { onTapped: detail.feed.replyToComment(0) }
+                    TapHandler { onTapped: detail.feed.replyToCommentByKey("") }
                 }
             }
             RowLayout {

@@ -29,10 +29,10 @@ Item {
     PublishPanel { id: publishPanel }
     FeedCardMenu {
         id: cardMenu
-        property real postId: 0
-        property real authorId: 0
-        onAuthorChosen: ProfileCards.showProfileDialog(authorId)
-        onDeleteChosen: page.controller.remove(postId)
+        property string postKey: ""
+        property string authorKey: ""
+        onAuthorChosen: ProfileCards.showProfileDialogByKey(authorKey)
+        onDeleteChosen: page.controller.removeByKey(postKey)
     }
 
     RowLayout {
@@ -198,19 +198,19 @@ Item {
                     Component.onCompleted: goToPlace()
                     delegate: FeedCard {
                         width: ListView.view.width
-                        selected: post.id === page.controller.selectedId
+                        selected: post.key === page.controller.selectedKey
                         expanded: false
                         deletable: post.isSelf
                         authorLinked: post.hasAuthor
-                        onOpenRequested: page.controller.openPost(post.id)
-                        onLikeRequested: page.controller.like(post.id)
-                        onCollectRequested: page.controller.collect(post.id)
-                        onDeleteRequested: page.controller.remove(post.id)
-                        onAuthorRequested: ProfileCards.showProfileDialog(post.userId)
+                        onOpenRequested: page.controller.openPostByKey(post.key)
+                        onLikeRequested: page.controller.likeByKey(post.key)
+                        onCollectRequested: page.controller.collectByKey(post.key)
+                        onDeleteRequested: page.controller.removeByKey(post.key)
+                        onAuthorRequested: ProfileCards.showProfileDialogByKey(post.userKey)
                         onImageRequested: (urls, index) => viewer.showImages(urls, index)
                         onMenuRequested: (x, y) => {
-                            cardMenu.postId = post.id
-                            cardMenu.authorId = post.userId
+                            cardMenu.postKey = post.key
+                            cardMenu.authorKey = post.userKey
                             cardMenu.showFor(this, x, y, post.copyText, authorLinked, deletable)
                         }
                     }

@@ -1,5 +1,7 @@
 #include "feed_comment_list_model.h"
 
+#include "shared/utils/id_key.h"
+
 namespace qvl {
 
 FeedCommentListModel::FeedCommentListModel(QObject *parent) : ListModel(parent) {}
@@ -7,8 +9,8 @@ FeedCommentListModel::FeedCommentListModel(QObject *parent) : ListModel(parent) 
 QVariant FeedCommentListModel::roleData(const FlatComment &row, int role) const
 {
     switch (role) {
-    case CommentIdRole:
-        return row.comment.id;
+    case CommentKeyRole:
+        return IdKey::of(row.comment.id);
     case CommentRole:
         return QVariant::fromValue(FeedCommentView::of(row));
     default:
@@ -18,7 +20,7 @@ QVariant FeedCommentListModel::roleData(const FlatComment &row, int role) const
 
 QHash<int, QByteArray> FeedCommentListModel::recordRoleNames() const
 {
-    return {{CommentIdRole, QByteArrayLiteral("commentId")}, {CommentRole, QByteArrayLiteral("comment")}};
+    return {{CommentKeyRole, QByteArrayLiteral("commentKey")}, {CommentRole, QByteArrayLiteral("comment")}};
 }
 
 } // namespace qvl

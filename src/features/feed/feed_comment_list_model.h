@@ -15,7 +15,7 @@ class FeedCommentListModel : public ListModel<FlatComment, qint64> {
     QML_ELEMENT
     QML_UNCREATABLE("owned by its controller")
 public:
-    enum Role { CommentIdRole = FirstRecordRole, CommentRole };
+    enum Role { CommentKeyRole = FirstRecordRole, CommentRole }; // the id as its key (IdKey)
     Q_ENUM(Role)
 
     explicit FeedCommentListModel(QObject *parent = nullptr);

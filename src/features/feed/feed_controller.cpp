@@ -366,34 +366,33 @@ void FeedController::setReplyTo(std::optional<DynamicComment> comment)
 
 QString FeedController::replyToName() const { return _replyTo ? FeedDisplay::commenterName(*_replyTo) : QString(); }
 
-void FeedController::like(double postId)
+void FeedController::like(qint64 postId)
 {
-    if (auto p = postById(qint64(postId)))
+    if (auto p = postById(postId))
         toggleLike(*p);
 }
 
-void FeedController::collect(double postId)
+void FeedController::collect(qint64 postId)
 {
-    if (auto p = postById(qint64(postId)))
+    if (auto p = postById(postId))
         toggleCollect(*p);
 }
 
-void FeedController::openPost(double postId)
+void FeedController::openPost(qint64 postId)
 {
-    if (auto p = postById(qint64(postId)))
+    if (auto p = postById(postId))
         open(*p);
 }
 
-void FeedController::remove(double postId)
+void FeedController::remove(qint64 postId)
 {
-    if (auto p = postById(qint64(postId)))
+    if (auto p = postById(postId))
         deleteDynamic(*p);
 }
 
-void FeedController::replyToComment(double id)
+void FeedController::replyToComment(qint64 commentId)
 {
-    const qint64 commentId = qint64(id);
-    if (commentId == 0) {
+    if (commentId <= 0) {
         setReplyTo(std::nullopt);
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "core/feed_post_view.h"
 #include "core/post_list_model.h"
+#include "shared/utils/id_key.h"
 #include "features/feed/feed_comment_list_model.h"
 #include "shared/services/connection_return.h"
 
@@ -31,7 +32,7 @@ class FeedController : public QObject {
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
-    Q_PROPERTY(double selectedId READ selectedIdNumber NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectedChanged)
     Q_PROPERTY(bool hasPosts READ hasPosts NOTIFY postsChanged)
     Q_PROPERTY(bool hasComments READ hasComments NOTIFY commentsChanged)
     Q_PROPERTY(qvl::FeedPostView selected READ selectedView NOTIFY selectedChanged)
@@ -67,7 +68,7 @@ public:
     QString error() const { return _items->error(); }
     bool hasSelection() const { return _selected.has_value(); }
     qint64 selectedId() const { return _selected ? _selected->id : 0; }
-    double selectedIdNumber() const { return double(selectedId()); }
+    QString selectedKey() const { return IdKey::of(selectedId()); }
     bool hasPosts() const { return _items->count() > 0; }
     bool hasComments() const { return _comments->count() > 0; }
     std::optional<DynamicItem> selected() const { return _selected; }
@@ -100,15 +101,22 @@ public:
     QCoro::Task<void> deleteDynamic(DynamicItem post);
     void setReplyTo(std::optional<DynamicComment> comment);
 
-    // The views pass ids: the post is the listed one, else the selected one.
-    Q_INVOKABLE void like(double postId);
-    Q_INVOKABLE void collect(double postId);
-    Q_INVOKABLE void openPost(double postId);
-    Q_INVOKABLE void remove(double postId);
+    // By id: the post is the listed one, else the selected one.
+    void like(qint64 postId);
+    void collect(qint64 postId);
+    void openPost(qint64 postId);
+    void remove(qint64 postId);
+    // 0 clears the comment being answered.
+    void replyToComment(qint64 commentId);
+    // The views pass the ids as keys (IdKey).
+    Q_INVOKABLE void likeByKey(const QString &postKey) { like(IdKey::idOf(postKey)); }
+    Q_INVOKABLE void collectByKey(const QString &postKey) { collect(IdKey::idOf(postKey)); }
+    Q_INVOKABLE void openPostByKey(const QString &postKey) { openPost(IdKey::idOf(postKey)); }
+    Q_INVOKABLE void removeByKey(const QString &postKey) { remove(IdKey::idOf(postKey)); }
+    // "" clears the comment being answered.
+    Q_INVOKABLE void replyToCommentByKey(const QString &commentKey) { replyToComment(IdKey::idOf(commentKey)); }
     Q_INVOKABLE void reloadComments() { loadComments(); }
     Q_INVOKABLE void send() { submitComment(); }
-    // 0 clears the comment being answered.
-    Q_INVOKABLE void replyToComment(double commentId);
 
     // Where the list was scrolled to when its page went with its tab: the row at the top of the view and
     // how far the view was scrolled past that row's top. The page built again for the same list goes back

@@ -125,13 +125,13 @@ Popup {
                     model: sheet.controller.specs
                     delegate: Chip {
                         id: chip
-                        required property int specId
+                        required property string specKey
                         required property string label
                         required property bool selected
                         objectName: "specChip"
                         text: chip.label
                         checked: chip.selected
-                        onClicked: sheet.controller.chooseSpecById(chip.specId)
+                        onClicked: sheet.controller.chooseSpecByKey(chip.specKey)
                     }
                 }
             }

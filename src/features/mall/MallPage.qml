@@ -131,12 +131,12 @@ Rectangle {
                 }
                 delegate: SideTab {
                     id: entry
-                    required property double categoryId
+                    required property string categoryKey
                     required label
                     required selected
                     objectName: "category_" + entry.label
                     width: sidebar.width
-                    onClicked: page.controller.selectCategoryById(entry.categoryId)
+                    onClicked: page.controller.selectCategoryByKey(entry.categoryKey)
                 }
             }
             Rectangle {

@@ -7,6 +7,7 @@
 #include "shared/models/address_model.h"
 #include "shared/models/product_models.h"
 #include "shared/services/connection_return.h"
+#include "shared/utils/id_key.h"
 
 #include <QObject>
 #include <QString>
@@ -26,7 +27,7 @@ class MallCatalogue : public QObject {
     Q_PROPERTY(int specCount READ specCount NOTIFY countsChanged)
     Q_PROPERTY(int addressCount READ addressCount NOTIFY countsChanged)
     Q_PROPERTY(bool categoriesLoading READ categoriesLoading NOTIFY categoriesLoadingChanged)
-    Q_PROPERTY(qint64 categoryId READ categoryId NOTIFY categoryIdChanged)
+    Q_PROPERTY(QString categoryKey READ categoryKey NOTIFY categoryIdChanged)
     Q_PROPERTY(qvl::MallProductListModel *products READ productModel CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
@@ -64,8 +65,11 @@ public:
     std::optional<qint64> currentStock() const;
     QString _detailAddress(const AddressModel &address) const;
 
-    // For the views: the same operations without awaiting them.
-    Q_INVOKABLE void selectCategoryById(qint64 id) { selectCategory(id); }
+    void selectCategoryById(qint64 id) { selectCategory(id); }
+    void chooseSpecById(qint64 specId);
+
+    // For the views: the same operations without awaiting them, ids by their keys (IdKey).
+    Q_INVOKABLE void selectCategoryByKey(const QString &key) { selectCategory(IdKey::idOf(key)); }
     Q_INVOKABLE void searchFor(const QString &text) { search(text); }
     Q_INVOKABLE void loadMore() { loadNextPage(); }
     // The page's "重试": the products' first page, and whatever else of the page failed (the categories,
@@ -74,7 +78,7 @@ public:
     // Loads again what failed; the products' first page only when it failed, unless asked for.
     void retry(bool products);
     Q_INVOKABLE void pickRow(int row);
-    Q_INVOKABLE void chooseSpecById(qint64 specId);
+    Q_INVOKABLE void chooseSpecByKey(const QString &key) { chooseSpecById(IdKey::idOf(key)); }
     Q_INVOKABLE void chooseAddress(int index);
 
     MallCategoryListModel *categoryModel() { return &_categoryModel; }
@@ -87,6 +91,7 @@ public:
     const QList<AddressModel> &addresses() const { return _addresses; }
     bool categoriesLoading() const { return _categoriesLoading; }
     qint64 categoryId() const { return _categoryId; }
+    QString categoryKey() const { return IdKey::of(_categoryId); }
     // The grid's paging, the product list's own.
     bool loading() const { return _productModel.loadingFirstPage(); }
     bool loadingMore() const { return _productModel.loadingMore(); }

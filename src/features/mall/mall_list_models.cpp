@@ -1,6 +1,7 @@
 #include "mall_list_models.h"
 
 #include "features/mall/mall_rules.h"
+#include "shared/utils/id_key.h"
 
 namespace qvl {
 
@@ -30,8 +31,8 @@ void MallCategoryListModel::setSelected(qint64 selectedId)
 QVariant MallCategoryListModel::roleData(const MallCategoryRow &row, int role) const
 {
     switch (role) {
-    case CategoryIdRole:
-        return row.categoryId;
+    case CategoryKeyRole:
+        return IdKey::of(row.categoryId);
     case LabelRole:
         return row.label;
     case SelectedRole:
@@ -43,7 +44,7 @@ QVariant MallCategoryListModel::roleData(const MallCategoryRow &row, int role) c
 
 QHash<int, QByteArray> MallCategoryListModel::recordRoleNames() const
 {
-    return {{CategoryIdRole, "categoryId"}, {LabelRole, "label"}, {SelectedRole, "selected"}};
+    return {{CategoryKeyRole, "categoryKey"}, {LabelRole, "label"}, {SelectedRole, "selected"}};
 }
 
 // ---------------------------------------------------------------- products
@@ -107,8 +108,8 @@ void MallSpecListModel::setSelected(std::optional<qint64> selectedId)
 QVariant MallSpecListModel::roleData(const MallSpecRow &row, int role) const
 {
     switch (role) {
-    case SpecIdRole:
-        return row.spec.id.value_or(0);
+    case SpecKeyRole:
+        return IdKey::of(row.spec.id);
     case LabelRole:
         return MallRules::specChipLabel(row.spec);
     case SelectedRole:
@@ -120,7 +121,7 @@ QVariant MallSpecListModel::roleData(const MallSpecRow &row, int role) const
 
 QHash<int, QByteArray> MallSpecListModel::recordRoleNames() const
 {
-    return {{SpecIdRole, "specId"}, {LabelRole, "label"}, {SelectedRole, "selected"}};
+    return {{SpecKeyRole, "specKey"}, {LabelRole, "label"}, {SelectedRole, "selected"}};
 }
 
 // ---------------------------------------------------------------- addresses

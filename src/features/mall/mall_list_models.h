@@ -22,7 +22,7 @@ class MallCategoryListModel : public ListModel<MallCategoryRow, int> {
     QML_ELEMENT
     QML_UNCREATABLE("owned by MallController")
 public:
-    enum Role { CategoryIdRole = FirstRecordRole, LabelRole, SelectedRole };
+    enum Role { CategoryKeyRole = FirstRecordRole, LabelRole, SelectedRole }; // the id as its key (0, "全部": "")
     Q_ENUM(Role)
     using ListModel::ListModel;
 
@@ -73,7 +73,7 @@ class MallSpecListModel : public ListModel<MallSpecRow, qint64> {
     QML_ELEMENT
     QML_UNCREATABLE("owned by MallController")
 public:
-    enum Role { SpecIdRole = FirstRecordRole, LabelRole, SelectedRole };
+    enum Role { SpecKeyRole = FirstRecordRole, LabelRole, SelectedRole }; // the id as its key
     Q_ENUM(Role)
     using ListModel::ListModel;
 

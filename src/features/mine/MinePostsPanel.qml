@@ -7,8 +7,8 @@ import Quorvel
 Item {
     id: panel
     required property MineController controller
-    // The post shown whole; 0: none.
-    property double expandedId: 0
+    // The key of the post shown whole; "": none.
+    property string expandedKey: ""
 
     FeedImageViewer { id: viewer }
 
@@ -128,17 +128,17 @@ Item {
                 }
                 delegate: FeedCard {
                     id: postCard
-                    required property double postId
+                    required property string postKey
                     width: list.width
                     selected: false
-                    expanded: panel.expandedId === postCard.postId
+                    expanded: panel.expandedKey === postCard.postKey
                     // Delete only on the user's own posts; no author link from the own lists.
                     deletable: postCard.post.isSelf
                     authorLinked: false
-                    onOpenRequested: panel.expandedId = panel.expandedId === postCard.postId ? 0 : postCard.postId
-                    onLikeRequested: panel.controller.likePost(postCard.postId)
-                    onCollectRequested: panel.controller.collectPost(postCard.postId)
-                    onDeleteRequested: panel.controller.deletePost(postCard.postId)
+                    onOpenRequested: panel.expandedKey = panel.expandedKey === postCard.postKey ? "" : postCard.postKey
+                    onLikeRequested: panel.controller.likePostByKey(postCard.postKey)
+                    onCollectRequested: panel.controller.collectPostByKey(postCard.postKey)
+                    onDeleteRequested: panel.controller.deletePostByKey(postCard.postKey)
                     onImageRequested: (urls, index) => viewer.showImages(urls, index)
                 }
                 footer: Item {

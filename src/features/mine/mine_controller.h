@@ -5,6 +5,7 @@
 #include "shared/services/connection_return.h"
 #include "core/post_list_model.h"
 #include "shared/models/dynamic_model.h"
+#include "shared/utils/id_key.h"
 
 #include <QHash>
 #include <QList>
@@ -108,9 +109,13 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void loadMore() { loadNextPage(); }
     Q_INVOKABLE void showTab(int tab);
-    Q_INVOKABLE void deletePost(qint64 id);
-    Q_INVOKABLE void likePost(qint64 id);
-    Q_INVOKABLE void collectPost(qint64 id);
+    void deletePost(qint64 id);
+    void likePost(qint64 id);
+    void collectPost(qint64 id);
+    // The same for the views, which have a post's id as its key (IdKey).
+    Q_INVOKABLE void deletePostByKey(const QString &postKey) { deletePost(IdKey::idOf(postKey)); }
+    Q_INVOKABLE void likePostByKey(const QString &postKey) { likePost(IdKey::idOf(postKey)); }
+    Q_INVOKABLE void collectPostByKey(const QString &postKey) { collectPost(IdKey::idOf(postKey)); }
     Q_INVOKABLE void requestLogout() { logout(); }
     Q_INVOKABLE void save(const QString &editor, const QString &genderCode = QString());
 

@@ -159,7 +159,7 @@ Item {
                     }
                     delegate: NoticeRow {
                         width: list.width
-                        onClicked: page.controller.openNotice(key)
+                        onClicked: page.controller.openNoticeByKey(key)
                     }
                     footer: Item {
                         width: list.width

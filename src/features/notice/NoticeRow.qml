@@ -6,7 +6,7 @@ import Quorvel
 Item {
     id: row
     required property int index
-    required property real key
+    required property string key
     required property string title
     required property string content
     required property string time

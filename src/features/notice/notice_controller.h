@@ -10,6 +10,7 @@
 #include "features/notice/notice_tab_model.h"
 #include "shared/services/connection_return.h"
 #include "shared/services/ws_message.h"
+#include "shared/utils/id_key.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -87,7 +88,9 @@ public:
     Q_INVOKABLE void showTab(int tab);
     Q_INVOKABLE void markAllRead() { readAll(); }
     // A click on a row: marks the notice read, then opens its target.
-    Q_INVOKABLE void openNotice(qint64 id);
+    void openNotice(qint64 id);
+    // The same for a view, which has the notice's id as its key (IdKey).
+    Q_INVOKABLE void openNoticeByKey(const QString &key) { openNotice(IdKey::idOf(key)); }
 
 signals:
     void tabChanged();

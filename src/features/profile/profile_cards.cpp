@@ -29,6 +29,12 @@ void ProfileCards::showProfileDialog(qint64 userId)
     emit openRequested(userId);
 }
 
+void ProfileCards::showProfileDialogByKey(const QString &userKey)
+{
+    if (const qint64 userId = IdKey::idOf(userKey); userId > 0)
+        showProfileDialog(userId);
+}
+
 ProfileController *ProfileCards::controller()
 {
     ProfileController *profile = Registry::findOrPut<ProfileController>();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "features/profile/profile_controller.h"
+#include "shared/utils/id_key.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,7 +22,9 @@ public:
     static ProfileCards *create(QQmlEngine *, QJSEngine *);
 
     // Opens the card of a user over the current tab.
-    Q_INVOKABLE void showProfileDialog(qint64 userId);
+    void showProfileDialog(qint64 userId);
+    // The same for a view, which has the id as its key (IdKey); a key of no user opens nothing.
+    Q_INVOKABLE void showProfileDialogByKey(const QString &userKey);
     // The controller every card shows: the registered one, else a new one registered now (not permanent).
     Q_INVOKABLE qvl::ProfileController *controller();
 

@@ -50,6 +50,7 @@
 #include <iterator>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,7 +96,8 @@ class ListModelBase : public QAbstractListModel {
     // rows are reset.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
-    // The role that answers each row's key; a list's own roles start at FirstRecordRole.
+    // The role that answers each row's key (an integer key as its decimal text); a list's own roles start
+    // at FirstRecordRole.
     static constexpr int KeyRole = Qt::UserRole;
     static constexpr int FirstRecordRole = Qt::UserRole + 1;
 
@@ -250,8 +252,14 @@ public:
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
         const Record &record = rowRecord(index.row());
-        if (role == KeyRole)
-            return QVariant::fromValue(keyOf(record));
+        if (role == KeyRole) {
+            // An integer key goes out as its decimal text: QML would read a 64-bit one as a JS number,
+            // exact only up to 2^53.
+            if constexpr (std::is_integral_v<Key>)
+                return QString::number(keyOf(record));
+            else
+                return QVariant::fromValue(keyOf(record));
+        }
         return roleData(record, role);
     }
 

@@ -6,6 +6,7 @@
 
 #include "shared/models/dynamic_model.h"
 #include "shared/models/im_models.h"
+#include "shared/utils/id_key.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,13 @@ public:
     static OpenerService *create(QQmlEngine *, QJSEngine *);
 
     // The card of a user, over the current tab.
-    Q_INVOKABLE void openProfileCard(qint64 userId) { emit profileCardRequested(userId); }
+    void openProfileCard(qint64 userId) { emit profileCardRequested(userId); }
+    // The same for a view, which has the id as its key (IdKey); a key of no user opens nothing.
+    Q_INVOKABLE void openProfileCardByKey(const QString &userKey)
+    {
+        if (const qint64 userId = IdKey::idOf(userKey); userId > 0)
+            openProfileCard(userId);
+    }
     // The conversation, selected in the chat tab, which then shows.
     void openChat(const ImConversation &conversation) { emit chatRequested(conversation); }
     // A post found elsewhere (search, notices), in the feed tab's detail pane: awaits the answer (the
