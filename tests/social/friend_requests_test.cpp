@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(f->fake->frameTexts().filter("FRIEND_RESPONSE").size(), 1);
     }
 
+    // A request answered while a load is on its way stays answered: that load's lists were read before
+    // the answer went out and still list it as pending.
+    void anAnswerDuringALoadIsNotUndoneByIt()
+    {
+        f->social->received = FakeJson::parse("[{\"id\":3,\"senderId\":5,\"status\":\"pending\"},{\"id\":4,\"senderId\":6,\"status\":\"pending\"}]");
+        auto *c = Registry::findOrPut<FriendRequestsController>();
+        QCoro::waitFor(c->load());
+        f->social->delayMs.insert("/im/friend-requests", 300);
+        auto late = c->load();
+        QVERIFY(c->loading());
+        c->ignoreRequest(3);
+        QCOMPARE(rows(*c->list()), QString("用户6|buttons"));
+        QCoro::waitFor(std::move(late));
+        QCOMPARE(rows(*c->list()), QString("用户6|buttons"));
+        QCOMPARE(c->pendingCount(), 1);
+        // The next load reads the server's lists as they are.
+        f->social->delayMs.remove("/im/friend-requests");
+        QCoro::waitFor(c->load());
+        QCOMPARE(c->pendingCount(), 2);
+    }
+
     // 忽略 sends "reject", without toast and without reloading the contacts.
     void ignoringRejects()
     {

@@ -59,6 +59,7 @@ QCoro::Task<void> FriendRequestsController::load()
         co_return;
     QPointer<FriendRequestsController> self(this);
     const int generation = _generation;
+    _answeredDuringLoad.clear();
     setLoading(true);
     if (!_error.isEmpty()) {
         _error.clear();
@@ -78,6 +79,7 @@ QCoro::Task<void> FriendRequestsController::load()
         co_return; // a former session's lists
     if (failure.isEmpty()) {
         _received = parse(received, FriendRequestDirection::received);
+        _received.removeIf([this](const FriendRequest &r) { return _answeredDuringLoad.contains(r.id); });
         _sent = parse(sent, FriendRequestDirection::sent);
         rebuildRows();
         recount();
@@ -151,6 +153,8 @@ void FriendRequestsController::answer(const FriendRequest &request, bool accepti
         const Json payload = accepting ? FriendRequest::acceptPayload(id) : FriendRequest::rejectPayload(id);
         // Queued by the connection until it is authenticated.
         NettyWebSocketService::to().send(WsMessage(QStringLiteral("FRIEND_RESPONSE"), payload));
+        if (_loading)
+            _answeredDuringLoad.insert(id);
         _received.removeIf([id](const FriendRequest &r) { return r.id == id; });
         rebuildRows();
         recount();
@@ -188,6 +192,7 @@ void FriendRequestsController::resetForNewSession()
     _received.clear();
     _sent.clear();
     _processing.clear();
+    _answeredDuringLoad.clear();
     setLoading(false);
     rebuildRows();
     recount();

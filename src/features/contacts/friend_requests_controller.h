@@ -78,6 +78,9 @@ private:
     QString _error;
     int _pendingCount = 0;
     QSet<qint64> _processing;
+    // Requests answered here while a load was on its way: that load's lists were read before the answer
+    // went out, so they still list them as pending.
+    QSet<qint64> _answeredDuringLoad;
     int _generation = 0;
     FriendRequestListModel _list;
     QMetaObject::Connection _sessionWatch;
