@@ -87,6 +87,12 @@ QCoro::Task<QString> failureTextOf(const QString &name)
             (void)co_await ImApi::require(ImApi::conversationsPage());
         else if (name == "search")
             (void)co_await DynamicApi::requireSearch("林", "ALL");
+        else if (name == "feed")
+            (void)co_await DynamicApi::require(DynamicApi::dynamicList(1, 1));
+        else if (name == "myList")
+            (void)co_await DynamicApi::require(DynamicApi::myDynamicList(1, 1));
+        else if (name == "notices")
+            (void)co_await NoticeApi::require(NoticeApi::noticeList(1, 20, 1));
         else if (name == "products")
             (void)co_await ProductApi::getProducts(std::nullopt, "", 1);
         else if (name == "categories")
@@ -911,6 +917,21 @@ void ApiClientsTest::failuresReadChineseAndTheLogKeepsTheDetail_data()
     QTest::newRow("search: refused without a message") << "search" << QByteArray("POST") << "/app/dynamic/search"
                                                        << QByteArray(R"({"code": 500})") << "服务器错误（500）" << "";
     QTest::newRow("search: no object") << "search" << QByteArray("POST") << "/app/dynamic/search" << QByteArray("[]") << malformed << "";
+    QTest::newRow("feed: a row's count as text")
+        << "feed" << QByteArray("GET") << "/app/dynamic/list"
+        << QByteArray(R"({"code": 200, "total": 2, "rows": [{"id": 1}, {"likeCount": "3"}]})") << malformed
+        << R"(📋 [DynamicApi] /app/dynamic/list 返回数据格式错误: key "likeCount")";
+    QTest::newRow("feed: refused without a message") << "feed" << QByteArray("GET") << "/app/dynamic/list"
+                                                     << QByteArray(R"({"code": 500})") << "服务器错误（500）" << "";
+    QTest::newRow("own posts: rows as object") << "myList" << QByteArray("GET") << "/app/dynamic/myList"
+                                               << QByteArray(R"({"code": 200, "rows": {}})") << malformed
+                                               << R"(📋 [DynamicApi] /app/dynamic/myList 返回数据格式错误: key "rows")";
+    QTest::newRow("own posts: no object") << "myList" << QByteArray("GET") << "/app/dynamic/myList" << QByteArray("[]") << malformed << "";
+    QTest::newRow("notices: id as text") << "notices" << QByteArray("GET") << "/app/announcement/noticeList"
+                                         << QByteArray(R"({"code": 200, "data": {"records": [{"id": "5"}]}})") << malformed
+                                         << R"([NoticeApi] /app/announcement/noticeList 返回数据格式错误: key "id")";
+    QTest::newRow("notices: refused with a message") << "notices" << QByteArray("GET") << "/app/announcement/noticeList"
+                                                     << QByteArray(R"({"code": 500, "msg": "系统繁忙"})") << "系统繁忙" << "";
     QTest::newRow("products: price as text")
         << "products" << QByteArray("GET") << "/app/product/productList"
         << QByteArray(R"({"code": 200, "total": 1, "rows": [{"id": 1, "price": "9.9"}]})") << malformed

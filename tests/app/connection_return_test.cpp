@@ -1,5 +1,6 @@
 // Protects the pages' healing: a page whose load failed for a network fault loads again, once, when the
-// connection returns, and its failure goes; a page the backend refused (HTTP 500) stays as it is.
+// connection returns, and its failure goes; a page the backend refused (HTTP 500) stays as it is. And what
+// a failed page says: why it failed, in Chinese, with the reader's detail in the log only.
 #include "backend_fake.h"
 #include "fake_messenger.h"
 #include "test_env.h"
@@ -17,6 +18,7 @@
 #include "shared/services/registry.h"
 #include "shared/services/request_service.h"
 #include "shared/services/storage_service.h"
+#include "shared/utils/log.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -233,6 +235,63 @@ private slots:
         QVERIFY(settled());
         for (const QString &path : p.paths)
             QCOMPARE(asked(path), before.value(path) + 1);
+    }
+
+    // A list that failed says why: the request's own reason after what failed, a refusal's message (or
+    // its code), "返回数据格式错误" for an answer of the wrong shape, whose detail with the key is logged.
+    void aFailedPageSaysWhy_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged"); // "": no reader's detail to log
+        struct Texts {
+            const char *page;
+            const char *head; // what the page puts before a reason
+            const char *refusal; // for {"code": 500, "msg": "系统繁忙"}
+            const char *unnamedRefusal;
+            const char *misread; // the reader's detail, as logged
+        };
+        for (const Texts &t : {Texts{"feed", "加载动态失败：", "系统繁忙", "加载失败（500）", "📋 [DynamicApi] /app/dynamic/list 返回数据格式错误: key \"rows\": expected array, got object"},
+                               Texts{"mine", "加载失败：", "系统繁忙", "加载失败（500）", "📋 [DynamicApi] /app/dynamic/myList 返回数据格式错误: key \"rows\": expected array, got object"},
+                               Texts{"notices", "加载通知失败：", "加载通知失败：系统繁忙", "加载通知失败：服务器错误（500）", "[NoticeApi] /app/announcement/noticeList 返回数据格式错误: key \"total\""}}) {
+            const QString head = t.head;
+            const auto row = [&](const char *fault, const QString &shown, const QString &logged = {}) {
+                QTest::newRow(qPrintable(QString("%1, %2").arg(t.page, fault))) << QString(t.page) << QString(fault) << shown << logged;
+            };
+            row("network refused", head + "连接被拒绝");
+            row("HTTP 500 without a message", head + "服务器错误（500）");
+            row("wrong JSON type", head + "返回数据格式错误", t.misread);
+            row("refused with a message", t.refusal);
+            row("refused without a message", t.unnamedRefusal);
+        }
+    }
+    void aFailedPageSaysWhy()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, fault);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        const Page &p = pages().value(page);
+        const QString path = p.paths.first();
+        if (fault == "network refused")
+            fake->refuseRequests(true);
+        else if (fault == "HTTP 500 without a message")
+            fake->route("GET", path, FakeReply::raw("Internal Server Error", "text/plain", 500));
+        else if (fault == "wrong JSON type")
+            fake->route("GET", path, page == "notices" ? FakeReply::json(FakeJson{{"code", 200}, {"data", {{"records", FakeJson::array()}, {"total", "3"}}}})
+                                                       : FakeReply::json(FakeJson{{"code", 200}, {"total", 1}, {"rows", FakeJson::object()}}));
+        else if (fault == "refused with a message")
+            fake->route("GET", path, FakeReply::json(FakeJson{{"code", 500}, {"msg", "系统繁忙"}}));
+        else
+            fake->route("GET", path, FakeReply::json(FakeJson{{"code", 500}}));
+        LogCapture log;
+        std::unique_ptr<QObject> controller(p.open());
+        QObject *c = controller.get();
+        QVERIFY(waitFor([&] { return p.idle(c) && !p.error(c).isEmpty(); }));
+        QCOMPARE(p.error(c), shown);
+        if (!logged.isEmpty())
+            QVERIFY2(log.contains(logged), qPrintable(log.lines().join('\n')));
     }
 
     // The chat's strip of a send refused while the connection was down goes once it is authenticated.

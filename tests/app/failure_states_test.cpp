@@ -130,16 +130,14 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("failure"); // the failure state's objectName
         QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("why"); // "<hidden>": the client keeps no reason to give
+        QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("path"); // what "重试" asks again
-        // The feed's and the own posts' client answers every failure with its own "请求失败", and the
-        // notices' with no page at all: what failed is named by the page.
-        QTest::newRow("feed") << "feed" << "feedError" << "加载动态失败" << "请求失败" << "/app/dynamic/list";
+        QTest::newRow("feed") << "feed" << "feedError" << "加载动态失败" << kWhy << "/app/dynamic/list";
         QTest::newRow("conversations") << "chat" << "conversationsError" << "加载会话列表失败" << kWhy << "/im/conversations";
         QTest::newRow("contacts") << "contacts" << "contactsError" << "加载好友失败" << kWhy << "/im/friends";
         QTest::newRow("friend requests") << "friendRequests" << "requestsError" << "加载好友申请失败" << kWhy << "/im/friend-requests";
-        QTest::newRow("own posts") << "mine" << "mineError" << "加载我的动态失败" << "请求失败" << "/app/dynamic/myList";
-        QTest::newRow("notices") << "notices" << "noticeError" << "加载通知失败" << "<hidden>" << "/app/announcement/noticeList";
+        QTest::newRow("own posts") << "mine" << "mineError" << "加载我的动态失败" << kWhy << "/app/dynamic/myList";
+        QTest::newRow("notices") << "notices" << "noticeError" << "加载通知失败" << kWhy << "/app/announcement/noticeList";
         QTest::newRow("search") << "search" << "errorHint" << "搜索失败" << kWhy << "/app/dynamic/search";
     }
     void everyFailedListSaysWhatAndWhy()
@@ -178,7 +176,7 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("loadMore");
         QTest::newRow("own posts") << "mine" << "/app/dynamic/myList" << "mineRefresh" << "mineFailureStrip"
-                                   << "加载我的动态失败：请求失败" << "mineLoadMore";
+                                   << "加载我的动态失败：" + kWhy << "mineLoadMore";
         QTest::newRow("friend requests") << "friendRequests" << "/im/friend-requests" << "requestsRefresh"
                                          << "requestsFailureStrip" << "加载好友申请失败：" + kWhy << "";
     }

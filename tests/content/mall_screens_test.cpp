@@ -187,7 +187,7 @@ private slots:
         openMineTab();
         QVERIFY(waitFor([&] { return visible("mineError") != nullptr; }));
         QCOMPARE(ModuleHarness::findIn(h->find("mineError"), "hintText")->property("text").toString(), QString("加载我的动态失败"));
-        QCOMPARE(ModuleHarness::findIn(h->find("mineError"), "hintReason")->property("text").toString(), QString("请求失败"));
+        QCOMPARE(ModuleHarness::findIn(h->find("mineError"), "hintReason")->property("text").toString(), QString("服务器错误（500）"));
         QQuickItem *retry = ModuleHarness::findIn(h->find("mineError"), "hintAction");
         QVERIFY(retry && retry->isVisible());
         QCOMPARE(retry->property("text").toString(), QString("重试"));

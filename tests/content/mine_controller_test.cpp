@@ -242,13 +242,13 @@ private slots:
         QCOMPARE(mine->itemModel()->count(), 10);
         shop->failPosts = true;
         QCoro::waitFor(mine->switchTab(MineController::Collect));
-        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(mine->error(), QString("加载失败：服务器错误（500）"));
         QSignalSpy errors(mine, &MineController::errorChanged);
         const int before = sent("/app/dynamic/myList");
         QCoro::waitFor(mine->switchTab(MineController::Dynamic));
         QCOMPARE(sent("/app/dynamic/myList"), before);
         QCOMPARE(mine->itemModel()->count(), 10);
-        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(mine->error(), QString("加载失败：服务器错误（500）"));
         QCOMPARE(errors.size(), 0);
         shop->failPosts = false;
         QCoro::waitFor(mine->switchTab(MineController::Liked));
@@ -379,7 +379,7 @@ private slots:
     {
         shop->failPosts = true;
         open();
-        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(mine->error(), QString("加载失败：服务器错误（500）"));
         QCOMPARE(mine->itemModel()->count(), 0);
         shop->failPosts = false;
         QCoro::waitFor(mine->load());
@@ -388,7 +388,7 @@ private slots:
         // A failure with posts on screen keeps them.
         shop->failPosts = true;
         QCoro::waitFor(mine->load());
-        QCOMPARE(mine->error(), QString("请求失败"));
+        QCOMPARE(mine->error(), QString("加载失败：服务器错误（500）"));
         QCOMPARE(mine->itemModel()->count(), 10);
     }
 

@@ -308,7 +308,7 @@ private slots:
     {
         social->failingLists << 2;
         startController(true);
-        QVERIFY(waitFor([&] { return c->error() == "加载通知失败"; }));
+        QVERIFY(waitFor([&] { return c->error() == "加载通知失败：服务繁忙"; }));
         QCOMPARE(c->body(), NoticeController::ErrorBody);
         social->failingLists.clear();
         social->addNotices(2, "FOLLOW", 2);

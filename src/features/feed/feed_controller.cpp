@@ -96,31 +96,21 @@ QCoro::Task<PostListModel::Page> FeedController::fetchPage(int page)
     const Tab asked = _tab;
     QPointer<FeedController> self(this);
     try {
-        const DynamicListResponse answer = co_await DynamicApi::getDynamicList(page, requestTypeOf(asked));
-        if (self && page == 1) {
-            if (answer.code != 200)
-                _listHeal.failed(answer.networkFault);
-            else
-                _listHeal.succeeded();
-        }
-        if (answer.code != 200) {
-            if (page > 1)
-                co_return PostListModel::Page::failure(); // the next ask tries the same page again
-            const QString msg = answer.msg.value_or(QString());
-            co_return PostListModel::Page::failure(
-                !msg.isEmpty() ? msg : QStringLiteral("加载失败（") + QString::number(answer.code) + QStringLiteral("）"));
-        }
+        // The failing form: a failure says why, and one on the way to the server heals on the return.
+        const DynamicListResponse answer = co_await DynamicApi::require(DynamicApi::dynamicList(page, requestTypeOf(asked)));
+        if (self && page == 1)
+            _listHeal.succeeded();
         const bool more = page == 1 ? answer.rows.size() >= kPageSize && answer.rows.size() < answer.total
                                     : answer.rows.size() >= kPageSize;
         co_return PostListModel::Page::of(answer.rows, more);
     } catch (const std::exception &e) {
         if (page > 1) {
             Log::line(kTag + QStringLiteral("loadMore: ") + QString::fromUtf8(e.what()));
-            co_return PostListModel::Page::failure();
+            co_return PostListModel::Page::failure(); // the next ask tries the same page again
         }
-        const QString text = QStringLiteral("加载动态失败：") + QString::fromUtf8(e.what());
         if (self)
             _listHeal.failed(e);
+        const QString text = DynamicApi::listFailureText(e, QStringLiteral("加载动态失败："));
         Log::line(kTag + text);
         co_return PostListModel::Page::failure(text);
     }

@@ -167,21 +167,11 @@ QCoro::Task<PostListModel::Page> MineController::fetchPage(int page)
 {
     QPointer<MineController> self(this);
     try {
-        const DynamicListResponse answer = co_await DynamicApi::getMyDynamicList(page, MineDisplay::tabRequestType(_tab));
-        if (self && page == 1) {
-            if (answer.code != 200)
-                _heal.failed(answer.networkFault);
-            else
-                _heal.succeeded();
-        }
-        if (answer.code != 200) {
-            if (page > 1)
-                co_return PostListModel::Page::failure();
-            co_return PostListModel::Page::failure(answer.msg && !answer.msg->isEmpty()
-                                                       ? *answer.msg
-                                                       : QStringLiteral("加载失败（") + QString::number(answer.code) +
-                                                             QStringLiteral("）"));
-        }
+        // The failing form: a failure says why, and one on the way to the server heals on the return.
+        const DynamicListResponse answer =
+            co_await DynamicApi::require(DynamicApi::myDynamicList(page, MineDisplay::tabRequestType(_tab)));
+        if (self && page == 1)
+            _heal.succeeded();
         co_return PostListModel::Page::of(answer.rows, answer.rows.size() >= kPageSize);
     } catch (const std::exception &e) {
         if (page > 1) {
@@ -190,8 +180,9 @@ QCoro::Task<PostListModel::Page> MineController::fetchPage(int page)
         }
         if (self)
             _heal.failed(e);
-        Log::line(QStringLiteral("⚠️ [MineController] ") + QStringLiteral("加载失败：") + errorText(e));
-        co_return PostListModel::Page::failure(QStringLiteral("加载失败：") + errorText(e));
+        const QString text = DynamicApi::listFailureText(e, QStringLiteral("加载失败："));
+        Log::line(QStringLiteral("⚠️ [MineController] ") + text);
+        co_return PostListModel::Page::failure(text);
     }
 }
 

@@ -174,18 +174,11 @@ QCoro::Task<NoticeListModel::Page> NoticeController::fetchPage(int page)
 {
     QPointer<NoticeController> self(this);
     try {
-        bool networkFault = false;
-        const std::optional<UserNoticePage> answer =
-            co_await NoticeApi::getNoticeList(page, kPageSize, NoticeDisplay::typeOf(_tab), &networkFault);
-        if (self && page == 1) {
-            if (answer)
-                _heal.succeeded();
-            else
-                _heal.failed(networkFault);
-        }
-        if (!answer)
-            co_return NoticeListModel::Page::failure(page == 1 ? QStringLiteral("加载通知失败") : QString());
-        co_return NoticeListModel::Page::of(answer->records, answer->records.size() >= kPageSize);
+        // The failing form: a failure says why, and one on the way to the server heals on the return.
+        const UserNoticePage answer = co_await NoticeApi::require(NoticeApi::noticeList(page, kPageSize, NoticeDisplay::typeOf(_tab)));
+        if (self && page == 1)
+            _heal.succeeded();
+        co_return NoticeListModel::Page::of(answer.records, answer.records.size() >= kPageSize);
     } catch (const std::exception &e) {
         if (page > 1) {
             Log::line(QString::fromUtf8("⚠️ [NoticeController] loadMore: ") + what(e));

@@ -34,20 +34,25 @@ Json cancelledMap()
     return m;
 }
 
-QCoro::Task<DynamicListResponse> list(const char *op, QString path, int pageNum, std::optional<int> type)
+Query listQuery(int pageNum, std::optional<int> type)
 {
     Query query;
     query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
     query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(DynamicApi::kPageSize)));
     if (type)
         query.append(qMakePair(QString::fromUtf8("type"), QString::number(*type)));
+    return query;
+}
+
+QCoro::Task<DynamicListResponse> list(const char *op, ApiEndpoint<DynamicListResponse> endpoint)
+{
     QString error;
     bool networkFault = false;
     try {
-        const Json body = co_await ApiCall::get(path, query);
+        const Json body = co_await ApiCall::get(endpoint.path, endpoint.query);
         if (!body.is_object())
             co_return listFailure();
-        co_return DynamicListResponse::fromJson(body);
+        co_return endpoint.read(body);
     } catch (const std::exception &e) {
         error = ApiCall::errorText(e);
         networkFault = isNetworkFault(e);
@@ -84,14 +89,47 @@ void DynamicApi::_toastBackendMsg(const Json &answer)
         Toast::error(text);
 }
 
+DynamicApiError::DynamicApiError(const Json &answer) : ApiRefusal(answer)
+{
+    if (const Json *msg = answer.is_object() ? JsonReader(answer).get("msg") : nullptr; msg && msg->is_string())
+        _message = QString::fromStdString(msg->get<std::string>()).trimmed();
+}
+
+ApiEndpoint<DynamicListResponse> DynamicApi::dynamicList(int pageNum, int type)
+{
+    return {QStringLiteral("/app/dynamic/list"), listQuery(pageNum, type > 0 ? std::optional<int>(type) : std::nullopt),
+            &DynamicListResponse::fromJson};
+}
+
+ApiEndpoint<DynamicListResponse> DynamicApi::myDynamicList(int pageNum, int type)
+{
+    return {QStringLiteral("/app/dynamic/myList"), listQuery(pageNum, type), &DynamicListResponse::fromJson};
+}
+
+QCoro::Task<DynamicListResponse> DynamicApi::require(ApiEndpoint<DynamicListResponse> endpoint)
+{
+    return ApiCall::failing<DynamicApiError>(std::move(endpoint), QStringLiteral("📋 [DynamicApi] "));
+}
+
+QString DynamicApi::listFailureText(const std::exception &e, const QString &head)
+{
+    if (const auto *refusal = dynamic_cast<const DynamicApiError *>(&e)) {
+        if (!refusal->message().isEmpty())
+            return refusal->message();
+        if (refusal->code())
+            return QStringLiteral("加载失败（") + QString::number(*refusal->code()) + QStringLiteral("）");
+    }
+    return head + ApiCall::errorText(e);
+}
+
 QCoro::Task<DynamicListResponse> DynamicApi::getDynamicList(int pageNum, int type)
 {
-    return list("getDynamicList", QStringLiteral("/app/dynamic/list"), pageNum, type > 0 ? std::optional<int>(type) : std::nullopt);
+    return list("getDynamicList", dynamicList(pageNum, type));
 }
 
 QCoro::Task<DynamicListResponse> DynamicApi::getMyDynamicList(int pageNum, int type)
 {
-    return list("getMyDynamicList", QStringLiteral("/app/dynamic/myList"), pageNum, type);
+    return list("getMyDynamicList", myDynamicList(pageNum, type));
 }
 
 QCoro::Task<std::optional<DynamicItem>> DynamicApi::getDynamicDetail(qint64 id)

@@ -18,7 +18,12 @@ namespace qvl {
 // "服务器错误（<n>）".
 class DynamicApiError : public ApiRefusal {
 public:
-    using ApiRefusal::ApiRefusal;
+    explicit DynamicApiError(const Json &answer);
+    // The answer's non-empty "msg"; empty when it gave none.
+    QString message() const { return _message; }
+
+private:
+    QString _message;
 };
 
 class DynamicApi {
@@ -30,7 +35,21 @@ public:
     // DynamicApiError, an answer that cannot be read as MalformedAnswer (the reader's detail logged).
     static QCoro::Task<SearchResultResponse> requireSearch(QString keyword, QString searchType);
 
-    // pageNum counts from 1; type only when above 0.
+    // ---- The lists, each described once. pageNum counts from 1.
+    // GET /app/dynamic/list; type only when above 0.
+    static ApiEndpoint<DynamicListResponse> dynamicList(int pageNum, int type);
+    // GET /app/dynamic/myList; type always.
+    static ApiEndpoint<DynamicListResponse> myDynamicList(int pageNum, int type);
+
+    // The failing form of a list, for the pages that say why a list failed: a transport failure or an
+    // HTTP error passes on as it is, a code other than 200 as DynamicApiError, an answer that cannot be
+    // read as MalformedAnswer (the reader's detail logged behind "📋 [DynamicApi] " and the path).
+    static QCoro::Task<DynamicListResponse> require(ApiEndpoint<DynamicListResponse> endpoint);
+    // What a page shows for a failure of require(): a refusal's message, else "加载失败（<code>）"; any
+    // other failure (a refusal without an integer code among them) as head followed by why.
+    static QString listFailureText(const std::exception &e, const QString &head);
+
+    // The neutral forms: the answer read whatever its code; a failure gives code 500, msg "请求失败".
     static QCoro::Task<DynamicListResponse> getDynamicList(int pageNum, int type);
     static QCoro::Task<DynamicListResponse> getMyDynamicList(int pageNum, int type);
     static QCoro::Task<std::optional<DynamicItem>> getDynamicDetail(qint64 id);

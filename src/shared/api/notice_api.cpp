@@ -4,20 +4,30 @@
 
 namespace qvl {
 
-QCoro::Task<std::optional<UserNoticePage>> NoticeApi::getNoticeList(int pageNum, int pageSize, int type, bool *networkFault)
+ApiEndpoint<UserNoticePage> NoticeApi::noticeList(int pageNum, int pageSize, int type)
 {
-    using Result = std::optional<UserNoticePage>;
-    const QString path = QString::fromUtf8("/app/announcement/noticeList");
     Query query;
     query.append(qMakePair(QString::fromUtf8("pageNum"), QString::number(pageNum)));
     query.append(qMakePair(QString::fromUtf8("pageSize"), QString::number(pageSize)));
     query.append(qMakePair(QString::fromUtf8("type"), QString::number(type)));
+    return {QString::fromUtf8("/app/announcement/noticeList"), query, &UserNoticePage::fromJson};
+}
+
+QCoro::Task<UserNoticePage> NoticeApi::require(ApiEndpoint<UserNoticePage> endpoint)
+{
+    return ApiCall::failing<NoticeApiError>(std::move(endpoint), QStringLiteral("[NoticeApi] "));
+}
+
+QCoro::Task<std::optional<UserNoticePage>> NoticeApi::getNoticeList(int pageNum, int pageSize, int type, bool *networkFault)
+{
+    using Result = std::optional<UserNoticePage>;
+    const ApiEndpoint<UserNoticePage> endpoint = noticeList(pageNum, pageSize, type);
     QString error;
     try {
-        const Json body = co_await ApiCall::get(path, query);
+        const Json body = co_await ApiCall::get(endpoint.path, endpoint.query);
         if (!ApiCall::isSuccess(body))
             co_return Result();
-        co_return UserNoticePage::fromJson(body);
+        co_return endpoint.read(body);
     } catch (const std::exception &e) {
         error = ApiCall::errorText(e);
         if (networkFault)
