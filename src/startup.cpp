@@ -270,7 +270,10 @@ QCoro::Task<void> Startup::run(StartupOptions o)
     BadgeService::findOrCreate();
     trace() << QString::fromUtf8("shellTabs");
 
-    // 14. The root view.
+    // 14. The root view. A stored session connects after the check of step 15: the conversation list
+    // shown now asks the backend once that connection is up, not once before and once after.
+    if (o.window && firstRoute() == QString::fromUtf8("/"))
+        realtime->setConnectPending(true);
     startRootView(o.engine, o.window);
     trace() << QString::fromUtf8("rootView");
 

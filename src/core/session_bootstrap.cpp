@@ -109,6 +109,14 @@ QCoro::Task<void> SessionBootstrap::syncCacheOwner()
 
 QCoro::Task<void> SessionBootstrap::afterStartup()
 {
+    // However the check ends, the connection it was to open is no longer on its way.
+    struct EndsPending {
+        ~EndsPending()
+        {
+            if (auto *ws = Registry::find<NettyWebSocketService>())
+                ws->setConnectPending(false);
+        }
+    } endsPending;
     StorageService *storage = Registry::find<StorageService>();
     if (!storage || !storage->isLoggedIn())
         co_return;
@@ -122,6 +130,8 @@ QCoro::Task<void> SessionBootstrap::afterStartup()
         }
         co_await applyUserInfo(*r.data);
         co_await connect();
+        if (auto *ws = Registry::find<NettyWebSocketService>())
+            ws->setConnectPending(false);
         co_await syncCacheOwner();
     } catch (const std::exception &e) {
         Log::line(QString::fromUtf8("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: ") + what(e));

@@ -618,6 +618,48 @@ private slots:
         QCOMPARE(im->listRequests(), 2);
     }
 
+    void aStoredSessionsStartAsksForTheListOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the connection comes up") << "up";
+        QTest::newRow("the realtime port refuses") << "refused";
+        QTest::newRow("the check finds no backend") << "unreachable";
+    }
+    // A stored session's start shows the cached list and asks the backend for it once the connection its
+    // check opens is up, or no longer on its way: once, and never left spinning.
+    void aStoredSessionsStartAsksForTheListOnce()
+    {
+        QFETCH(QString, how);
+        ws->disconnect();
+        fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", kSelf}, {"userName", "我"}}));
+        fake->route("GET", "/sentinel", FakeReply::ok());
+        fake->refuseConnections(how == "refused");
+        fake->refuseRequests(how == "unreachable");
+        const int connectionsBefore = fake->connectionCount();
+        ws->setConnectPending(true); // as the start-up does for a stored session, before the shell shows
+        auto *c = Registry::findOrPut<ChatController>();
+        QVERIFY(waitFor([&] { return c->loading(); }));
+        QTest::qWait(100); // the cache read has had its turn: nothing is asked for yet
+        QCOMPARE(im->listRequests(), 0);
+        SessionBootstrap::afterStartup(); // not awaited
+        if (how == "up") {
+            QVERIFY(waitFor([&] { return c->wsReady() && !c->loading() && c->list().count() == 3; }));
+            QCOMPARE(fake->connectionCount(), connectionsBefore + 1);
+        } else if (how == "refused") {
+            QVERIFY(waitFor([&] { return !c->loading() && c->list().count() == 3; }));
+            QVERIFY(!c->wsReady());
+        } else {
+            QVERIFY(waitFor([&] { return !c->loading() && !c->error().isEmpty(); }));
+            QCOMPARE(c->listState(), ChatController::ListState::Error);
+        }
+        QVERIFY(!ws->connectPending());
+        fake->refuseRequests(false);
+        clock->advance(300); // past any debounced reload
+        RequestService::instance().get("/sentinel"); // asked after anything the start asked for
+        QVERIFY(waitFor([&] { return fake->requestsTo("/sentinel").size() == 1; }));
+        QCOMPARE(im->listRequests(), how == "unreachable" ? 0 : 1);
+    }
+
     void aFailedLoadKeepsTheList_data()
     {
         QTest::addColumn<int>("failureCode");

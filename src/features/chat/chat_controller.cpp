@@ -44,6 +44,7 @@ ChatController::~ChatController()
     for (const QMetaObject::Connection &sub : std::as_const(_frameSubs))
         disconnect(sub);
     disconnect(_stateSub);
+    disconnect(_pendingSub);
     _debounce.stop();
     // The unread total was this session's: the rail shows none until the next conversation list counts.
     // A controller of the next route, already counting, keeps its number.
@@ -186,6 +187,12 @@ void ChatController::bindWs()
     _frameSubs << connect(router, &RealtimeRouter::presenceChanged, this, &ChatController::applyPresence);
     _stateSub = connect(ws, &NettyWebSocketService::stateChanges, this,
                         [this](WsConnectionState state) { onWsState(int(state)); });
+    // A start that waited for the connection loads when it is no longer on its way, whether it came up
+    // or not (once up, the load counts as this connection's).
+    _pendingSub = connect(ws, &NettyWebSocketService::connectPendingChanged, this, [this, ws] {
+        if (_waitsForConnection && !ws->connectPending())
+            loadNow(); // not awaited
+    });
 }
 
 void ChatController::onWsState(int state)
@@ -208,6 +215,7 @@ void ChatController::noteLoad()
 {
     _loadAttempt = connectionAttempt();
     _loadUser = SessionUser::id();
+    _list.setSelfId(_loadUser); // the list is this user's
 }
 
 void ChatController::onUnreadCount(const WsMessage &message)
@@ -303,6 +311,13 @@ QCoro::Task<void> ChatController::loadFromCacheThenNetwork()
             Log::line(warnPrefix() + QString::fromUtf8("读本地缓存失败: ") + QString::fromUtf8(e.what()));
         }
     }
+    // A stored session's start connects in a moment: the list is asked for once that connection is up,
+    // or once it is no longer on its way, rather than now and again then.
+    if (auto *ws = Registry::find<NettyWebSocketService>();
+        ws && ws->connectPending() && ws->connectionState() != WsConnectionState::authenticated && _loadSeq == 0) {
+        _waitsForConnection = true;
+        co_return;
+    }
     co_await loadNow();
 }
 
@@ -325,6 +340,7 @@ QCoro::Task<void> ChatController::loadNow()
 {
     QPointer<ChatController> self(this);
     const quint64 seq = ++_loadSeq;
+    _waitsForConnection = false;
     noteLoad();
     if (!_loadedOnce)
         setLoading(true);

@@ -151,8 +151,10 @@ private:
     // once per connection, not again when that connection authenticates or its user's session starts.
     std::optional<quint64> _loadAttempt;
     qint64 _loadUser = 0;
+    bool _waitsForConnection = false; // the first load waits for the session's connection
     QList<QMetaObject::Connection> _frameSubs;
     QMetaObject::Connection _stateSub;
+    QMetaObject::Connection _pendingSub;
     QMetaObject::Connection _sessionWorker;
 };
 

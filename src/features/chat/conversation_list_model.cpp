@@ -94,6 +94,15 @@ QList<int> ConversationListModel::changedRoles(const ImConversation &a, const Im
     return roles;
 }
 
+void ConversationListModel::setSelfId(qint64 id)
+{
+    if (id == _selfId)
+        return;
+    _selfId = id;
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {PreviewRole});
+}
+
 QString ConversationListModel::previewLine(const ImConversation &c, qint64 selfId)
 {
     const QString text = ConversationDisplay::preview(c);

@@ -47,7 +47,8 @@ public:
     QString selectedId() const { return _selectedId; }
 
     // The signed-in user's id, for the "我: " prefix (0: no prefix).
-    void setSelfId(qint64 id) { _selfId = id; }
+    // The signed-in user, whose own last messages read "我: …": rows shown redraw their preview on a change.
+    void setSelfId(qint64 id);
 
     // The roles whose values differ between two records of the same conversation.
     static QList<int> changedRoles(const ImConversation &before, const ImConversation &after);

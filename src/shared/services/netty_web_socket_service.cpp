@@ -215,6 +215,14 @@ void NettyWebSocketService::connectLater()
     scheduleReconnect();
 }
 
+void NettyWebSocketService::setConnectPending(bool pending)
+{
+    if (pending == _connectPending)
+        return;
+    _connectPending = pending;
+    emit connectPendingChanged();
+}
+
 void NettyWebSocketService::onBackendAnswered()
 {
     if (!_connectOnAnswer || _manualClose || _state != WsConnectionState::reconnecting)

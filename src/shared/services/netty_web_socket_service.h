@@ -57,6 +57,10 @@ public:
     void connectLater();
     void disconnect();
     void send(const WsMessage &message);
+    // The start of a stored session is on its way to connecting (its check with the backend comes
+    // first): a list that would be asked for again once the connection authenticates may wait for it.
+    void setConnectPending(bool pending);
+    bool connectPending() const { return _connectPending; }
 
     bool isConnected() const { return _state == WsConnectionState::authenticated; }
     WsConnectionState connectionState() const { return _state; }
@@ -82,6 +86,7 @@ signals:
     void messages(const qvl::WsMessage &message);
     void stateChanges(qvl::WsConnectionStates::WsConnectionState state);
     void connectionStateChanged();
+    void connectPendingChanged();
 
 private:
     struct Wait;
@@ -119,6 +124,7 @@ private:
     bool _connectivityStarted = false;
     bool _networkGone = false;      // the platform reported no network; only its return reconnects early
     bool _connectOnAnswer = false;  // connectLater: the backend's next answer connects at once
+    bool _connectPending = false;   // the session's start is about to connect
     QList<WsMessage> _pendingQueue;
     std::shared_ptr<QList<WsMessage>> _outbox; // published, not yet delivered
     std::shared_ptr<Wait> _authWait;
