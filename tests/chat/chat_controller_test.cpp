@@ -624,6 +624,7 @@ private slots:
         QTest::newRow("the connection comes up") << "up";
         QTest::newRow("the realtime port refuses") << "refused";
         QTest::newRow("the check finds no backend") << "unreachable";
+        QTest::newRow("the check refuses the session") << "refused session";
     }
     // A stored session's start shows the cached list and asks the backend for it once the connection its
     // check opens is up, or no longer on its way: once, and never left spinning.
@@ -631,7 +632,10 @@ private slots:
     {
         QFETCH(QString, how);
         ws->disconnect();
-        fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", kSelf}, {"userName", "我"}}));
+        if (how == "refused session")
+            fake->route("GET", "/app/user/getInfo", FakeReply::json(FakeJson{{"code", 500}, {"msg", "token invalid"}}));
+        else
+            fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", kSelf}, {"userName", "我"}}));
         fake->route("GET", "/sentinel", FakeReply::ok());
         fake->refuseConnections(how == "refused");
         fake->refuseRequests(how == "unreachable");
@@ -648,16 +652,18 @@ private slots:
         } else if (how == "refused") {
             QVERIFY(waitFor([&] { return !c->loading() && c->list().count() == 3; }));
             QVERIFY(!c->wsReady());
-        } else {
+        } else if (how == "unreachable") {
             QVERIFY(waitFor([&] { return !c->loading() && !c->error().isEmpty(); }));
             QCOMPARE(c->listState(), ChatController::ListState::Error);
+        } else {
+            QVERIFY(waitFor([&] { return !StorageService::to().isLoggedIn(); }));
         }
-        QVERIFY(!ws->connectPending());
+        QVERIFY(waitFor([&] { return !ws->connectPending(); }));
         fake->refuseRequests(false);
         clock->advance(300); // past any debounced reload
         RequestService::instance().get("/sentinel"); // asked after anything the start asked for
         QVERIFY(waitFor([&] { return fake->requestsTo("/sentinel").size() == 1; }));
-        QCOMPARE(im->listRequests(), how == "unreachable" ? 0 : 1);
+        QCOMPARE(im->listRequests(), how == "unreachable" || how == "refused session" ? 0 : 1);
     }
 
     void aFailedLoadKeepsTheList_data()

@@ -11,6 +11,7 @@
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/realtime_router.h"
 #include "shared/services/registry.h"
+#include "shared/services/storage_service.h"
 #include "shared/services/toast.h"
 #include "shared/utils/log.h"
 
@@ -188,9 +189,10 @@ void ChatController::bindWs()
     _stateSub = connect(ws, &NettyWebSocketService::stateChanges, this,
                         [this](WsConnectionState state) { onWsState(int(state)); });
     // A start that waited for the connection loads when it is no longer on its way, whether it came up
-    // or not (once up, the load counts as this connection's).
+    // or not (once up, the load counts as this connection's); a session the check refused asks nothing.
     _pendingSub = connect(ws, &NettyWebSocketService::connectPendingChanged, this, [this, ws] {
-        if (_waitsForConnection && !ws->connectPending())
+        auto *storage = Registry::find<StorageService>();
+        if (_waitsForConnection && !ws->connectPending() && storage && storage->isLoggedIn())
             loadNow(); // not awaited
     });
 }
