@@ -13,7 +13,7 @@ Item {
     readonly property bool spinning: controller.loading && controller.contactCount === 0
 
     signal friendRequestsRequested()
-    onFriendRequestsRequested: requestsDialog.openFor(ContactsControllers.openFriendRequests())
+    onFriendRequestsRequested: requestsDialog.openFor(page.controller.openFriendRequests())
 
     FriendRequestsDialog {
         id: requestsDialog

@@ -1,4 +1,5 @@
 #include "features/contacts/contacts_controller.h"
+#include "features/contacts/contacts_controllers.h"
 
 #include "core/session_bootstrap.h"
 #include "core/text_bounds.h"
@@ -470,6 +471,11 @@ void ContactsController::resetForNewSession()
     emit selectedChanged();
     setContacts({});
     bootstrap();
+}
+
+FriendRequestsController *ContactsController::openFriendRequests()
+{
+    return ContactsControllers::instance().openFriendRequests();
 }
 
 } // namespace qvl

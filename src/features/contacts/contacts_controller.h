@@ -8,6 +8,7 @@
 #include "features/contacts/contact_display.h"
 #include "features/contacts/contact_list_model.h"
 #include "features/contacts/contact_search_index.h"
+#include "features/contacts/friend_requests_controller.h"
 #include "shared/models/presence_update.h"
 #include "shared/services/connection_return.h"
 #include "shared/utils/id_key.h"
@@ -115,6 +116,8 @@ public:
     Q_INVOKABLE void selectUserByKey(const QString &userKey) { selectUser(IdKey::idOf(userKey)); }
     Q_INVOKABLE void unblockSelected();
     Q_INVOKABLE void openChatWithSelected();
+    // The shell's friend-requests controller, its load started: what the "新的朋友" dialog is handed.
+    Q_INVOKABLE qvl::FriendRequestsController *openFriendRequests();
 
 signals:
     void tabChanged();
