@@ -6,6 +6,7 @@
 #include "backend_fake.h"
 #include "core/session_bootstrap.h"
 #include "features/contacts/friend_requests_controller.h"
+#include "features/mine/mine_controller.h"
 #include "module_harness.h"
 #include "shared/services/registry.h"
 
@@ -222,18 +223,22 @@ private slots:
     }
 
     // The profile rows while the server's profile is on its way, then the user's values; a profile that
-    // failed says so on each row.
+    // failed says so on each row, until an edit the backend accepted gives that row its value.
     void theMineRowsSayTheyLoadOrFailed_data()
     {
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("answered") << false << QStringList{"男", "03-11", "写代码，也写生活"};
-        QTest::newRow("failed") << true << QStringList{"加载失败", "加载失败", "加载失败"};
+        QTest::addColumn<QStringList>("afterEdit"); // once the signature "新签名" is saved; empty: no edit
+        QTest::newRow("answered") << false << QStringList{"男", "03-11", "写代码，也写生活"} << QStringList();
+        QTest::newRow("failed") << true << QStringList{"加载失败", "加载失败", "加载失败"} << QStringList();
+        QTest::newRow("failed, then the signature saved")
+            << true << QStringList{"加载失败", "加载失败", "加载失败"} << QStringList{"加载失败", "加载失败", "新签名"};
     }
     void theMineRowsSayTheyLoadOrFailed()
     {
         QFETCH(bool, fails);
         QFETCH(QStringList, values);
+        QFETCH(QStringList, afterEdit);
         const QString profile = "/app/user/getUserInfo";
         if (!fails)
             answers[profile] = {{"code", 200}, {"data", {{"userId", 100}, {"sex", "1"}, {"birthday", "2000-03-11"}, {"slogan", "写代码，也写生活"}}}};
@@ -252,7 +257,20 @@ private slots:
         if (fails)
             snap("mine_rows_loading");
         QVERIFY2(waitFor([&] { return valuesShown() == values; }), qPrintable(valuesShown().join(" / ")));
-        snap(fails ? "mine_rows_failed" : "mine_rows_answered");
+        if (afterEdit.isEmpty()) {
+            snap(fails ? "mine_rows_failed" : "mine_rows_answered");
+            return;
+        }
+        answers["/app/user/updateSlogan"] = {{"code", 200}};
+        MineController *mine = Registry::find<MineController>();
+        QVERIFY(mine);
+        mine->setSloganInput("新签名");
+        mine->save("slogan", "");
+        QVERIFY2(waitFor([&] { return valuesShown() == afterEdit && !mine->saving(); }), qPrintable(valuesShown().join(" / ")));
+        // The saved row reads as a value, the others still as failed.
+        QVERIFY(!shown("rowSlogan")->property("unset").toBool());
+        QVERIFY(shown("rowGender")->property("unset").toBool());
+        snap("mine_rows_failed_then_edited");
     }
 };
 

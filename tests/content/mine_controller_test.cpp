@@ -464,6 +464,63 @@ private slots:
         QCOMPARE(sent("/app/user/perfectInfo"), 0);
     }
 
+    // A profile that failed to load: each row says so until the client holds its value, from an edit the
+    // backend accepted or from the profile asked for again after it; never a value the user did not set.
+    void anAcceptedEditClearsTheFailedRows_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("profileBack"); // the profile answers when asked again
+        QTest::addColumn<QStringList>("rows"); // gender, birthday, signature once settled
+        const QString failed = "加载失败";
+        QTest::newRow("signature, profile back") << "slogan" << true << QStringList{"女", "08-06", "新签名"};
+        QTest::newRow("signature, profile still refused") << "slogan" << false << QStringList{failed, failed, "新签名"};
+        QTest::newRow("birthday, profile back") << "birthday" << true << QStringList{"女", "09-01", "你好"};
+        QTest::newRow("birthday, profile still refused") << "birthday" << false << QStringList{failed, "09-01", failed};
+        QTest::newRow("gender, profile back") << "gender" << true << QStringList{"男", "08-06", "你好"};
+        QTest::newRow("gender, profile still refused") << "gender" << false << QStringList{"男", failed, failed};
+    }
+    void anAcceptedEditClearsTheFailedRows()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, profileBack);
+        QFETCH(QStringList, rows);
+        const auto shown = [&] { return QStringList{mine->sexText(), mine->birthdayText(), mine->sloganText()}; };
+        const auto known = [&] { return QList<bool>{mine->sexKnown(), mine->birthdayKnown(), mine->sloganKnown()}; };
+        shop->failProfile = true;
+        QCoro::waitFor(StorageService::to().saveUserNickName("星河")); // a former session's, as the gender asks for one
+        open();
+        QVERIFY(waitFor([&] { return mine->profileState() == MineController::ProfileFailed; }));
+        QCOMPARE(shown(), (QStringList{"加载失败", "加载失败", "加载失败"}));
+        QCOMPARE(known(), (QList<bool>{false, false, false}));
+        shop->failProfile = !profileBack;
+        bool saved = false;
+        if (editor == "slogan") {
+            mine->setSloganInput("新签名");
+            saved = QCoro::waitFor(mine->saveSlogan());
+        } else if (editor == "birthday") {
+            mine->setBirthdayInput("09-01");
+            saved = QCoro::waitFor(mine->saveBirthday());
+        } else {
+            saved = QCoro::waitFor(mine->saveGender("1"));
+        }
+        QVERIFY(saved);
+        // The backend answered the edit: the profile is asked for once more.
+        QVERIFY(waitFor([&] { return sent("/app/user/getUserInfo") == 2 && mine->profileState() != MineController::ProfileLoading; }));
+        QCOMPARE(mine->profileState(), profileBack ? MineController::ProfileLoaded : MineController::ProfileFailed);
+        QCOMPARE(shown(), rows);
+        QList<bool> held;
+        for (const QString &row : rows)
+            held << (row != "加载失败");
+        QCOMPARE(known(), held);
+        // "刷新" asks again for a profile still failed, and only then.
+        const int asked = sent("/app/user/getUserInfo");
+        shop->failProfile = false;
+        mine->reload();
+        QVERIFY(waitFor([&] { return !mine->loading() && mine->profileState() != MineController::ProfileLoading; }));
+        QCOMPARE(sent("/app/user/getUserInfo"), asked + (profileBack ? 0 : 1));
+        QCOMPARE(known(), (QList<bool>{true, true, true}));
+    }
+
     void aRefusedEditKeepsTheValue()
     {
         shop->editsSucceed = false;

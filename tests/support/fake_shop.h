@@ -50,6 +50,8 @@ public:
     QHash<int, FakeJson> posts;
     int postsDelayMs = 0;
     bool editsSucceed = true;
+    // The profile is refused (code 500) while set.
+    bool failProfile = false;
     // Like, unlike, collect and uncollect set the post's flag in every list; refused while set
     // (code 500 with this message).
     QString refuseFlags;

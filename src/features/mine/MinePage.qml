@@ -126,7 +126,7 @@ Item {
                     iconName: "wc"
                     caption: "性别"
                     value: page.controller.sexText
-                    unset: value === "未设置" || page.controller.profileState !== MineController.ProfileLoaded
+                    unset: value === "未设置" || !page.controller.sexKnown
                     onClicked: genderEditor.openWith(page.controller.currentSex)
                 }
                 MineInfoRow {
@@ -135,7 +135,7 @@ Item {
                     iconName: "cake"
                     caption: "生日"
                     value: page.controller.birthdayText
-                    unset: value === "未设置" || page.controller.profileState !== MineController.ProfileLoaded
+                    unset: value === "未设置" || !page.controller.birthdayKnown
                     onClicked: {
                         page.controller.prepareEditBirthday()
                         birthdayEditor.open()
@@ -147,7 +147,7 @@ Item {
                     iconName: "quote"
                     caption: "个性签名"
                     value: page.controller.sloganText
-                    unset: value === "未设置" || page.controller.profileState !== MineController.ProfileLoaded
+                    unset: value === "未设置" || !page.controller.sloganKnown
                     onClicked: {
                         page.controller.prepareEditSlogan()
                         sloganEditor.open()

@@ -62,6 +62,7 @@ void MineController::onGeneration()
     ++_generation;
     _cache.clear();
     _items.resetPages();
+    _held = 0; // the former user's values
     refreshProfile();
     loadProfileFromServer();
     load();
@@ -105,6 +106,7 @@ QCoro::Task<void> MineController::loadProfileFromServer()
     QPointer<MineController> self(this);
     const int generation = _generation;
     _profileState = ProfileLoading;
+    _editedSinceAsked = 0;
     emit profileChanged();
     try {
         const std::optional<UserProfileInfo> profile = co_await UserService::getUserProfile(QString::number(_userId));
@@ -128,9 +130,13 @@ QCoro::Task<void> MineController::loadProfileFromServer()
             if (!self)
                 co_return;
         }
-        _sex = profile->sex;
-        _birthday = profile->birthday;
-        _slogan = profile->slogan;
+        if (!(_editedSinceAsked & HeldSex))
+            _sex = profile->sex;
+        if (!(_editedSinceAsked & HeldBirthday))
+            _birthday = profile->birthday;
+        if (!(_editedSinceAsked & HeldSlogan))
+            _slogan = profile->slogan;
+        _held = HeldAll;
         _profileState = ProfileLoaded;
         emit profileChanged();
     } catch (const std::exception &e) {
@@ -350,6 +356,7 @@ QCoro::Task<bool> MineController::saveText(QString validation, QString value, bo
         } else {
             if (slogan) {
                 _slogan = value;
+                holdEdit(HeldSlogan);
             } else {
                 co_await StorageService::to().saveUserNickName(value);
                 if (!self)
@@ -397,6 +404,7 @@ QCoro::Task<bool> MineController::saveBirthday()
             Toast::error(QStringLiteral("保存失败，请稍后重试"));
         } else {
             _birthday = *value;
+            holdEdit(HeldBirthday);
             emit profileChanged();
             Toast::success(QStringLiteral("已保存"));
             result = true;
@@ -429,6 +437,7 @@ QCoro::Task<bool> MineController::saveGender(QString code)
             Toast::error(msg.isEmpty() ? QStringLiteral("保存失败，请稍后重试") : msg);
         } else {
             _sex = code;
+            holdEdit(HeldSex);
             emit profileChanged();
             Toast::success(QStringLiteral("已保存"));
             result = true;
@@ -440,6 +449,15 @@ QCoro::Task<bool> MineController::saveGender(QString code)
     }
     setFlag(_saving, false, &MineController::savingChanged);
     co_return result;
+}
+
+void MineController::holdEdit(Held field)
+{
+    _held |= field;
+    _editedSinceAsked |= field;
+    // The backend answers again: the rows still failed ask for the profile once more.
+    if (_profileState == ProfileFailed)
+        loadProfileFromServer();
 }
 
 void MineController::save(const QString &editor, const QString &genderCode)
@@ -482,22 +500,16 @@ QString MineController::displayName() const { return TextBounds::line(MineDispla
 
 QString MineController::authText() const { return MineDisplay::authText(_authLevel); }
 
-QString MineController::sexText() const
+QString MineController::pendingOr(Held field, const QString &value) const
 {
-    return _profileState == ProfileLoaded ? MineDisplay::sexText(_sex) : MineDisplay::profilePendingText(_profileState == ProfileFailed);
+    return (_held & field) ? value : MineDisplay::profilePendingText(_profileState == ProfileFailed);
 }
 
-QString MineController::birthdayText() const
-{
-    return _profileState == ProfileLoaded ? MineDisplay::birthdayText(_birthday)
-                                          : MineDisplay::profilePendingText(_profileState == ProfileFailed);
-}
+QString MineController::sexText() const { return pendingOr(HeldSex, MineDisplay::sexText(_sex)); }
 
-QString MineController::sloganText() const
-{
-    return _profileState == ProfileLoaded ? TextBounds::line(MineDisplay::sloganText(_slogan))
-                                          : MineDisplay::profilePendingText(_profileState == ProfileFailed);
-}
+QString MineController::birthdayText() const { return pendingOr(HeldBirthday, MineDisplay::birthdayText(_birthday)); }
+
+QString MineController::sloganText() const { return pendingOr(HeldSlogan, TextBounds::line(MineDisplay::sloganText(_slogan))); }
 
 QString MineController::failureWhat() const { return MineDisplay::tabFailureWhat(_tab); }
 

@@ -39,6 +39,11 @@ class MineController : public QObject {
     Q_PROPERTY(QString failureWhat READ failureWhat NOTIFY tabChanged)
     // The server's profile (gender, birthday, signature): on its way, shown, or failed.
     Q_PROPERTY(ProfileState profileState READ profileState NOTIFY profileChanged)
+    // Whether a row shows a value the client holds (from the server's profile or an edit it accepted),
+    // rather than that the profile loads or failed.
+    Q_PROPERTY(bool sexKnown READ sexKnown NOTIFY profileChanged)
+    Q_PROPERTY(bool birthdayKnown READ birthdayKnown NOTIFY profileChanged)
+    Q_PROPERTY(bool sloganKnown READ sloganKnown NOTIFY profileChanged)
     Q_PROPERTY(QString nicknameInput READ nicknameInput WRITE setNicknameInput NOTIFY nicknameInputChanged)
     Q_PROPERTY(QString birthdayInput READ birthdayInput WRITE setBirthdayInput NOTIFY birthdayInputChanged)
     Q_PROPERTY(QString sloganInput READ sloganInput WRITE setSloganInput NOTIFY sloganInputChanged)
@@ -133,6 +138,9 @@ public:
     QString emptyText() const;
     QString failureWhat() const;
     ProfileState profileState() const { return _profileState; }
+    bool sexKnown() const { return _held & HeldSex; }
+    bool birthdayKnown() const { return _held & HeldBirthday; }
+    bool sloganKnown() const { return _held & HeldSlogan; }
     QString nicknameInput() const { return _nicknameInput; }
     QString birthdayInput() const { return _birthdayInput; }
     QString sloganInput() const { return _sloganInput; }
@@ -179,7 +187,13 @@ signals:
     void saved(const QString &editor, bool ok);
 
 private:
+    // The profile's rows, as bits.
+    enum Held { HeldSex = 1, HeldBirthday = 2, HeldSlogan = 4, HeldAll = 7 };
+
     QCoro::Task<PostListModel::Page> fetchPage(int page);
+    // An edit the backend accepted: its row shows the value; after a failed profile the rest is asked again.
+    void holdEdit(Held field);
+    QString pendingOr(Held field, const QString &value) const;
     void setFlag(bool &field, bool value, void (MineController::*signal)());
     void onGeneration();
     QCoro::Task<bool> saveText(QString validation, QString value, bool slogan);
@@ -201,6 +215,10 @@ private:
     QString _birthday;
     QString _slogan;
     ProfileState _profileState = ProfileLoading;
+    // The rows whose value the client holds, and those edited since the profile on its way was asked
+    // for (its older values do not replace them).
+    int _held = 0;
+    int _editedSinceAsked = 0;
     QMetaObject::Connection _sessionWorker;
     // Grows with each session change; an answer that started in another generation is dropped.
     int _generation = 0;
