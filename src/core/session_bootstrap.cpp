@@ -3,6 +3,7 @@
 #include "shared/services/registry.h"
 #include "shared/api/user_service.h"
 #include "shared/services/chat_local_cache.h"
+#include "shared/services/connection_return.h"
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/request_service.h"
 #include "shared/services/session_kick_handler.h"
@@ -137,9 +138,11 @@ QCoro::Task<void> SessionBootstrap::afterStartup()
         Log::line(QString::fromUtf8("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: ") + what(e));
         // The session is kept and the shell shows: the realtime connection is tried as after a lost one,
         // or a window left in front would never receive a message in this run.
-        if (isNetworkFault(e))
+        if (isNetworkFault(e)) {
             if (auto *ws = Registry::find<NettyWebSocketService>())
                 ws->connectLater();
+            ConnectionReturn::findOrCreate().watchNetwork(); // a network back later heals the pages
+        }
     }
 }
 

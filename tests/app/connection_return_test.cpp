@@ -171,6 +171,8 @@ private slots:
         fake = std::make_unique<BackendFake>();
         QVERIFY(fake->start());
         answerEmpty(*fake);
+        messenger.calls.clear();
+        messenger.connectivity = "wifi";
         messenger.installDefaultPlugins();
         PlatformChannel::setMessenger(&messenger);
         Registry::putAsync<StorageService>(false, env->documentsDir(), env->supportDir());
@@ -235,6 +237,58 @@ private slots:
         QVERIFY(settled());
         for (const QString &path : p.paths)
             QCOMPARE(asked(path), before.value(path) + 1);
+    }
+
+    // A start without a network: the first page that fails on the way to the server asks for the network
+    // state, so that a network reported afterwards is a return and the page loads again, once, even with
+    // no realtime connection. A page that loaded or that the backend refused asks nothing (the network
+    // state costs a backend loaded at start).
+    void aNetworkBackAfterNoneHealsAFailedPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("outcome"); // "network", "HTTP 500", "loaded"
+        for (const char *page : {"feed", "comments", "contacts", "blacklist", "mine", "notices", "chat", "mall"})
+            QTest::newRow(qPrintable(QString("%1, network").arg(page))) << QString(page) << "network";
+        QTest::newRow("feed, HTTP 500") << "feed" << "HTTP 500";
+        QTest::newRow("notices, loaded") << "notices" << "loaded";
+    }
+    void aNetworkBackAfterNoneHealsAFailedPage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, outcome);
+        const Page &p = pages().value(page);
+        const bool network = outcome == "network";
+        messenger.connectivity = "none";
+        if (network)
+            fake->refuseRequests(true);
+        else if (outcome == "HTTP 500")
+            for (const QString &path : p.paths)
+                fake->route("GET", path, FakeReply::json(FakeJson{{"code", 500}, {"msg", "系统繁忙"}}, 500));
+        std::unique_ptr<QObject> controller(p.open());
+        QObject *c = controller.get();
+        QVERIFY(waitFor([&] { return p.idle(c) && p.error(c).isEmpty() == (outcome == "loaded"); }));
+        if (network)
+            fake->refuseRequests(false);
+        QVERIFY(settled());
+        const QString check = "qvl/connectivity/check";
+        if (!network) {
+            QCOMPARE(messenger.calls.count(check), 0);
+            return;
+        }
+        QHash<QString, int> before;
+        for (const QString &path : p.paths)
+            before.insert(path, asked(path));
+
+        messenger.setConnectivity("wifi");
+        for (const QString &path : p.paths)
+            QVERIFY2(waitFor([&] { return asked(path) == before.value(path) + 1; }), qPrintable(path));
+        QVERIFY(waitFor([&] { return p.idle(c) && p.error(c).isEmpty(); }));
+        // Another report of the same network is no return.
+        messenger.setConnectivity("ethernet");
+        QVERIFY(settled());
+        for (const QString &path : p.paths)
+            QCOMPARE(asked(path), before.value(path) + 1);
+        QCOMPARE(messenger.calls.count(check), 1);
     }
 
     // A list that failed says why: the request's own reason after what failed, a refusal's message (or

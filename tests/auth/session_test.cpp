@@ -7,6 +7,7 @@
 #include "fake_messenger.h"
 #include "shared/services/auth_guard.h"
 #include "shared/services/chat_local_cache.h"
+#include "shared/services/connection_return.h"
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/services/platform_channel.h"
 #include "shared/services/request_service.h"
@@ -17,6 +18,7 @@
 #include "test_env.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qvl;
@@ -49,6 +51,7 @@ private slots:
         env = std::make_unique<TestEnv>();
         fake = std::make_unique<BackendFake>();
         QVERIFY(fake->start());
+        messenger.connectivity = "wifi";
         messenger.installDefaultPlugins();
         PlatformChannel::setMessenger(&messenger);
         Registry::putAsync<StorageService>(false, env->documentsDir(), env->supportDir());
@@ -190,6 +193,31 @@ private slots:
         QCOMPARE(fake->connectionCount(), 1);
         QCOMPARE(fake->frameTexts().value(0), QString(R"({"type":"AUTH","data":{"token":"tok-1"}})"));
         Clock::install(nullptr);
+    }
+
+    // A start without a network: the failed check watches the network state, so that a network reported
+    // afterwards is the connection's return (the pages that failed meanwhile load again on it) while the
+    // realtime connection is still refused.
+    void aStartWithoutANetworkCountsTheNetworksReturn()
+    {
+        messenger.connectivity = "none";
+        StorageService::to().saveToken("tok-1");
+        fake->route("GET", "/app/user/getInfo", FakeReply::ok({{"userId", 9}, {"userName", "九"}}));
+        fake->refuseRequests(true);
+        fake->refuseConnections(true);
+        LogCapture log;
+        QSignalSpy returns(&ConnectionReturn::findOrCreate(), &ConnectionReturn::returned);
+        SessionBootstrap::afterStartup();
+        QVERIFY(waitFor([&] { return log.contains("⚠️ [SessionBootstrap] 启动校验失败（网络问题，保留登录态）: 连接被拒绝"); }));
+        QVERIFY(messenger.calls.contains("qvl/connectivity/check"));
+        // The platform's answers come in the order asked: once this one is in, the watch has its own.
+        bool answered = false;
+        messenger.invoke("qvl/connectivity", "check", {}, [&](bool, const QVariant &, const QString &, const QString &) { answered = true; });
+        QVERIFY(waitFor([&] { return answered; }));
+        QCOMPARE(returns.size(), 0);
+        fake->refuseRequests(false);
+        messenger.setConnectivity("wifi");
+        QCOMPARE(returns.size(), 1);
     }
 
     // After a sign-in the user information is waited for 8 seconds at most, and the connection not at all.

@@ -42,8 +42,27 @@ void ConnectionReturn::follow(NettyWebSocketService *realtime)
     });
 }
 
+void ConnectionReturn::watchNetwork()
+{
+    if (_watching)
+        return;
+    ChannelMessenger *messenger = PlatformChannel::messenger();
+    if (!messenger)
+        return;
+    _watching = true;
+    _changedSinceAsked = false;
+    QPointer<ConnectionReturn> self(this);
+    messenger->invoke(QStringLiteral("qvl/connectivity"), QStringLiteral("check"), {},
+                      [self](bool ok, const QVariant &state, const QString &, const QString &) {
+                          // "none" now: the network reported next is a return. "unknown" (no backend) says nothing.
+                          if (self && ok && !self->_changedSinceAsked && state.toString() == QLatin1String("none"))
+                              self->_offline = true;
+                      });
+}
+
 void ConnectionReturn::onConnectivity(const QVariant &payload)
 {
+    _changedSinceAsked = true;
     QStringList kinds;
     if (payload.typeId() == QMetaType::QStringList || payload.typeId() == QMetaType::QVariantList)
         kinds = payload.toStringList();
@@ -65,8 +84,15 @@ ReloadOnReturn::ReloadOnReturn(QObject *context, std::function<void()> reload) :
 
 ReloadOnReturn::~ReloadOnReturn() { QObject::disconnect(_sub); }
 
-void ReloadOnReturn::failed(const std::exception &e) { _armed = isNetworkFault(e); }
+void ReloadOnReturn::failed(const std::exception &e) { failed(isNetworkFault(e)); }
 
-void ReloadOnReturn::failed(const std::exception_ptr &e) { _armed = isNetworkFault(e); }
+void ReloadOnReturn::failed(const std::exception_ptr &e) { failed(isNetworkFault(e)); }
+
+void ReloadOnReturn::failed(bool networkFault)
+{
+    _armed = networkFault;
+    if (networkFault)
+        ConnectionReturn::findOrCreate().watchNetwork(); // so that the network's return counts
+}
 
 } // namespace qvl
