@@ -1,7 +1,8 @@
 // Protects the mine tab's controller over the backend fake on 127.0.0.1: paging of the own lists, the
 // cache per list, a switch while a first page loads, duplicate further pages, delete only on own posts,
 // the profile from the store and the backend, the first page again after a like or a collect, a failed
-// first page until its retry, and the editors' checks (birthday as a table).
+// first page until its retry, the profile rows after a failed profile and an accepted edit, and the editors'
+// checks (birthday as a table).
 #include "backend_fake.h"
 #include "core/navigator.h"
 #include "core/session_bootstrap.h"
@@ -519,6 +520,24 @@ private slots:
         QVERIFY(waitFor([&] { return !mine->loading() && mine->profileState() != MineController::ProfileLoading; }));
         QCOMPARE(sent("/app/user/getUserInfo"), asked + (profileBack ? 0 : 1));
         QCOMPARE(known(), (QList<bool>{true, true, true}));
+    }
+
+    // An edit accepted while the profile is on its way: the older answer does not take the value back.
+    void anEditDuringTheProfileLoadStays()
+    {
+        shop->profileDelayMs = 400;
+        mine = Registry::put(new MineController);
+        mine->onInit();
+        QVERIFY(waitFor([&] { return sent("/app/user/getUserInfo") == 1; }));
+        QCOMPARE(mine->profileState(), MineController::ProfileLoading);
+        mine->setSloganInput("新签名");
+        QVERIFY(QCoro::waitFor(mine->saveSlogan()));
+        QCOMPARE(mine->sloganText(), QString("新签名"));
+        QCOMPARE(mine->sexText(), QString("加载中…"));
+        QVERIFY(waitFor([&] { return mine->profileState() == MineController::ProfileLoaded; }));
+        QCOMPARE(mine->sloganText(), QString("新签名"));
+        QCOMPARE(mine->sexText(), QString("女"));
+        QCOMPARE(sent("/app/user/getUserInfo"), 1);
     }
 
     void aRefusedEditKeepsTheValue()

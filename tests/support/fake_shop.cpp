@@ -88,7 +88,8 @@ FakeShop::FakeShop(BackendFake &fake) : _fake(fake)
 
     // ---- the user's own area
     fake.route("GET", "/app/user/getUserInfo", [this](const RecordedRequest &) {
-        return failProfile ? FakeReply::json(FakeJson{{"code", 500}, {"msg", "服务繁忙"}}) : FakeReply::ok(profile);
+        return later(failProfile ? FakeReply::json(FakeJson{{"code", 500}, {"msg", "服务繁忙"}}) : FakeReply::ok(profile),
+                     profileDelayMs);
     });
     const auto edit = [this](const char *field) {
         return [this, field](const RecordedRequest &r) {

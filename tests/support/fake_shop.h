@@ -50,8 +50,9 @@ public:
     QHash<int, FakeJson> posts;
     int postsDelayMs = 0;
     bool editsSucceed = true;
-    // The profile is refused (code 500) while set.
+    // The profile is refused (code 500) while set; it answers this late, as it was when asked.
     bool failProfile = false;
+    int profileDelayMs = 0;
     // Like, unlike, collect and uncollect set the post's flag in every list; refused while set
     // (code 500 with this message).
     QString refuseFlags;
