@@ -794,6 +794,52 @@ private slots:
         }
     }
 
+    // Rows that come in below the newest message and tiles that move up with a new message leave the lists
+    // still once shown: neither list keeps a current row, whose (empty) highlight would glide after it and
+    // draw the window again at every step of the glide, and which would hold one row out of reuse.
+    void theListsKeepNoCurrentRowThatGlides_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("the message list") << "messageList";
+        QTest::newRow("the conversation list") << "conversationList";
+    }
+    void theListsKeepNoCurrentRowThatGlides()
+    {
+        QFETCH(QString, list);
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        const QString carol = FakeConversations::singleId(kSelf, 13);
+        QList<FakeJson> history;
+        for (int i = 19; i >= 0; --i)
+            history << FakeConversations::message(QString("h%1").arg(i), alice, i % 2 ? kSelf : 11,
+                                                  QString("第 %1 条消息").arg(i), "TEXT", 1714550000000 + i * 1000);
+        im->setMessages(alice, history);
+        QVERIFY(openChatTab(five()));
+        QVERIFY(openConversation(alice, 20));
+        // The server's list has Carol's message, and her conversation first, before its frame goes out.
+        QList<FakeJson> moved = five();
+        moved[2]["lastMessage"] = FakeJson{{"messageId", "other"}, {"senderId", 13}, {"content", "别的会话"}, {"type", "TEXT"}};
+        moved[2]["updatedAt"] = 1714560000000;
+        moved.move(2, 0);
+        im->conversations = moved;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(fake->push(FakeConversations::chatFrame(QString("in%1").arg(i), 11, kSelf, QString("新消息 %1").arg(i))));
+        QVERIFY(fake->push(FakeConversations::chatFrame("other", 13, kSelf, "别的会话")));
+        QQuickItem *messages = h->find("messageList");
+        QVERIFY(waitFor([&] { return messages->property("count").toInt() == 23 && rowText("messageText", "新消息 2"); }));
+        QQuickItem *tiles = h->find("conversationList");
+        const auto firstTile = [&] {
+            QQuickItem *tile = nullptr;
+            QMetaObject::invokeMethod(tiles, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tile), Q_ARG(int, 0));
+            QQuickItem *preview = tile ? ModuleHarness::findIn(tile, "tilePreview") : nullptr;
+            return tile && tile->objectName() == "tile_" + carol && preview && preview->property("text").toString().contains("别的会话");
+        };
+        QVERIFY(waitFor(firstTile));
+        QQuickItem *view = h->find(list);
+        QVERIFY(view && view->property("count").toInt() > 1);
+        QCOMPARE(view->property("currentItem").value<QQuickItem *>(), nullptr);
+        QCOMPARE(view->property("highlightItem").value<QQuickItem *>(), nullptr);
+    }
+
     void newestMessageStaysInView()
     {
         const QString alice = FakeConversations::singleId(kSelf, 11);

@@ -120,6 +120,9 @@ Item {
                 // older page lands above what is shown.
                 model: ReversedRows { source: panel.controller.messages }
                 verticalLayoutDirection: ListView.BottomToTop
+                // No current row: the view would otherwise make the newest row current and glide an (empty)
+                // highlight after it each time a row comes in below, a frame for every step of the glide.
+                currentIndex: -1
                 property bool following: true
                 // Another conversation opens at its newest message, whatever the last one was scrolled to.
                 readonly property string conversationId: panel.controller.conversationId

@@ -147,6 +147,8 @@ Item {
                         clip: true
                         reuseItems: true
                         model: page.filter
+                        // No current row, so no highlight glides after it when rows move above it.
+                        currentIndex: -1
                         ScrollBar.vertical: ScrollBar {}
                         delegate: ConversationTile {
                             width: conversationList.width

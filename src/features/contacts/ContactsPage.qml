@@ -142,6 +142,8 @@ Item {
                         clip: true
                         reuseItems: true
                         model: page.controller.list
+                        // No current row, so no highlight glides after it when rows move above it.
+                        currentIndex: -1
                         section.property: "section"
                         section.delegate: Rectangle {
                             id: header
