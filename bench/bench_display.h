@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QTimer>
 #include <ctime>
 #include <pthread.h>
 
@@ -37,6 +40,29 @@ inline QString useDisplayFrom(int argc, char **argv)
     qunsetenv("QT_QUICK_BACKEND");
     qputenv("QSG_RENDER_LOOP", "threaded");
     return display;
+}
+
+// Turns the event loop, asleep while nothing comes, until done() holds (checked after each turn) or the
+// deadline passes; returns done(). A time-limited QCoreApplication::processEvents never sleeps (it drops
+// WaitForMoreEvents), so a wait built on it spins its thread, and the spin reads as that thread's CPU: a
+// side that draws little waits longest for its frame and looked the most expensive.
+template <class Done> bool turnUntil(Done &&done, QDeadlineTimer deadline)
+{
+    // Wakes the loop now and then, so that the deadline is seen when nothing else comes.
+    QTimer wake;
+    wake.start(50);
+    bool held = done();
+    while (!held && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        held = done();
+    }
+    return held;
+}
+
+// Turns the event loop, asleep while nothing comes, for ms milliseconds.
+inline void turnFor(int ms)
+{
+    turnUntil([] { return false; }, QDeadlineTimer(ms));
 }
 
 inline QString rendererOf(const QString &display)

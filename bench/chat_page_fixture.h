@@ -1,7 +1,9 @@
 // The real chat page for the chat view benchmarks: the module started as the screen tests start it, signed
 // in over the backend fake, the chat tab shown, conversations with cached messages; the backend runs in a
 // thread of its own, as a server runs elsewhere, so the UI thread's time is the client's alone. Beside it
-// the reference: a plain ListView of text rows in a window of the same size.
+// the reference: a plain ListView of text rows in a window of the same size, under the same renderer and
+// render loop. The two sides are measured in turn, each in the window on top, the other hidden, and the
+// event loop sleeps while a side waits for its frame (turnUntil), so a wait is never counted as work.
 #pragma once
 
 #include "app/shell_tabs.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QAbstractListModel>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -161,6 +164,7 @@ ListView {
         window.show();
     }
     ~ReferenceView() { delete list; }
+    void hide() { window.hide(); }
     PlainRows rows;
     QQuickWindow window;
     QQuickItem *list = nullptr;
@@ -177,9 +181,7 @@ inline void untilFrameShows(QQuickWindow *window, const std::function<bool()> &d
         if (!shown)
             shown = done();
     });
-    QDeadlineTimer deadline(30000);
-    while (!shown && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    turnUntil([&] { return shown; }, QDeadlineTimer(30000));
     QObject::disconnect(c);
     if (!shown) {
         std::fprintf(stderr, "%s was not shown in time\n", what);
@@ -196,12 +198,30 @@ inline void untilQuiet(std::initializer_list<QQuickWindow *> windows, int quietM
     std::vector<QMetaObject::Connection> cs;
     for (QQuickWindow *w : windows)
         cs.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { sinceFrame.restart(); }));
-    QDeadlineTimer deadline(10000);
-    while (sinceFrame.elapsed() < quietMs && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    turnUntil([&] { return sinceFrame.elapsed() >= quietMs; }, QDeadlineTimer(10000));
     for (const auto &c : cs)
         QObject::disconnect(c);
 }
+
+// Puts the window a side is measured in on top and active, as the window the user looks at: the other
+// side's window is hidden meanwhile, so neither side is measured while covered or covering.
+inline void bringUp(QQuickWindow *window)
+{
+    window->show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) // which has no stacking to change
+        window->raise();
+    window->requestActivate();
+    turnUntil([&] { return window->isExposed() && window->isActive(); }, QDeadlineTimer(3000));
+}
+
+// The CPU time so far of the calling (UI) thread and of the whole process but the backend's thread,
+// microseconds.
+struct CpuSpent {
+    double ui = 0;
+    double process = 0;
+};
+inline CpuSpent cpuSpent(ThreadedBackend &backend) { return {threadCpuUs(), processCpuUs() - backend.cpuUs()}; }
+inline CpuSpent operator-(const CpuSpent &a, const CpuSpent &b) { return {a.ui - b.ui, a.process - b.process}; }
 
 // True when the list shows its newest row (count rows, at the bottom): the last row of a list laid out
 // from the top, row 0 of one laid out from the bottom.

@@ -3,7 +3,9 @@
 // against a plain ListView of text rows appending the same texts at the same pace, under the same renderer.
 // The figure is the CPU the process spends per message, all its threads (UI, render, the rasteriser's)
 // but the backend's, from the first message until a while after the last: what a busy conversation costs
-// the machine. Each run opens the conversation anew; min/median/max of the runs' ratios are printed.
+// the machine. The two sides run in turn (the first alternating between runs), each in the window on top,
+// the other hidden. Each run opens the conversation anew; min/median/max of the runs' ratios are printed,
+// and beside them what a frame without change costs each window: every message costs a frame at least.
 //   chat_view_rate_bench [runs] [--display :N]
 #include "bench_timing.h"
 #include "chat_page_fixture.h"
@@ -46,22 +48,30 @@ Spent paced(QQuickWindow *window, ThreadedBackend &backend, const std::function<
     });
     send(next++);
     pace.start(kSpacingMs);
-    QDeadlineTimer deadline(kMessages * kSpacingMs + 30000);
-    while ((next < kMessages || !allShown()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    if (deadline.hasExpired()) {
+    if (!turnUntil([&] { return next == kMessages && allShown(); }, QDeadlineTimer(kMessages * kSpacingMs + 30000))) {
         std::fprintf(stderr, "the messages were not shown in time\n");
         std::exit(1);
     }
-    QDeadlineTimer tail(kTailMs);
-    while (!tail.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    turnFor(kTailMs);
     Spent s;
     s.process = processCpuUs() - backend.cpuUs() - p0;
     s.ui = threadCpuUs() - u0;
     QObject::disconnect(counting);
     s.frames = frames;
     return s;
+}
+
+// The process's CPU per frame the window draws with nothing changed in it (asked for with update()), the
+// backend's thread taken out: what repainting that whole window costs under this renderer.
+double unchangedFrameUs(QQuickWindow *window, ThreadedBackend &backend)
+{
+    constexpr int kFrames = 100;
+    const double p0 = processCpuUs() - backend.cpuUs();
+    for (int i = 0; i < kFrames; ++i) {
+        window->update();
+        untilFrameShows(window, [] { return true; }, "a frame without change");
+    }
+    return (processCpuUs() - backend.cpuUs() - p0) / kFrames;
 }
 
 } // namespace
@@ -83,9 +93,10 @@ int main(int argc, char **argv)
         return 1;
     }
     ReferenceView reference(page.h->engine.get(), page.h->window->size());
+    reference.hide();
     const QString cid = FakeConversations::singleId(kSelf, 11);
 
-    std::vector<double> ratios, uiRatios;
+    std::vector<double> ratios, uiRatios, frameRatios;
     for (int run = 0; run < runs; ++run) {
         page.select(12);
         waitFor([&] { return page.detail()->property("conversationId").toString() == FakeConversations::singleId(kSelf, 12); });
@@ -101,35 +112,61 @@ int main(int argc, char **argv)
         for (int i = 0; i < kMessages; ++i)
             frames << QString::fromStdString(
                 FakeConversations::chatFrame(QStringLiteral("rate%1_%2").arg(run).arg(i), 11, kSelf, messageText(i)).dump());
-        untilQuiet({page.h->window.get(), &reference.window});
         QQuickItem *list = page.messageList();
-        const Spent ours = paced(
-            page.h->window.get(), page.backend, [&](int i) { page.backend.pushText(frames[i]); },
-            [&] { return model->rowCount() == before + kMessages && showsNewest(list, before + kMessages); });
-
-        QStringList texts;
-        for (int i = 0; i < before; ++i)
-            texts << messageText(i);
-        reference.rows.reset(texts);
-        untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, before); }, "the reference's rows");
-        untilQuiet({page.h->window.get(), &reference.window});
-        const Spent plain = paced(
-            &reference.window, page.backend, [&](int i) { reference.rows.append(messageText(i)); },
-            [&] { return showsNewest(reference.list, before + kMessages); });
+        double ourFrameUs = 0, plainFrameUs = 0;
+        auto measureOurs = [&] {
+            bringUp(page.h->window.get());
+            untilQuiet({page.h->window.get()});
+            ourFrameUs = unchangedFrameUs(page.h->window.get(), page.backend);
+            untilQuiet({page.h->window.get()});
+            return paced(
+                page.h->window.get(), page.backend, [&](int i) { page.backend.pushText(frames[i]); },
+                [&] { return model->rowCount() == before + kMessages && showsNewest(list, before + kMessages); });
+        };
+        auto measurePlain = [&] {
+            QStringList texts;
+            for (int i = 0; i < before; ++i)
+                texts << messageText(i);
+            bringUp(&reference.window);
+            // Set once the window is up, so that the frame that shows them comes while they are waited for.
+            reference.rows.reset(texts);
+            untilFrameShows(&reference.window, [&] { return showsNewest(reference.list, before); }, "the reference's rows");
+            untilQuiet({&reference.window});
+            plainFrameUs = unchangedFrameUs(&reference.window, page.backend);
+            untilQuiet({&reference.window});
+            const Spent spent = paced(
+                &reference.window, page.backend, [&](int i) { reference.rows.append(messageText(i)); },
+                [&] { return showsNewest(reference.list, before + kMessages); });
+            reference.hide();
+            return spent;
+        };
+        // In turn, the first side alternating between runs; each side's tail is inside its own figure.
+        Spent ours, plain;
+        if (run % 2 == 0) {
+            ours = measureOurs();
+            plain = measurePlain();
+        } else {
+            plain = measurePlain();
+            ours = measureOurs();
+        }
 
         ratios.push_back(ours.process / plain.process);
         uiRatios.push_back(ours.ui / plain.ui);
+        frameRatios.push_back(ourFrameUs / plainFrameUs);
         std::printf("run %d: CPU per message %.0f us (UI thread %.0f us, %.2f frames a message); plain ListView append "
-                    "%.0f us (UI thread %.0f us, %.2f frames); ratio %.2f (UI thread %.2f)\n",
+                    "%.0f us (UI thread %.0f us, %.2f frames); ratio %.2f (UI thread %.2f); a frame without change "
+                    "%.0f us against %.0f us (%.2f)\n",
                     run + 1, ours.process / kMessages, ours.ui / kMessages, double(ours.frames) / kMessages,
                     plain.process / kMessages, plain.ui / kMessages, double(plain.frames) / kMessages,
-                    ours.process / plain.process, ours.ui / plain.ui);
+                    ours.process / plain.process, ours.ui / plain.ui, ourFrameUs, plainFrameUs, ourFrameUs / plainFrameUs);
         std::fflush(stdout);
     }
     std::printf("chat view at 50 a second: CPU per message ratio min %.2f median %.2f max %.2f over %d runs (target <= "
-                "1.3)%s; UI thread alone median %.2f\n",
+                "1.3)%s; UI thread alone min %.2f median %.2f max %.2f; a frame without change, the window against "
+                "the plain list's, median %.2f\n",
                 *std::min_element(ratios.begin(), ratios.end()), median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()), int(ratios.size()), median(ratios) > 1.3 ? " MISSED" : "",
-                median(uiRatios));
+                *std::min_element(uiRatios.begin(), uiRatios.end()), median(uiRatios),
+                *std::max_element(uiRatios.begin(), uiRatios.end()), median(frameRatios));
     return 0;
 }

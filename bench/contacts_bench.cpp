@@ -90,9 +90,7 @@ void untilNextFrame(QQuickWindow *window)
 {
     bool swapped = false;
     const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
-    QDeadlineTimer deadline(10000);
-    while (!swapped && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    turnUntil([&] { return swapped; }, QDeadlineTimer(10000));
     QObject::disconnect(c);
     if (!swapped) {
         std::fprintf(stderr, "no frame after a keystroke in %s\n", qPrintable(window->objectName()));
@@ -105,9 +103,7 @@ void untilQuiet(QQuickWindow *window, int quietMs = 300)
     QElapsedTimer sinceFrame;
     sinceFrame.start();
     const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { sinceFrame.restart(); });
-    QDeadlineTimer deadline(10000);
-    while (sinceFrame.elapsed() < quietMs && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    turnUntil([&] { return sinceFrame.elapsed() >= quietMs; }, QDeadlineTimer(10000));
     QObject::disconnect(c);
 }
 
