@@ -2,8 +2,11 @@
 // subscribers) over recorded frames, as a ratio against parsing the same frames with the JSON library alone.
 // The client's own log path is on, as in the shipped client: its lines go to stderr, which this program
 // points at a file.
-//   ws_frame_bench [size...] [--log FILE]   sizes 1k / 10k / 100k or a number (default 100k); FILE is where
-//   stderr goes (default a temporary file, whose lines are counted; /dev/null is taken as given, uncounted)
+// Each run takes the three passes in turn, round by round, and keeps each one's best round; min / median /
+// max of the runs' ratios are printed (run it pinned to two cores: taskset -c N,M).
+//   ws_frame_bench [size...] [--runs N] [--log FILE]   sizes 1k / 10k / 100k or a number (default 100k); N runs
+//   (default 5); FILE is where stderr goes (default a temporary file, whose lines are counted; /dev/null is
+//   taken as given, uncounted)
 #include "shared/services/netty_web_socket_service.h"
 #include "shared/utils/log.h"
 
@@ -48,18 +51,14 @@ std::vector<std::string> recordedFrames(int n)
     return out;
 }
 
-template <class F> double bestOf(int rounds, F f)
+// Milliseconds one call of f takes.
+template <class F> double timed(F f)
 {
-    double best = 1e100;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
-
 
 int parseSize(const char *arg)
 {
@@ -88,26 +87,15 @@ struct Result {
     double reference = 0, ours = 0, parseOnly = 0;
 };
 
-Result measure(int n, const QString &logPath)
+// One run: rounds of the three passes in turn (the JSON library, the client's path, the client's parse),
+// the best round of each; taken in turn, a moment of a busy machine falls on all three alike.
+Result measure(const std::vector<std::string> &utf8, const std::vector<QString> &texts, qint64 published,
+               qint64 logLines, const QString &logPath)
 {
     Result out;
-    const std::vector<std::string> utf8 = recordedFrames(n);
-    std::vector<QString> texts; // as the socket hands them over
-    texts.reserve(utf8.size());
-    qint64 published = 0, logLines = 0; // what one pass must deliver and log
-    for (int i = 0; i < n; ++i) {
-        texts.push_back(QString::fromStdString(utf8[size_t(i)]));
-        published += kindOf(i) == kHeartbeatAckKind ? 0 : 1;
-        logLines += kindOf(i) == kOnlineCountKind ? 2 : 1;
-    }
+    const int n = int(texts.size());
     // Small sizes are short and noisy: more rounds, the best counts.
     const int rounds = std::clamp(500000 / n, 5, 200);
-
-    size_t keys = 0;
-    out.reference = bestOf(rounds, [&] {
-        for (const auto &s : utf8)
-            keys += Json::parse(s).size();
-    });
 
     Log::flush();
     const qint64 linesBefore = logPath.isEmpty() ? 0 : lineCount(logPath);
@@ -121,25 +109,35 @@ Result measure(int n, const QString &logPath)
             ++delivered;
             typeChars += m.type.size();
         });
-    out.ours = bestOf(rounds, [&] {
-        // A socket read hands over a burst of frames; what they published is delivered in the next turn.
-        int inBurst = 0;
-        for (const QString &t : texts) {
-            ws.handleFrame(t);
-            if (++inBurst == 32) {
-                QCoreApplication::processEvents();
-                inBurst = 0;
-            }
-        }
-        QCoreApplication::processEvents();
-    });
-    Log::flush();
 
-    size_t parsed = 0;
-    out.parseOnly = bestOf(rounds, [&] {
-        for (const QString &t : texts)
-            parsed += WsMessage::fromJson(t).type.size();
-    });
+    size_t keys = 0, parsed = 0;
+    out.reference = out.ours = out.parseOnly = 1e100;
+    for (int r = 0; r < rounds; ++r) {
+        out.reference = std::min(out.reference, timed([&] {
+            for (const auto &s : utf8)
+                keys += Json::parse(s).size();
+        }));
+        out.ours = std::min(out.ours, timed([&] {
+            // A socket read hands over a burst of frames; what they published is delivered in the next turn.
+            int inBurst = 0;
+            for (const QString &t : texts) {
+                ws.handleFrame(t);
+                if (++inBurst == 32) {
+                    QCoreApplication::processEvents();
+                    inBurst = 0;
+                }
+            }
+            QCoreApplication::processEvents();
+        }));
+        // What the pass logged is written out before the next pass, as the client's turn does, and not
+        // charged to the JSON library's pass.
+        Log::flush();
+        out.parseOnly = std::min(out.parseOnly, timed([&] {
+            for (const QString &t : texts)
+                parsed += WsMessage::fromJson(t).type.size();
+        }));
+    }
+    Log::flush();
 
     out.ok = keys > 0 && parsed > 0 && typeChars > 0;
     if (delivered != published * rounds * kSubscribers) {
@@ -158,6 +156,13 @@ Result measure(int n, const QString &logPath)
     return out;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t k = v.size();
+    return k % 2 ? v[k / 2] : (v[k / 2 - 1] + v[k / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,13 +172,16 @@ int main(int argc, char **argv)
 
     std::vector<int> sizes;
     QString logTarget;
+    int runs = 5;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--log" && i + 1 < argc) {
             logTarget = QString::fromLocal8Bit(argv[++i]);
+        } else if (QByteArray(argv[i]) == "--runs" && i + 1 < argc && QByteArray(argv[i + 1]).toInt() > 0) {
+            runs = QByteArray(argv[++i]).toInt();
         } else if (const int n = parseSize(argv[i])) {
             sizes.push_back(n);
         } else {
-            std::fprintf(stderr, "usage: ws_frame_bench [1k|10k|100k|N ...] [--log FILE]\n");
+            std::fprintf(stderr, "usage: ws_frame_bench [1k|10k|100k|N ...] [--runs N] [--log FILE]\n");
             return 2;
         }
     }
@@ -195,14 +203,30 @@ int main(int argc, char **argv)
     bool ok = true;
     std::printf("ws_frame_bench: the client's log on, written to %s\n", qPrintable(logTarget));
     for (const int n : sizes) {
-        const Result r = measure(n, counted);
-        ok = ok && r.ok;
-        const double ratio = r.reference / r.ours;
-        std::printf("(WsMessage::fromJson alone %.1f ms)\n", r.parseOnly);
-        std::printf("ws_frame_bench: %d frames; JSON parse alone %.1f ms; WsMessage parse+log+publish %.1f ms\n", n,
-                    r.reference, r.ours);
-        std::printf("ratio (throughput of parse+log+publish / JSON parse alone): %.2f (target >= 0.50)%s\n", ratio,
-                    ratio >= 0.5 ? "" : "  BELOW TARGET");
+        const std::vector<std::string> utf8 = recordedFrames(n);
+        std::vector<QString> texts; // as the socket hands them over
+        texts.reserve(utf8.size());
+        qint64 published = 0, logLines = 0; // what one pass must deliver and log
+        for (int i = 0; i < n; ++i) {
+            texts.push_back(QString::fromStdString(utf8[size_t(i)]));
+            published += kindOf(i) == kHeartbeatAckKind ? 0 : 1;
+            logLines += kindOf(i) == kOnlineCountKind ? 2 : 1;
+        }
+        std::vector<double> ratios;
+        for (int run = 0; run < runs; ++run) {
+            const Result r = measure(utf8, texts, published, logLines, counted);
+            ok = ok && r.ok;
+            ratios.push_back(r.reference / r.ours);
+            std::printf("ws_frame_bench: %d frames, run %d: JSON parse alone %.1f ms; WsMessage parse+log+publish %.1f ms "
+                        "(WsMessage::fromJson alone %.1f ms); ratio %.2f\n",
+                        n, run + 1, r.reference, r.ours, r.parseOnly, r.reference / r.ours);
+            std::fflush(stdout);
+        }
+        const double mid = median(ratios);
+        std::printf("ws_frame_bench %d frames: ratio (throughput of parse+log+publish / JSON parse alone) min %.2f median "
+                    "%.2f max %.2f over %d runs (target >= 0.50)%s\n",
+                    n, *std::min_element(ratios.begin(), ratios.end()), mid, *std::max_element(ratios.begin(), ratios.end()),
+                    runs, mid >= 0.5 ? "" : "; MISSED");
     }
     return ok ? 0 : 1;
 }
