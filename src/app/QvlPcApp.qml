@@ -7,9 +7,20 @@ Item {
     id: root
     objectName: "qvlPcApp"
 
+    // The background: in a window, the window is cleared to it, which every frame does anyway; a
+    // rectangle over the whole window would be filled again at every frame, which under a software
+    // rasteriser costs about half of what a plain list's whole frame does. The view built without a
+    // window (tests) paints it.
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "color"
+        value: Theme.background
+    }
     Rectangle {
         anchors.fill: parent
         color: Theme.background
+        visible: root.Window.window === null
     }
 
     // The current route; a route view that fails to build is replaced by the error card.

@@ -840,6 +840,30 @@ private slots:
         QCOMPARE(view->property("highlightItem").value<QQuickItem *>(), nullptr);
     }
 
+    // The window is cleared to the background and the panes lie on it, drawing no fill of their own: what
+    // shows between and under the rows is the background, in the conversation pane and the open
+    // conversation alike.
+    void thePanesShowTheWindowsBackground()
+    {
+        const QString alice = FakeConversations::singleId(kSelf, 11);
+        im->setMessages(alice, {FakeConversations::message("h0", alice, 11, "你好", "TEXT", 1714550000000)});
+        QVERIFY(openChatTab(five()));
+        QVERIFY(openConversation(alice, 1));
+        const QColor background(QStringLiteral("#0B1622"));
+        QCOMPARE(h->window->color(), background);
+        QQuickItem *pane = h->find("conversationPane");
+        QQuickItem *list = h->find("messageList");
+        QVERIFY(pane && list);
+        h->waitForLayout();
+        const QImage shot = h->window->grabWindow();
+        // Below the last tile, and above the one message at the bottom of the conversation.
+        const QPointF inPane = pane->mapToScene(QPointF(pane->width() / 2, pane->height() - 20));
+        const QPointF inList = list->mapToScene(QPointF(list->width() / 2, 20));
+        const qreal dpr = shot.devicePixelRatio();
+        QCOMPARE(shot.pixelColor((inPane * dpr).toPoint()), background);
+        QCOMPARE(shot.pixelColor((inList * dpr).toPoint()), background);
+    }
+
     void newestMessageStaysInView()
     {
         const QString alice = FakeConversations::singleId(kSelf, 11);

@@ -48,11 +48,11 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        // On the window's background, which it shares: no fill of its own to draw at every frame.
+        Item {
             objectName: "conversationPane"
             Layout.fillHeight: true
             Layout.preferredWidth: 320
-            color: Theme.background
 
             ColumnLayout {
                 anchors.fill: parent
