@@ -113,6 +113,7 @@ Popup {
 
             // The usual folders.
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: places
                 objectName: "pickerPlaces"
                 Layout.preferredWidth: 150

@@ -109,6 +109,7 @@ Dialog {
                 font.pixelSize: 14
             }
             GridView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: grid
                 objectName: "giftGrid"
                 anchors.fill: parent

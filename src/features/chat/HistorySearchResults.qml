@@ -30,6 +30,7 @@ Item {
         font.pixelSize: 14
     }
     ListView {
+        currentIndex: -1 // no current row, so no highlight glides after one
         id: hits
         objectName: "historySearchHits"
         anchors.fill: parent

@@ -29,6 +29,7 @@ Item {
             Layout.fillHeight: true
             color: Theme.rail
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: tabColumn
                 objectName: "contactTabs"
                 anchors.fill: parent

@@ -88,6 +88,7 @@ Popup {
                 text: "没有好友申请"
             }
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: requestList
                 objectName: "requestList"
                 anchors.fill: parent

@@ -54,6 +54,7 @@ Item {
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
 
         ListView {
+            currentIndex: -1 // no current row, so no highlight glides after one
             id: comments
             objectName: "commentList"
             Layout.fillWidth: true

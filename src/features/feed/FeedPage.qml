@@ -147,6 +147,7 @@ Item {
                 }
 
                 ListView {
+                    currentIndex: -1 // no current row, so no highlight glides after one
                     id: list
                     objectName: "feedList"
                     anchors.fill: parent

@@ -111,6 +111,7 @@ Rectangle {
             spacing: 0
 
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: sidebar
                 objectName: "categorySidebar"
                 Layout.preferredWidth: 116
@@ -167,6 +168,7 @@ Rectangle {
                 }
 
                 GridView {
+                    currentIndex: -1 // no current row, so no highlight glides after one
                     id: grid
                     objectName: "productGrid"
                     // Cards at most 240 wide, 12 apart, width : height = 0.72.

@@ -110,6 +110,7 @@ Item {
                 text: panel.controller.emptyText
             }
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: list
                 objectName: "minePosts"
                 anchors.fill: parent

@@ -23,6 +23,7 @@ Item {
             spacing: 0
 
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: tabList
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -142,6 +143,7 @@ Item {
                     text: "这里还没有通知"
                 }
                 ListView {
+                    currentIndex: -1 // no current row, so no highlight glides after one
                     id: list
                     objectName: "noticeList"
                     visible: body.state_ === NoticeController.ListBody

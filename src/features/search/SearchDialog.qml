@@ -159,6 +159,7 @@ Popup {
                 text: dialog.controller ? dialog.controller.emptyText : ""
             }
             ListView {
+                currentIndex: -1 // no current row, so no highlight glides after one
                 id: list
                 objectName: "resultList"
                 visible: area.view === GlobalSearchController.ResultsView

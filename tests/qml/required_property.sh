@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Every Text, Label, TextEdit and TextArea of the module's views states its textFormat. The default (AutoText)
-# renders whatever looks like markup, and markup reads images: a nickname "<img src=file:///…>" would show a
-# local file. A view that means to render markup says so (the link text, the search hits).
-# Argument: the source folder.
+# Every object of the given types in the module's views states the given property, where its default is a
+# fault (see the tests that call this in CMakeLists.txt).
+# Arguments: the source folder, the types (space-separated), the property, what to say on a miss.
 set -euo pipefail
 src=$(cd "$1" && pwd)
+types=$2
+property=$3
+advice=$4
 mapfile -t files < <(cd "$src" && find app core features -name '*.qml' | sort)
 cd "$src"
-out=$(awk '
+out=$(awk -v types="$types" -v property="$property" '
+BEGIN { n = split(types, list, " "); for (k = 1; k <= n; k++) wanted[list[k]] = 1 }
 function flush_obj(   t) {
     t = type[depth]
-    if ((t == "Text" || t == "Label" || t == "TextEdit" || t == "TextArea") && !formatted[depth])
-        printf "%s:%d: %s without textFormat\n", FILENAME, opened[depth], t
+    if ((t in wanted) && !formatted[depth])
+        printf "%s:%d: %s without %s\n", FILENAME, opened[depth], t, property
 }
 FNR == 1 { depth = 0; inComment = 0 }
 {
@@ -44,7 +47,7 @@ FNR == 1 { depth = 0; inComment = 0 }
             i = j
             # A property name at the level of the object just opened.
             rest = substr(line, i)
-            if (word == "textFormat" && rest ~ /^[ \t]*:/ && depth > 0) formatted[depth] = 1
+            if (word == property && rest ~ /^[ \t]*:/ && depth > 0) formatted[depth] = 1
             last = word
             continue
         }
@@ -66,7 +69,7 @@ FNR == 1 { depth = 0; inComment = 0 }
 ' "${files[@]}")
 if [ -n "$out" ]; then
   printf '%s\n' "$out"
-  echo "plain text: the texts above show markup by default; give them textFormat: Text.PlainText"
+  echo "$advice"
   exit 1
 fi
-echo "plain text: ${#files[@]} files state their text format"
+echo "${#files[@]} files: every $types states $property"
