@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QQuickWindow>
 #include <QTimer>
+#include <memory>
 #include <ctime>
 #include <pthread.h>
 
@@ -58,6 +60,32 @@ template <class Done> bool turnUntil(Done &&done, QDeadlineTimer deadline)
     }
     return held;
 }
+
+// Calls f on this thread for each frame the window swaps, while it lives. The frame is swapped on the
+// render thread, so the call comes queued and may still be on its way when the wait that asked for it
+// has ended: going away turns off such a late call as well as the connection, so that it never reaches
+// the finished wait's state.
+class OnFrames {
+public:
+    template <class F> OnFrames(QQuickWindow *window, F f) : _alive(std::make_shared<bool>(true))
+    {
+        _connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [alive = _alive, f]() mutable {
+            if (*alive)
+                f();
+        });
+    }
+    ~OnFrames()
+    {
+        *_alive = false;
+        QObject::disconnect(_connection);
+    }
+    OnFrames(const OnFrames &) = delete;
+    OnFrames &operator=(const OnFrames &) = delete;
+
+private:
+    std::shared_ptr<bool> _alive;
+    QMetaObject::Connection _connection;
+};
 
 // Turns the event loop, asleep while nothing comes, for ms milliseconds.
 inline void turnFor(int ms)

@@ -175,14 +175,14 @@ ListView {
 inline void untilFrameShows(QQuickWindow *window, const std::function<bool()> &done, const char *what = "the newest message")
 {
     bool shown = false;
-    // With the window as context: on the threaded render loop the frame is swapped on the render thread, and
-    // the check runs on this one.
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (!shown)
-            shown = done();
-    });
-    turnUntil([&] { return shown; }, QDeadlineTimer(30000));
-    QObject::disconnect(c);
+    {
+        // On the threaded render loop the frame is swapped on the render thread, and the check runs on this one.
+        const OnFrames check(window, [&] {
+            if (!shown)
+                shown = done();
+        });
+        turnUntil([&] { return shown; }, QDeadlineTimer(30000));
+    }
     if (!shown) {
         std::fprintf(stderr, "%s was not shown in time\n", what);
         std::exit(1);
@@ -195,12 +195,10 @@ inline void untilQuiet(std::initializer_list<QQuickWindow *> windows, int quietM
 {
     QElapsedTimer sinceFrame;
     sinceFrame.start();
-    std::vector<QMetaObject::Connection> cs;
+    std::vector<std::unique_ptr<OnFrames>> watching;
     for (QQuickWindow *w : windows)
-        cs.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { sinceFrame.restart(); }));
+        watching.push_back(std::make_unique<OnFrames>(w, [&] { sinceFrame.restart(); }));
     turnUntil([&] { return sinceFrame.elapsed() >= quietMs; }, QDeadlineTimer(10000));
-    for (const auto &c : cs)
-        QObject::disconnect(c);
 }
 
 // Puts the window a side is measured in on top and active, as the window the user looks at: the other

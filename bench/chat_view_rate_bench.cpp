@@ -35,7 +35,7 @@ Spent paced(QQuickWindow *window, ThreadedBackend &backend, const std::function<
             const std::function<bool()> &allShown)
 {
     int frames = 0;
-    const QMetaObject::Connection counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    auto counting = std::make_unique<OnFrames>(window, [&] { ++frames; });
     const double p0 = processCpuUs() - backend.cpuUs(), u0 = threadCpuUs();
     int next = 0;
     QTimer pace;
@@ -56,7 +56,7 @@ Spent paced(QQuickWindow *window, ThreadedBackend &backend, const std::function<
     Spent s;
     s.process = processCpuUs() - backend.cpuUs() - p0;
     s.ui = threadCpuUs() - u0;
-    QObject::disconnect(counting);
+    counting.reset();
     s.frames = frames;
     return s;
 }

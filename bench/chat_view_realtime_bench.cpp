@@ -75,8 +75,7 @@ int main(int argc, char **argv)
                 bringUp(page.h->window.get());
                 untilQuiet({page.h->window.get()});
                 frames = 0;
-                const QMetaObject::Connection counting =
-                    QObject::connect(page.h->window.get(), &QQuickWindow::frameSwapped, page.h->window.get(), [&] { ++frames; });
+                auto counting = std::make_unique<OnFrames>(page.h->window.get(), [&] { ++frames; });
                 const CpuSpent c0 = cpuSpent(page.backend);
                 for (int i = 0; i < kMessages; ++i) {
                     const QString id = QStringLiteral("rt%1_%2_%3").arg(size).arg(run).arg(i);
@@ -86,7 +85,7 @@ int main(int argc, char **argv)
                                     "an incoming message");
                 }
                 const CpuSpent spent = cpuSpent(page.backend) - c0;
-                QObject::disconnect(counting);
+                counting.reset();
                 // What the burst leaves (the last read mark, the conversation list's reload, the cache's
                 // writes) is done before the other side is measured.
                 turnFor(1500);

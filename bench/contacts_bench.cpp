@@ -89,9 +89,10 @@ void send(QQuickWindow *window, const Key &k)
 void untilNextFrame(QQuickWindow *window)
 {
     bool swapped = false;
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
-    turnUntil([&] { return swapped; }, QDeadlineTimer(10000));
-    QObject::disconnect(c);
+    {
+        const OnFrames watch(window, [&] { swapped = true; });
+        turnUntil([&] { return swapped; }, QDeadlineTimer(10000));
+    }
     if (!swapped) {
         std::fprintf(stderr, "no frame after a keystroke in %s\n", qPrintable(window->objectName()));
         std::exit(1);
@@ -102,9 +103,8 @@ void untilQuiet(QQuickWindow *window, int quietMs = 300)
 {
     QElapsedTimer sinceFrame;
     sinceFrame.start();
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { sinceFrame.restart(); });
+    const OnFrames watch(window, [&] { sinceFrame.restart(); });
     turnUntil([&] { return sinceFrame.elapsed() >= quietMs; }, QDeadlineTimer(10000));
-    QObject::disconnect(c);
 }
 
 struct Typed {
