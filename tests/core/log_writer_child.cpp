@@ -66,13 +66,15 @@ int main(int argc, char **argv)
         QThread *worker = QThread::create([] { lines("worker", 0, 3000); });
         worker->start();
         lines("main", 0, 100);
+        // The worker is done before a marker is written: a marker goes to stderr past the log's lock, so
+        // one written while the worker's lines are going out could land inside one of them.
+        worker->wait();
+        delete worker;
         QCoreApplication::processEvents(); // the end of a turn
         marker(1);
         lines("main", 100, 5000); // more than the buffer holds at once
         QCoreApplication::processEvents();
         marker(2);
-        worker->wait();
-        delete worker;
         lines("main", 5000, 5100); // written at exit
         return 0;
     }
