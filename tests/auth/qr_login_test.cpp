@@ -123,7 +123,10 @@ private slots:
         h->window->grabWindow();
         QVERIFY(mapped("NotoSansCJK-Regular"));
         QVERIFY(!mapped("NotoSansCJK-Bold"));
-        // The panel of an expired code, with its bold title.
+        // The panel of an expired code, with its bold title: the check at once has answered WAITING, the
+        // next one EXPIRED.
+        QVERIFY(waitFor([&] { return fake->requestsTo("/app/qrLogin/status").size() == 1; }));
+        QTest::qWait(100);
         QVERIFY(poll());
         QVERIFY(waitFor([&] { return h->find("qrPanelTitle") && h->find("qrPanelTitle")->isVisible(); }));
         h->window->grabWindow();
