@@ -75,6 +75,16 @@ class ChatPageTest : public QObject {
         ShellTabs::to().go(1);
         return waitFor([&] { return h->find("chatPage") != nullptr; });
     }
+    // The chat tab with Alice's conversation open on twenty messages, hers and the user's in turn.
+    bool openWithTwentyMessages(const QString &alice)
+    {
+        QList<FakeJson> history;
+        for (int i = 19; i >= 0; --i)
+            history << FakeConversations::message(QString("h%1").arg(i), alice, i % 2 ? kSelf : 11,
+                                                  QString("第 %1 条消息").arg(i), "TEXT", 1714550000000 + i * 1000);
+        im->setMessages(alice, history);
+        return openChatTab(five()) && openConversation(alice, 20);
+    }
     QString text(const QString &name) const
     {
         QQuickItem *item = h->find(name);
@@ -808,13 +818,7 @@ private slots:
         QFETCH(QString, list);
         const QString alice = FakeConversations::singleId(kSelf, 11);
         const QString carol = FakeConversations::singleId(kSelf, 13);
-        QList<FakeJson> history;
-        for (int i = 19; i >= 0; --i)
-            history << FakeConversations::message(QString("h%1").arg(i), alice, i % 2 ? kSelf : 11,
-                                                  QString("第 %1 条消息").arg(i), "TEXT", 1714550000000 + i * 1000);
-        im->setMessages(alice, history);
-        QVERIFY(openChatTab(five()));
-        QVERIFY(openConversation(alice, 20));
+        QVERIFY(openWithTwentyMessages(alice));
         // The server's list has Carol's message, and her conversation first, before its frame goes out.
         QList<FakeJson> moved = five();
         moved[2]["lastMessage"] = FakeJson{{"messageId", "other"}, {"senderId", 13}, {"content", "别的会话"}, {"type", "TEXT"}};
@@ -867,13 +871,7 @@ private slots:
     void newestMessageStaysInView()
     {
         const QString alice = FakeConversations::singleId(kSelf, 11);
-        QList<FakeJson> history;
-        for (int i = 19; i >= 0; --i)
-            history << FakeConversations::message(QString("h%1").arg(i), alice, i % 2 ? kSelf : 11,
-                                                  QString("第 %1 条消息").arg(i), "TEXT", 1714550000000 + i * 1000);
-        im->setMessages(alice, history);
-        QVERIFY(openChatTab(five()));
-        QVERIFY(openConversation(alice, 20));
+        QVERIFY(openWithTwentyMessages(alice));
         QQuickItem *list = h->find("messageList");
         const auto atEnd = [&] { return list->property("atYEnd").toBool() && !list->property("moving").toBool(); };
         QVERIFY(waitFor(atEnd));
