@@ -6,7 +6,6 @@
 #include "backend_fake.h"
 #include "core/file_picker.h"
 #include "core/feed_post_view.h"
-#include "core/session_bootstrap.h"
 #include "features/feed/feed_controller.h"
 #include "features/notice/notice_controller.h"
 #include "features/profile/profile_cards.h"
@@ -129,10 +128,7 @@ private slots:
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();
-        QVERIFY(h->start());
-        QVERIFY(h->showAndWaitForFrame());
-        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
-        QVERIFY(waitFor([] { return SessionEvents::instance().generation() >= 1; }));
+        QVERIFY(h->startShell());
     }
     void cleanup()
     {

@@ -4,7 +4,6 @@
 // no "加载更多"; the mine tab's profile rows say that they load or failed, never a value the user did not set.
 #include "app/shell_tabs.h"
 #include "backend_fake.h"
-#include "core/session_bootstrap.h"
 #include "features/contacts/friend_requests_controller.h"
 #include "features/mine/mine_controller.h"
 #include "module_harness.h"
@@ -69,11 +68,7 @@ class FailureStatesTest : public QObject {
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();
-        QVERIFY(h->start());
-        QVERIFY(h->showAndWaitForFrame());
-        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
-        // The session's generation is settled once the realtime connection has authenticated.
-        QVERIFY(waitFor([&] { return SessionEvents::instance().generation() > 0; }));
+        QVERIFY(h->startShell());
     }
     void typeSearch(const QString &text)
     {

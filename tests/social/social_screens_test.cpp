@@ -5,7 +5,6 @@
 // signatures from the server shown as text with avatars from the web only.
 #include "app/shell_tabs.h"
 #include "backend_fake.h"
-#include "core/session_bootstrap.h"
 #include "features/contacts/contacts_controller.h"
 #include "features/profile/profile_cards.h"
 #include "hostile_text.h"
@@ -92,11 +91,7 @@ private slots:
         h = std::make_unique<ModuleHarness>(*env);
         h->baseUrl = fake->baseUrl();
         h->wsUrl = fake->wsUrl();
-        QVERIFY(h->start());
-        QVERIFY(h->showAndWaitForFrame());
-        QVERIFY(waitFor([&] { return h->find("appShell") != nullptr; }));
-        // The session's generation is settled once the realtime connection has authenticated.
-        QVERIFY(waitFor([&] { return SessionEvents::instance().generation() > 0; }));
+        QVERIFY(h->startShell());
     }
     void cleanup()
     {

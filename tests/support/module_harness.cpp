@@ -1,6 +1,7 @@
 #include "module_harness.h"
 
 #include "startup.h"
+#include "core/session_bootstrap.h"
 #include "shared/services/platform_channel.h"
 
 #include <QKeyEvent>
@@ -49,6 +50,12 @@ bool ModuleHarness::showAndWaitForFrame()
     window->show();
     return QTest::qWaitForWindowExposed(window.get()) &&
            waitFor([] { return Startup::trace().contains("firstFrame"); });
+}
+
+bool ModuleHarness::startShell()
+{
+    return start() && showAndWaitForFrame() && waitFor([this] { return find(QStringLiteral("appShell")) != nullptr; }) &&
+           waitFor([] { return SessionEvents::instance().generation() > 0; });
 }
 
 QQuickItem *ModuleHarness::root() const { return Startup::rootItem(); }

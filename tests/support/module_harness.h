@@ -21,6 +21,9 @@ public:
     bool start();
     // Shows the window and waits for its first frame.
     bool showAndWaitForFrame();
+    // With a stored session: start(), showAndWaitForFrame(), then waits for the shell and for the session's
+    // start (the realtime connection authenticated), which settles the per-user lists.
+    bool startShell();
 
     QQuickItem *root() const;
     QQuickItem *find(const QString &objectName) const;
