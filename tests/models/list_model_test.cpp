@@ -141,6 +141,30 @@ bool indexHolds(const RowModel &m)
     return true;
 }
 
+// A view of the model named "rows", built from qml and shown in a window of 200 × 400.
+struct ShownList {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+    QString error;
+    QQuickItem *show(QObject *model, const char *qml, const char *url)
+    {
+        engine.rootContext()->setContextProperty("rows", model);
+        QQmlComponent c(&engine);
+        c.setData(qml, QUrl(QString::fromLatin1(url)));
+        view.reset(c.create());
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        if (!item) {
+            error = c.errorString();
+            return nullptr;
+        }
+        item->setParentItem(window.contentItem());
+        window.resize(200, 400);
+        window.show();
+        return item;
+    }
+};
+
 } // namespace
 
 class ListModelTest : public QObject {
@@ -382,23 +406,16 @@ private slots:
     {
         RowModel m;
         m.resetRows(rowsOf("a,b,c,d,e,f,g,h"));
-        QQmlEngine engine;
-        engine.rootContext()->setContextProperty("rows", &m);
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\n"
-                  "ListView { width: 200; height: 400; reuseItems: true; model: rows\n"
-                  "  property int made: 0\n"
-                  "  delegate: Text { required property string key; required property string title\n"
-                  "                   objectName: 'row_' + key; text: title; height: 20\n"
-                  "                   Component.onCompleted: ListView.view.made++ } }",
-                  QUrl("qrc:/test/Kept.qml"));
-        QQuickWindow window;
-        std::unique_ptr<QObject> view(c.create());
-        QVERIFY2(view, qPrintable(c.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        window.resize(200, 400);
-        window.show();
+        ShownList shownList;
+        QQuickItem *item = shownList.show(&m,
+            "import QtQuick\n"
+            "ListView { width: 200; height: 400; reuseItems: true; model: rows\n"
+            "  property int made: 0\n"
+            "  delegate: Text { required property string key; required property string title\n"
+            "                   objectName: 'row_' + key; text: title; height: 20\n"
+            "                   Component.onCompleted: ListView.view.made++ } }",
+            "qrc:/test/Kept.qml");
+        QVERIFY2(item, qPrintable(shownList.error));
         const auto rowItem = [&](const QString &key) -> QQuickItem * {
             for (QQuickItem *child : item->property("contentItem").value<QQuickItem *>()->childItems())
                 if (child->objectName() == "row_" + key && child->isVisible())
@@ -432,20 +449,13 @@ private slots:
         m.resetRows(rows);
         for (int i = 0; i < ids.size(); ++i)
             QCOMPARE(m.index(i).data(ListModelBase::KeyRole), QVariant(QString::number(ids[i])));
-        QQmlEngine engine;
-        engine.rootContext()->setContextProperty("rows", &m);
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\n"
-                  "ListView { width: 200; height: 400; model: rows\n"
-                  "  delegate: Item { required property string key; objectName: 'row_' + key; height: 20 } }",
-                  QUrl("qrc:/test/Ids.qml"));
-        QQuickWindow window;
-        std::unique_ptr<QObject> view(c.create());
-        QVERIFY2(view, qPrintable(c.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        window.resize(200, 400);
-        window.show();
+        ShownList shownList;
+        QQuickItem *item = shownList.show(&m,
+            "import QtQuick\n"
+            "ListView { width: 200; height: 400; model: rows\n"
+            "  delegate: Item { required property string key; objectName: 'row_' + key; height: 20 } }",
+            "qrc:/test/Ids.qml");
+        QVERIFY2(item, qPrintable(shownList.error));
         QStringList shown;
         QVERIFY(waitFor([&] {
             shown.clear();
@@ -886,22 +896,15 @@ private slots:
         PageDesk desk;
         m.setPageFetcher(desk.fetcher());
         m.resetPages(rowsOf("a,b"), 1, true);
-        QQmlEngine engine;
-        engine.rootContext()->setContextProperty("rows", &m);
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\n"
-                  "ListView { width: 200; height: 400; reuseItems: true; model: rows\n"
-                  "  delegate: Text { required property string key; required property string title\n"
-                  "                   required property int unread\n"
-                  "                   objectName: 'row_' + key; text: title + ':' + unread; height: 20 } }",
-                  QUrl("qrc:/test/List.qml"));
-        QQuickWindow window;
-        std::unique_ptr<QObject> view(c.create());
-        QVERIFY2(view, qPrintable(c.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        window.resize(200, 400);
-        window.show();
+        ShownList shownList;
+        QQuickItem *item = shownList.show(&m,
+            "import QtQuick\n"
+            "ListView { width: 200; height: 400; reuseItems: true; model: rows\n"
+            "  delegate: Text { required property string key; required property string title\n"
+            "                   required property int unread\n"
+            "                   objectName: 'row_' + key; text: title + ':' + unread; height: 20 } }",
+            "qrc:/test/List.qml");
+        QVERIFY2(item, qPrintable(shownList.error));
         QVERIFY(waitFor([&] { return desk.asked.size() == 1; }));
         QCOMPARE(desk.asked, QList<int>{2});
         desk.answer(0, pageOf("c", false));
