@@ -7,6 +7,10 @@
 // figure at both sizes. Each run
 // opens the conversation anew; min/median/max of the runs' ratios are printed per size, then the cost per
 // message at the largest size against the smallest, and the read marks the backend received.
+// Each message is sent once the one before it shows, and incoming messages are shown at most once per
+// turn of the open conversation (50 ms): the client's side runs at 20 messages a second, so what goes by
+// the clock (the conversation list's reload once a second, the read marks twice a second) falls on fewer
+// messages than the plain list's side, which shows one per frame.
 // Offscreen the software renderer rasterises on the UI thread, which swamps both sides; with --display on
 // an X server with OpenGL the threaded render loop draws on its own thread, so the UI thread's time is
 // what the list, its rows and the controller cost.

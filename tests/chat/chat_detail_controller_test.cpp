@@ -2,8 +2,10 @@
 // cache and the manual clock: the life of an own message (temporary, delivered, read, recalled; refused),
 // the exact frames it sends, the merge of the cache and the backend's pages (higher status wins), paging
 // that keeps going after a failed page, opening another conversation while a page is in flight, the
-// routing of realtime events, and the session reset.
+// routing of realtime events, the turns in which a burst of incoming messages is shown, and the session
+// reset.
 #include "chat_detail_fixture.h"
+#include "shared/services/realtime_router.h"
 
 using namespace qvl;
 using namespace qvl::test;
@@ -337,9 +339,13 @@ private slots:
         auto tester = attachModelTester(c->messages());
         QVERIFY(finish(c->open(single())));
         QVERIFY(fake->push(frame));
-        // A marker event that always shows, so the one before it has been handled.
+        // A marker event that always shows, so the one before it has been handled: a message right after
+        // another one waits for the next turn of incoming messages.
         QVERIFY(fake->push(QString(R"({"type":"CHAT","messageId":"zz","senderId":5,"receiverId":9,"conversationId":"5_9","timestamp":1})")));
-        QVERIFY(waitFor([&] { return c->messageList().message("zz") != nullptr; }));
+        QVERIFY(waitFor([&] {
+            clock->advance(ChatDetailController::kIncomingTurnMs);
+            return c->messageList().message("zz") != nullptr;
+        }));
         c->messages()->removeMessage("zz");
         QString got = shown(*c);
         got.replace(QRegularExpression("tip_\\d+"), "tip_");
@@ -349,6 +355,80 @@ private slots:
         else
             QTest::qWait(100);
         QCOMPARE(!fake->requestsTo("/im/messages/5_9/read").isEmpty(), readMark);
+    }
+
+    // Incoming messages of a burst are shown in turns: the first after a quiet spell at once, those that
+    // follow together, kIncomingTurnMs after the last showing; any other frame, a message of the user's,
+    // or leaving the conversation shows those waiting first; a session's end drops them. Steps: "m<id>" a
+    // message from the partner, "+<ms>" time passes, "r<id>" its recall, "open" another conversation,
+    // "send" a text of the user's, "session" the session ends.
+    void aBurstIsShownInTurns_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("inserted"); // "<ms from the start>:<id>", in the order they went in
+        QTest::addColumn<QString>("cached");   // the ids cached for the conversation at the end, sorted
+        QTest::newRow("50 a second") << "m0 +20 m1 +20 m2 +20 m3 +20 m4 +20 m5 +20 m6 +20 m7 +20 m8 +20 m9 +100"
+                                     << "0:m0 50:m1 50:m2 100:m3 100:m4 150:m5 150:m6 150:m7 200:m8 200:m9"
+                                     << "m0,m1,m2,m3,m4,m5,m6,m7,m8,m9";
+        QTest::newRow("after a quiet spell") << "m0 +60 m1 +200 m2" << "0:m0 60:m1 260:m2" << "m0,m1,m2";
+        QTest::newRow("a recall of a waiting one") << "m0 m1 r1" << "0:m0 0:m1 0:m1" << "m0"; // its placeholder in the row, out of the cache
+        QTest::newRow("the conversation is left") << "m0 m1 open +100" << "0:m0 0:m1" << "m0,m1";
+        QTest::newRow("the user sends") << "m0 m1 send +100" << "0:m0 0:m1 0:temp" << "m0,m1";
+        QTest::newRow("the session ends") << "m0 m1 session +100 m2 +100" << "0:m0" << "m0";
+    }
+    void aBurstIsShownInTurns()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, inserted);
+        QFETCH(QString, cached);
+        chat->serveHistory(kCid, {});
+        chat->serveHistory("5_7", {});
+        auto c = makeController();
+        auto tester = attachModelTester(c->messages());
+        QVERIFY(finish(c->open(single())));
+        const qint64 start = clock->monotonicMs();
+        QStringList went;
+        connect(c->messages(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+            for (int r = first; r <= last; ++r) {
+                QString id = c->messages()->index(r).data(MessageListModel::MessageIdRole).toString();
+                if (id.startsWith("temp"))
+                    id = "temp";
+                went << QString::number(clock->monotonicMs() - start) + ':' + id;
+            }
+        });
+        QSignalSpy messages(RealtimeRouter::find(), &RealtimeRouter::chatMessage);
+        QSignalSpy recalls(RealtimeRouter::find(), &RealtimeRouter::messageRecalled);
+        const auto pushed = [&](const QString &frame, QSignalSpy &routed) {
+            const qsizetype before = routed.count();
+            return fake->push(frame) && waitFor([&] { return routed.count() > before; });
+        };
+        for (const QString &step : steps.split(' ')) {
+            if (step.startsWith('+')) {
+                clock->advance(step.mid(1).toLongLong());
+            } else if (step.startsWith('m')) {
+                QVERIFY(pushed(QString(R"({"type":"CHAT","messageId":"%1","senderId":9,"receiverId":5,"conversationId":"5_9","content":"在吗"})").arg(step), messages));
+            } else if (step.startsWith('r')) {
+                QVERIFY(pushed(QString(R"({"type":"RECALL_NOTIFY","data":{"messageId":"m%1"},"conversationId":"5_9"})").arg(step.mid(1)), recalls));
+                const ImMessage *recalled = c->messageList().message("m" + step.mid(1));
+                QVERIFY(recalled);
+                QCOMPARE(recalled->status, 4);
+            } else if (step == "open") {
+                QVERIFY(finish(c->open(single("5_7", 7))));
+            } else if (step == "send") {
+                c->setInput("我来了");
+                c->sendText();
+            } else if (step == "session") {
+                emit SessionEvents::instance().generationChanged();
+            }
+        }
+        QCOMPARE(went.join(' '), inserted);
+        QVERIFY(waitFor([&] {
+            QStringList ids;
+            for (const ImMessage &m : cachedMessages(kCid))
+                ids << m.id;
+            ids.sort();
+            return ids.join(',') == cached;
+        }));
     }
 
     void giftReceiptsWithoutAnIdAreShownButNotCached()

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
+#include <utility>
 
 namespace qvl {
 
@@ -87,6 +88,7 @@ void ChatDetailController::onInit()
                 setError(QString());
         });
     pointsBalance();
+    _incomingTurn.setCallback([this] { showWaitingIncoming(); });
 }
 
 void ChatDetailController::onClose()
@@ -102,6 +104,9 @@ void ChatDetailController::onClose()
 
 void ChatDetailController::onSessionChanged()
 {
+    // The last session's messages are neither shown nor cached in the next one.
+    _waitingIncoming.clear();
+    _incomingTurn.stop();
     _giftsAwaitingAnswer = 0;
     _conversation.reset();
     emit conversationChanged();
@@ -115,6 +120,8 @@ void ChatDetailController::onSessionChanged()
 
 void ChatDetailController::close()
 {
+    _waitingIncoming.clear(); // the conversation was deleted: nothing more of it is shown
+    _incomingTurn.stop();
     if (!_conversation && _messages.rowCount() == 0)
         return;
     _conversation.reset();
@@ -207,6 +214,8 @@ void ChatDetailController::setError(const QString &text)
 QCoro::Task<void> ChatDetailController::open(ImConversation conversation)
 {
     QPointer<ChatDetailController> self(this);
+    // What came for the conversation being left is shown (and cached) before it goes.
+    showWaitingIncoming();
     if (_conversation && conversation.conversationId == conversationId() && _messages.rowCount() > 0) {
         _conversation = std::move(conversation);
         refreshViewer();
@@ -362,11 +371,13 @@ void ChatDetailController::bindRealtime(RealtimeRouter *router)
         _frameSubs << QObject::connect(router, signal, this, [this, handler](const WsMessage &e) {
             if (!isForOpenConversation(e))
                 return;
+            // After the messages that came before it (an acknowledgement, a recall may be of one of them).
+            showWaitingIncoming();
             refreshViewer();
             (this->*handler)(e);
         });
     };
-    intake(&RealtimeRouter::chatMessage, &ChatDetailController::appendIncoming);
+    _frameSubs << QObject::connect(router, &RealtimeRouter::chatMessage, this, &ChatDetailController::takeIncoming);
     intake(&RealtimeRouter::chatSent, &ChatDetailController::acknowledge);
     intake(&RealtimeRouter::messageRecalled, &ChatDetailController::markRecalled);
     intake(&RealtimeRouter::readReceipt, &ChatDetailController::handleReadReceipt);
@@ -388,6 +399,35 @@ void ChatDetailController::acknowledge(const WsMessage &e)
     // its own (sent from another device, or its temporary copy is gone).
     if (!replaceTempMessage(e))
         appendIncoming(e);
+}
+
+void ChatDetailController::takeIncoming(const WsMessage &e)
+{
+    if (!isForOpenConversation(e))
+        return;
+    const qint64 now = Clock::current().monotonicMs();
+    if (_waitingIncoming.isEmpty() && (!_incomingShownMs || now - *_incomingShownMs >= kIncomingTurnMs)) {
+        _incomingShownMs = now;
+        refreshViewer();
+        appendIncoming(e);
+        return;
+    }
+    _waitingIncoming.append(e);
+    if (!_incomingTurn.isActive())
+        _incomingTurn.start(std::max<qint64>(0, *_incomingShownMs + kIncomingTurnMs - now));
+}
+
+void ChatDetailController::showWaitingIncoming()
+{
+    _incomingTurn.stop();
+    if (_waitingIncoming.isEmpty())
+        return;
+    const QList<WsMessage> due = std::exchange(_waitingIncoming, {});
+    _incomingShownMs = Clock::current().monotonicMs();
+    refreshViewer();
+    for (const WsMessage &e : due)
+        if (isForOpenConversation(e))
+            appendIncoming(e);
 }
 
 void ChatDetailController::appendIncoming(const WsMessage &e)
@@ -462,6 +502,7 @@ void ChatDetailController::showRecalled(const QString &messageId)
 
 void ChatDetailController::appendNewest(ImMessage message)
 {
+    showWaitingIncoming(); // a message of the user's comes after those that came before it
     const bool own = message.senderId > 0 && message.senderId == currentUserId();
     if (_messages.appendNewest(std::move(message)) && own)
         emit ownMessageAppended();

@@ -15,6 +15,7 @@
 #include "shared/models/im_models.h"
 #include "shared/services/connection_return.h"
 #include "shared/services/ws_message.h"
+#include "shared/utils/clock.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -78,6 +79,10 @@ class ChatDetailController : public QObject {
 
 public:
     static constexpr int kPageSize = 20;
+    // Incoming messages of a burst are shown together, at most once in this time: the first after a quiet
+    // spell at once, those that follow kIncomingTurnMs after the last showing. Each showing costs the
+    // window a frame; at 50 messages a second that is 20 frames a second instead of 50.
+    static constexpr qint64 kIncomingTurnMs = 50;
 
     explicit ChatDetailController(QObject *parent = nullptr);
     ~ChatDetailController() override;
@@ -214,6 +219,10 @@ private:
     // The realtime router's frames of the open conversation, each to its handler below.
     void bindRealtime(RealtimeRouter *router);
     bool isForOpenConversation(const WsMessage &e) const;
+    // A message of the open conversation from the stream: shown now, or with the burst's next turn.
+    void takeIncoming(const WsMessage &e);
+    // Shows the messages waiting for their turn, in the order they came.
+    void showWaitingIncoming();
     void appendIncoming(const WsMessage &e);
     // The server's acknowledgement of one of the user's messages.
     void acknowledge(const WsMessage &e);
@@ -252,6 +261,10 @@ private:
     int _giftsAwaitingAnswer = 0; // of the open conversation
     ChatDetailSender _sender;
     QList<QMetaObject::Connection> _frameSubs;
+    // The burst's messages waiting for their turn (kIncomingTurnMs), and when messages were last shown.
+    QList<WsMessage> _waitingIncoming;
+    Timer _incomingTurn;
+    std::optional<qint64> _incomingShownMs; // monotonic
     QMetaObject::Connection _generationSub;
     // The strip of a send refused while disconnected goes when the connection is back.
     QMetaObject::Connection _returnSub;
