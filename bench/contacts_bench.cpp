@@ -113,10 +113,14 @@ struct Typed {
 };
 
 // The keystrokes into the field, each timed to its frame; checks that the list changed. The field's window
-// is made the active one first: the other window took the focus when it showed.
-Typed type(QQuickWindow *window, QQuickItem *field, QQuickItem *list, const QList<Key> &keys)
+// is shown on top and made the active one first, and the other side's window is hidden meanwhile, so that
+// no frame of it falls into this side's figure.
+Typed type(QQuickWindow *window, QQuickWindow *other, QQuickItem *field, QQuickItem *list, const QList<Key> &keys)
 {
     Typed t;
+    other->hide();
+    window->show();
+    window->raise();
     window->requestActivate();
     field->forceActiveFocus();
     if (!waitFor([&] { return window->isActive() && field->hasActiveFocus(); })) {
@@ -164,6 +168,9 @@ Item {
         y: 56; width: 300; height: parent.height - 56
         clip: true
         reuseItems: true
+        // As every list of the client's: with a current row, a filtered list that reuses its rows draws a
+        // frame after frame while nothing changes (its current row is taken back and laid out again).
+        currentIndex: -1
         model: root.rows
         delegate: Item {
             id: row
@@ -307,11 +314,11 @@ int main(int argc, char **argv)
         // Alternating which side goes first.
         Typed ours, plain;
         if (run % 2 == 0) {
-            ours = type(h.window.get(), field, list, keys);
-            plain = type(&plainWindow, plainField, plainList, keys);
+            ours = type(h.window.get(), &plainWindow, field, list, keys);
+            plain = type(&plainWindow, h.window.get(), plainField, plainList, keys);
         } else {
-            plain = type(&plainWindow, plainField, plainList, keys);
-            ours = type(h.window.get(), field, list, keys);
+            plain = type(&plainWindow, h.window.get(), plainField, plainList, keys);
+            ours = type(h.window.get(), &plainWindow, field, list, keys);
         }
         const int n = int(keys.size());
         ratios.push_back(ours.cpuUs / plain.cpuUs);
