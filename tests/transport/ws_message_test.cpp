@@ -70,6 +70,80 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(WsParseError, WsMessage::fromJson(frame));
     }
 
+    // Every field of what a frame reads as, or why it is refused: the same for every way a frame can be
+    // written (repeated keys, escapes, nesting at the limit, numbers at the edges, wrong types in any order).
+    void readsEveryField_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("read");
+        const QString deep256 = QString(R"({"type":"X","data":)") + QString(255, '[') + QString(255, ']') + "}";
+        const QString deep257 = QString(R"({"type":"X","data":)") + QString(256, '[') + QString(256, ']') + "}";
+        QTest::newRow("chat") << R"({"type":"CHAT","messageId":"m1","senderId":20001,"receiverId":10001,"conversationId":"10001_20001","content":"你好 1","timestamp":1714552200001,"data":{"contentType":"TEXT","mentions":[],"quotedMessageId":null}})"
+                              << "\"CHAT\" | \"m1\" | 20001 | 10001 | \"10001_20001\" | \"你好 1\" | 1714552200001 | - | - | - | {\"contentType\":\"TEXT\",\"mentions\":[],\"quotedMessageId\":null}";
+        QTest::newRow("repeated type, the last counts") << R"({"type":"A","senderId":1,"type":"B"})" << "\"B\" | - | 1 | - | - | - | - | - | - | - | -";
+        QTest::newRow("repeated id, a wrong first value overwritten") << R"({"senderId":"x","type":"C","senderId":5})" << "\"C\" | - | 5 | - | - | - | - | - | - | - | -";
+        QTest::newRow("repeated id, a wrong last value") << R"({"senderId":5,"type":"C","senderId":"x"})" << "refused: 字段 senderId 不是整数";
+        QTest::newRow("repeated data, an array last") << R"({"type":"X","data":{"a":1},"k":2,"data":[1]})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"data\":[1],\"k\":2}";
+        QTest::newRow("repeated data, an object last") << R"({"data":5,"k":1,"type":"X","data":{"b":2}})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"b\":2}";
+        QTest::newRow("object data, the rest dropped") << R"({"k":0,"type":"X","data":{"a":1},"z":2})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"a\":1}";
+        QTest::newRow("repeated other keys") << R"({"a":1,"type":"X","b":2,"a":{"c":[3]}})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"a\":{\"c\":[3]},\"b\":2}";
+        QTest::newRow("first wrong field in order") << R"({"receiverId":"y","senderId":"x","type":"X"})" << "refused: 字段 receiverId 不是整数";
+        QTest::newRow("wrong field, then not json") << R"({"type":"X","content":1,"k":})" << "refused: 不是合法的 JSON";
+        QTest::newRow("wrong type of each kind") << R"({"type":"X","timestamp":1.0})" << "refused: 字段 timestamp 不是整数";
+        QTest::newRow("type as object") << R"({"type":{"a":1}})" << "refused: 字段 type 不是文本";
+        QTest::newRow("reason as array") << R"({"type":"X","reason":[1]})" << "refused: 字段 reason 不是文本";
+        QTest::newRow("code as flag") << R"({"type":"X","code":false})" << "refused: 字段 code 不是整数";
+        QTest::newRow("nulls") << R"({"type":"X","messageId":null,"senderId":null,"receiverId":null,"conversationId":null,"content":null,"timestamp":null,"code":null,"errorMsg":null,"reason":null})"
+                               << "\"X\" | - | - | - | - | - | - | - | - | - | -";
+        QTest::newRow("null data and others") << R"({"type":"X","data":null,"k":null})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"data\":null,\"k\":null}";
+        QTest::newRow("empty data") << R"({"type":"X","data":{}})" << "\"X\" | - | - | - | - | - | - | - | - | - | {}";
+        QTest::newRow("numbers at the edges") << R"({"type":"X","senderId":-9223372036854775808,"receiverId":9223372036854775807,"code":-0,"timestamp":0})"
+                                              << "\"X\" | - | -9223372036854775808 | 9223372036854775807 | - | - | 0 | 0 | - | - | -";
+        QTest::newRow("id just beyond") << R"({"type":"X","receiverId":9223372036854775808})" << "refused: 字段 receiverId 超出整数范围";
+        QTest::newRow("id negative beyond") << R"({"type":"X","receiverId":-9223372036854775809})" << "refused: 字段 receiverId 不是整数";
+        QTest::newRow("id as exponent") << R"({"type":"X","code":1e2})" << "refused: 字段 code 不是整数";
+        QTest::newRow("real overflow") << R"({"type":"X","data":{"f":1e400}})" << "refused: 不是合法的 JSON";
+        QTest::newRow("reals in data") << R"({"type":"X","data":{"f":1.5,"g":-0.0,"h":1E-7}})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"f\":1.5,\"g\":-0.0,\"h\":1e-07}";
+        QTest::newRow("escaped key") << "{\"ty\\u0070e\":\"X\",\"con\\u0074ent\":\"a\\\"b\\\\c\\n\\u4f60\\ud83d\\ude00\"}" << "\"X\" | - | - | - | - | \"a\"b\\c\n你😀\" | - | - | - | - | -";
+        QTest::newRow("lone surrogate escape") << R"({"type":"X","content":"\ud800"})" << "refused: 不是合法的 JSON";
+        QTest::newRow("lone surrogate in the text") << QString(R"({"type":"X","content":")") + QChar(0xd800) + "\"}" << "\"X\" | - | - | - | - | \"?\" | - | - | - | - | -";
+        QTest::newRow("key of another case") << R"({"Type":"X","TYPE":"Y"})" << "null | - | - | - | - | - | - | - | - | - | {\"Type\":\"X\",\"TYPE\":\"Y\"}";
+        QTest::newRow("empty key") << R"({"":1,"type":"X"})" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"\":1}";
+        QTest::newRow("white space") << " \n\t{ \"type\" : \"X\" , \"code\" : 7 } \r\n" << "\"X\" | - | - | - | - | - | - | 7 | - | - | -";
+        QTest::newRow("trailing text") << R"({"type":"X"} x)" << "refused: 不是合法的 JSON";
+        QTest::newRow("two objects") << R"({"type":"X"}{"type":"Y"})" << "refused: 不是合法的 JSON";
+        QTest::newRow("empty text") << "" << "refused: 不是合法的 JSON";
+        QTest::newRow("array") << "[]" << "refused: 帧不是 JSON 对象，而是 array";
+        QTest::newRow("null") << "null" << "refused: 帧不是 JSON 对象，而是 null";
+        QTest::newRow("number") << "12" << "refused: 帧不是 JSON 对象，而是 number";
+        QTest::newRow("nested at the limit") << deep256
+                                             << R"("X" | - | - | - | - | - | - | - | - | - | {"data":)" + QString(255, '[') + QString(255, ']') + "}";
+        QTest::newRow("nested beyond the limit") << deep257 << "refused: JSON 嵌套过深";
+        QTest::newRow("nested beyond the limit, broken early") << QString(R"({"type":x,"data":)") + QString(300, '[') << "refused: JSON 嵌套过深";
+        QTest::newRow("brackets in a text") << QString(R"({"type":"X","content":")") + QString(300, '[') + "\"}"
+                                            << "\"X\" | - | - | - | - | \"" + QString(300, '[') + "\" | - | - | - | - | -";
+        QTest::newRow("deep in another key") << QString(R"({"type":"X","k":)") + QString(10, '{') .replace("{", "{\"a\":") + "1" + QString(10, '}') + "}" << "\"X\" | - | - | - | - | - | - | - | - | - | {\"k\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":1}}}}}}}}}}}";
+    }
+    void readsEveryField()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, read);
+        QString got;
+        try {
+            const WsMessage m = WsMessage::fromJson(frame);
+            const auto text = [](const std::optional<QString> &v) { return v ? "\"" + *v + "\"" : QString("-"); };
+            const auto number = [](const std::optional<qint64> &v) { return v ? QString::number(*v) : QString("-"); };
+            got = QStringList{m.type.isNull() ? "null" : "\"" + m.type + "\"", text(m.messageId), number(m.senderId),
+                              number(m.receiverId), text(m.conversationId), text(m.content), number(m.timestamp),
+                              number(m.code), text(m.errorMsg), text(m.reason),
+                              m.data ? QString::fromStdString(m.data->dump()) : "-"}
+                      .join(" | ");
+        } catch (const WsParseError &e) {
+            got = "refused: " + QString::fromUtf8(e.what());
+        }
+        QCOMPARE(got, read);
+    }
+
     void buildsOutgoingFrames_data()
     {
         QTest::addColumn<QString>("built");
