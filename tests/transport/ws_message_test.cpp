@@ -113,6 +113,8 @@ private slots:
         QTest::newRow("trailing text") << R"({"type":"X"} x)" << "refused: 不是合法的 JSON";
         QTest::newRow("two objects") << R"({"type":"X"}{"type":"Y"})" << "refused: 不是合法的 JSON";
         QTest::newRow("empty text") << "" << "refused: 不是合法的 JSON";
+        QTest::newRow("a NUL ends the text") << QString(R"({"type":"X"})") + QChar(0) + "garbage" << "\"X\" | - | - | - | - | - | - | - | - | - | -";
+        QTest::newRow("nesting after a NUL") << QString("{}") + QChar(0) + QString(300, '[') << "refused: JSON 嵌套过深";
         QTest::newRow("array") << "[]" << "refused: 帧不是 JSON 对象，而是 array";
         QTest::newRow("null") << "null" << "refused: 帧不是 JSON 对象，而是 null";
         QTest::newRow("number") << "12" << "refused: 帧不是 JSON 对象，而是 number";

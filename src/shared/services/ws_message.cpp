@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace qvl {
 
@@ -47,20 +48,9 @@ void putInt(Json &out, const char *key, const std::optional<qint64> &v)
 
 QString idText(const std::optional<qint64> &v) { return v ? QString::number(*v) : QStringLiteral("null"); }
 
-} // namespace
-
-WsMessage WsMessage::fromJson(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return fromJson(utf8);
-}
-
-WsMessage WsMessage::fromJson(const QByteArray &utf8)
-{
-    return fromJson(std::string_view(utf8.constData(), size_t(utf8.size())));
-}
-
-WsMessage WsMessage::fromJson(std::string_view utf8)
+// The frame read as a tree, then its fields taken out: decides every frame the direct reading leaves to it
+// (repeated named keys, a field of the wrong type, a text that is not an object or not JSON at all).
+WsMessage fromTree(std::string_view utf8)
 {
     if (JsonValue::tooDeep(utf8))
         throw WsParseError("JSON 嵌套过深");
@@ -148,6 +138,252 @@ WsMessage WsMessage::fromJson(std::string_view utf8)
     else if (!rest.is_null())
         m.data = std::move(rest);
     return m;
+}
+
+// Reads a frame's envelope straight from the parser's events: the named fields go into the message as they
+// come, and only data (or the other keys, collected for it) is built as a tree, so no tree of the whole
+// frame is built and taken apart for each frame. Any frame this cannot read exactly as the tree would
+// (a named key twice, a field of the wrong type, nesting beyond the limit, not an object, not JSON) stops
+// the reading, and fromTree decides it.
+class EnvelopeReader {
+public:
+    using string_t = Json::string_t;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using binary_t = Json::binary_t;
+
+    explicit EnvelopeReader(WsMessage &m) : _m(m) {}
+
+    // After a whole frame was read: data, or the other keys.
+    void finish()
+    {
+        if (_dataObject)
+            _m.data = std::move(_data);
+        else if (!_rest.is_null())
+            _m.data = std::move(_rest);
+    }
+
+    bool null() { return scalar(Json()); }
+    bool boolean(bool b) { return scalar(Json(b)); }
+    bool number_integer(number_integer_t n) { return scalar(Json(n)); }
+    bool number_unsigned(number_unsigned_t n) { return scalar(Json(n)); }
+    bool number_float(number_float_t d, const string_t &) { return scalar(Json(d)); }
+    bool binary(binary_t &) { return false; }
+    bool string(string_t &s)
+    {
+        if (!_stack.empty())
+            return value(Json(s));
+        if (_depth != 1)
+            return false;
+        if (std::optional<QString> *text = textField()) {
+            *text = QString::fromStdString(s);
+            return true;
+        }
+        if (_field == Field::type) {
+            _m.type = QString::fromStdString(s);
+            return true;
+        }
+        return _field == Field::other || _field == Field::data ? (*otherSlot() = Json(s), true) : false;
+    }
+
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t &k)
+    {
+        if (!_stack.empty()) {
+            _slot = &(*_stack.back())[k];
+            return true;
+        }
+        _field = fieldOf(k);
+        if (_field == Field::other) {
+            if (_rest.is_null())
+                _rest = Json::object();
+            _slot = &_rest[k];
+            return true;
+        }
+        const unsigned bit = 1u << unsigned(_field);
+        if (_seen & bit)
+            return false; // the last of them counts, and errors follow the tree's order: the tree decides
+        _seen |= bit;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    enum class Field { type, messageId, senderId, receiverId, conversationId, content, timestamp, code, errorMsg, reason,
+                       data, other };
+
+    static Field fieldOf(const string_t &k)
+    {
+        switch (k.size()) {
+        case 4:
+            return k == "type" ? Field::type : k == "code" ? Field::code : k == "data" ? Field::data : Field::other;
+        case 6:
+            return k == "reason" ? Field::reason : Field::other;
+        case 7:
+            return k == "content" ? Field::content : Field::other;
+        case 8:
+            return k == "senderId" ? Field::senderId : k == "errorMsg" ? Field::errorMsg : Field::other;
+        case 9:
+            return k == "messageId" ? Field::messageId : k == "timestamp" ? Field::timestamp : Field::other;
+        case 10:
+            return k == "receiverId" ? Field::receiverId : Field::other;
+        case 14:
+            return k == "conversationId" ? Field::conversationId : Field::other;
+        default:
+            return Field::other;
+        }
+    }
+
+    std::optional<QString> *textField()
+    {
+        switch (_field) {
+        case Field::messageId: return &_m.messageId;
+        case Field::conversationId: return &_m.conversationId;
+        case Field::content: return &_m.content;
+        case Field::errorMsg: return &_m.errorMsg;
+        case Field::reason: return &_m.reason;
+        default: return nullptr;
+        }
+    }
+
+    std::optional<qint64> *intField()
+    {
+        switch (_field) {
+        case Field::senderId: return &_m.senderId;
+        case Field::receiverId: return &_m.receiverId;
+        case Field::timestamp: return &_m.timestamp;
+        case Field::code: return &_m.code;
+        default: return nullptr;
+        }
+    }
+
+    // Where a top-level value that is not a named field goes: its key's place among the other keys (data
+    // that is no object is one of them).
+    Json *otherSlot()
+    {
+        if (_field == Field::data) {
+            if (_rest.is_null())
+                _rest = Json::object();
+            _slot = &_rest["data"];
+        }
+        return _slot;
+    }
+
+    // A value that is no text and no container: a top-level key's, or one inside a tree being built (a bare
+    // value as the whole frame is the tree's to refuse).
+    bool scalar(Json v) { return _stack.empty() ? _depth == 1 && named(std::move(v)) : value(std::move(v)); }
+
+    // A top-level value that is no text and no container.
+    bool named(Json v)
+    {
+        if (_field == Field::other || _field == Field::data) {
+            *otherSlot() = std::move(v);
+            return true;
+        }
+        if (v.is_null())
+            return true; // absent, as the field already is (a null type reads as no type)
+        if (std::optional<qint64> *n = intField()) {
+            const std::optional<qint64> i = v.is_number_integer() ? JsonValue::integer(v) : std::nullopt;
+            if (!i)
+                return false; // refused: the tree says why
+            *n = i;
+            return true;
+        }
+        return false; // a text field that holds no text
+    }
+
+    // A value inside data or another key's value.
+    bool value(Json v)
+    {
+        Json *top = _stack.back();
+        if (top->is_array())
+            top->emplace_back(std::move(v));
+        else
+            *_slot = std::move(v);
+        return true;
+    }
+
+    bool open(Json::value_t kind)
+    {
+        if (++_depth > JsonValue::kMaxDepth)
+            return false;
+        if (_depth == 1)
+            return kind == Json::value_t::object; // the frame itself
+        Json *target;
+        if (!_stack.empty()) {
+            Json *top = _stack.back();
+            if (top->is_array()) {
+                top->emplace_back(kind);
+                target = &top->back();
+            } else {
+                *_slot = Json(kind);
+                target = _slot;
+            }
+        } else if (_field == Field::data && kind == Json::value_t::object) {
+            _dataObject = true;
+            _data = Json(kind);
+            target = &_data;
+        } else if (_field == Field::other || _field == Field::data) {
+            target = otherSlot();
+            *target = Json(kind);
+        } else {
+            return false; // a named field holding an object or an array: refused, the tree says why
+        }
+        _stack.push_back(target);
+        return true;
+    }
+
+    bool close()
+    {
+        --_depth;
+        if (!_stack.empty())
+            _stack.pop_back();
+        return true;
+    }
+
+    WsMessage &_m;
+    int _depth = 0;                     // containers open, the frame itself included
+    Field _field = Field::other;        // the top-level key whose value comes next
+    unsigned _seen = 0;                 // the named keys met
+    Json *_slot = nullptr;              // where the next value of an object goes
+    std::vector<Json *> _stack;         // the containers open below the frame
+    Json _data;                         // data, when it is an object
+    bool _dataObject = false;
+    Json _rest;                         // the other keys, in their order
+};
+
+} // namespace
+
+WsMessage WsMessage::fromJson(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return fromJson(utf8);
+}
+
+WsMessage WsMessage::fromJson(const QByteArray &utf8)
+{
+    return fromJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+WsMessage WsMessage::fromJson(std::string_view utf8)
+{
+    // The parser takes a NUL byte for the end of the text, while the nesting check reads past it: such a
+    // text is the tree's to decide.
+    if (!utf8.empty() && std::memchr(utf8.data(), 0, utf8.size()))
+        return fromTree(utf8);
+    WsMessage m;
+    EnvelopeReader reader(m);
+    if (Json::sax_parse(utf8.begin(), utf8.end(), &reader)) {
+        reader.finish();
+        return m;
+    }
+    return fromTree(utf8);
 }
 
 std::string WsMessage::toJsonUtf8() const
