@@ -3,6 +3,7 @@
 #include "app/shell_tabs.h"
 #include "core/app_env.h"
 #include "core/asset_image_provider.h"
+#include "core/letter_avatar_provider.h"
 #include "core/error_reporting.h"
 #include "core/first_frame.h"
 #include "core/navigator.h"
@@ -160,6 +161,8 @@ QQuickItem *Startup::startRootView(QQmlEngine *engine, QQuickWindow *window)
 {
     if (!engine->imageProvider(QString::fromUtf8(AssetImageProvider::kId)))
         engine->addImageProvider(QString::fromUtf8(AssetImageProvider::kId), new AssetImageProvider);
+    if (!engine->imageProvider(QString::fromUtf8(LetterAvatarProvider::kId)))
+        engine->addImageProvider(QString::fromUtf8(LetterAvatarProvider::kId), new LetterAvatarProvider);
     FirstFrame::setPending(window);
     WheelScrolling::install(); // every list moves by the wheel's notches and stops with it
     Navigator::instance().start(firstRoute());

@@ -1,6 +1,7 @@
 #include "qml_url_guard.h"
 
 #include "asset_image_provider.h"
+#include "letter_avatar_provider.h"
 #include "shared/services/request_service.h"
 #include "shared/utils/log.h"
 
@@ -114,7 +115,7 @@ bool QmlUrlGuard::allows(const QUrl &url, DataType type, const QStringList &impo
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return !url.host().isEmpty();
     if (scheme == QLatin1String("image")) {
-        return url.host() == QLatin1String(AssetImageProvider::kId);
+        return url.host() == QLatin1String(AssetImageProvider::kId) || url.host() == QLatin1String(LetterAvatarProvider::kId);
     }
     // A file the user picked, exactly: not its folder, not a share's other files.
     if (scheme == QLatin1String("file"))

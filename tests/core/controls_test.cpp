@@ -2,6 +2,7 @@
 // https address (a real image over 127.0.0.1) and falls back to the letter or the person icon when there is
 // none or it fails; the empty state's one button reports its action.
 #include "backend_fake.h"
+#include "core/letter_avatar_provider.h"
 #include "module_harness.h"
 
 #include <QBuffer>
@@ -101,22 +102,71 @@ private slots:
         QVERIFY(avatar);
         QQuickItem *image = ModuleHarness::findIn(avatar, "avatarImage");
         QQuickItem *placeholder = ModuleHarness::findIn(avatar, "avatarPlaceholder");
-        QVERIFY(image && placeholder);
+        QQuickItem *letterImage = ModuleHarness::findIn(avatar, "avatarLetter");
+        QVERIFY(image && placeholder && letterImage);
         if (picture) {
             QVERIFY(waitFor([&] { return avatar->property("showsImage").toBool(); }));
             QVERIFY(image->isVisible());
             QVERIFY(!placeholder->isVisible());
+            QVERIFY(!letterImage->isVisible());
         } else {
             if (asked) // a failed load: the fallback stays once the server has answered
                 QVERIFY(waitFor([&] { return image->property("status").toInt() == 3; })); // Image.Error
             else
                 QCOMPARE(image->property("source").toUrl(), QUrl());
-            QVERIFY(placeholder->isVisible());
             QVERIFY(!image->isVisible());
-            if (!letter.isEmpty())
-                QCOMPARE(placeholder->property("text").toString(), letter);
+            // The letter's picture, painted by the letter provider at the avatar's size; else the person icon.
+            QCOMPARE(letterImage->isVisible(), !letter.isEmpty());
+            QCOMPARE(placeholder->isVisible(), letter.isEmpty());
+            if (!letter.isEmpty()) {
+                const QUrl source = letterImage->property("source").toUrl();
+                QCOMPARE(source.host(), QString("letter"));
+                QCOMPARE(source.path().section('/', -1), letter);
+                QVERIFY(waitFor([&] { return letterImage->property("status").toInt() == 1; })); // Image.Ready
+                QCOMPARE(letterImage->property("sourceSize").toSize(), QSize(40, 40));
+            }
         }
         QCOMPARE(!fake->requestsTo("/img/a.png").isEmpty() || !fake->requestsTo("/img/none.png").isEmpty(), asked);
+    }
+
+    // The letter's picture: the disc (or rounded square) in its colour with transparent corners and the
+    // letter in its ink, at the side asked for (bounded); an address not of that form paints nothing.
+    void letterAvatarPictures_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("painted"); // the side painted, 0 for nothing
+        const QString font = QUrl::toPercentEncoding("Noto Sans CJK SC");
+        QTest::newRow("round") << "round/%231C3148/%23FFFFFF/" + font + "/%E6%9E%97" << 40 << 40;
+        QTest::newRow("square") << "square/%231C3148/%23FFFFFF/" + font + "/A" << 36 << 36;
+        QTest::newRow("an emoji") << "round/%231C3148/%23FFFFFF/" + font + "/%F0%9F%98%80" << 36 << 36;
+        QTest::newRow("no side asked") << "round/%231C3148/%23FFFFFF/" + font + "/A" << 0 << int(LetterAvatarProvider::kDefaultSide);
+        QTest::newRow("a huge side") << "round/%231C3148/%23FFFFFF/" + font + "/A" << 100000 << int(LetterAvatarProvider::kMaxSide);
+        QTest::newRow("another shape") << "oval/%231C3148/%23FFFFFF/" + font + "/A" << 40 << 0;
+        QTest::newRow("a colour that is none") << "round/%23zz/%23FFFFFF/" + font + "/A" << 40 << 0;
+        QTest::newRow("a part missing") << "round/%231C3148/%23FFFFFF/A" << 40 << 0;
+        QTest::newRow("a part too many") << "round/%231C3148/%23FFFFFF/" + font + "/A/B" << 40 << 0;
+    }
+    void letterAvatarPictures()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, side);
+        QFETCH(int, painted);
+        LetterAvatarProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(id, &size, QSize(side, side));
+        QCOMPARE(image.width(), painted);
+        QCOMPARE(size, image.size());
+        if (painted == 0)
+            return;
+        QCOMPARE(image.height(), painted);
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // the corner lies outside the shape
+        QCOMPARE(QColor(image.pixel(painted / 2, 2)), QColor("#1C3148"));
+        int ink = 0;
+        for (int y = 0; y < painted; ++y)
+            for (int x = 0; x < painted; ++x)
+                ink += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+        QVERIFY2(ink > 0, "no letter painted");
     }
 
     // Round unless told otherwise; the dot only while online.

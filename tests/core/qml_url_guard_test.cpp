@@ -38,6 +38,7 @@ private slots:
         QTest::newRow("a view of the module") << "qrc:/qt/qml/Quorvel/app/QvlPcApp.qml" << qml << true;
         QTest::newRow("the module's font") << "qrc:/qt/qml/Quorvel/assets/fonts/MaterialIcons-Regular.ttf" << image << true;
         QTest::newRow("the module's images") << "image://assets/images/logo.png" << image << true;
+        QTest::newRow("a letter avatar") << "image://letter/round/%231C3148/%23FFFFFF/Noto%20Sans/%E6%9E%97" << image << true;
         QTest::newRow("another image provider") << "image://other/a.png" << image << false;
         QTest::newRow("https picture") << "https://cdn.example.com/a.png" << image << true;
         QTest::newRow("http picture, capitals") << "HTTP://10.0.0.2:8080/a.jpg" << image << true;

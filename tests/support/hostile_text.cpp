@@ -84,7 +84,8 @@ QStringList HostileText::localImages(QQuickItem *root)
         const QUrl source = item->property("source").toUrl();
         const QString scheme = source.scheme().toLower();
         if (source.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-            scheme == QLatin1String("qrc") || source.toString().startsWith(QLatin1String("image://assets/")))
+            scheme == QLatin1String("qrc") || source.toString().startsWith(QLatin1String("image://assets/")) ||
+            source.toString().startsWith(QLatin1String("image://letter/")))
             return;
         out << item->objectName() + QStringLiteral(": ") + source.toString().left(120);
     });

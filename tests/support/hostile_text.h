@@ -32,7 +32,8 @@ public:
     // The texts below root that show the hostile markup as markup: a text item holding it raw in a format
     // that is not plain (a rich text the client built itself holds it escaped). Each as "objectName: text".
     QStringList markupShown(QQuickItem *root) const;
-    // The images below root whose address is neither empty, http(s), qrc nor the module's own images.
+    // The images below root whose address is neither empty, http(s), qrc nor the module's own images (its
+    // bundled ones and its letter avatars).
     static QStringList localImages(QQuickItem *root);
     // The text items below root whose text is exactly text.
     static QList<QQuickItem *> textsEqualTo(QQuickItem *root, const QString &text);

@@ -2,7 +2,8 @@ import QtQuick
 import Quorvel
 
 // A person's avatar: the picture of an http(s) address cropped to the shape, or, when there is no such
-// address or the picture cannot be loaded, the given letter or else the person icon on a raised disc;
+// address or the picture cannot be loaded, the given letter (a picture of the letter provider) or else the
+// person icon on a raised disc;
 // optionally the green online dot at the lower right. Round unless `round` is false (then a square with
 // slightly rounded corners).
 Item {
@@ -26,20 +27,32 @@ Item {
     width: size
     height: size
 
+    // The letter on its disc, as one picture: every letter avatar of a list is then drawn in one go.
+    Image {
+        objectName: "avatarLetter"
+        anchors.fill: parent
+        visible: !avatar.showsImage && avatar.letter !== ""
+        source: visible ? "image://letter/" + (avatar.round ? "round" : "square") + "/"
+                          + encodeURIComponent(String(Theme.raised)) + "/" + encodeURIComponent(String(Theme.textOnSurface))
+                          + "/" + encodeURIComponent(Theme.textFont) + "/" + encodeURIComponent(avatar.letter)
+                        : ""
+        sourceSize.width: Math.ceil(avatar.size * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(avatar.size * Screen.devicePixelRatio)
+    }
+    // The person icon on a raised disc.
     Rectangle {
         anchors.fill: parent
         radius: avatar.cornerRadius
         color: Theme.raised
-        visible: !avatar.showsImage
+        visible: !avatar.showsImage && avatar.letter === ""
         Text {
             objectName: "avatarPlaceholder"
             textFormat: Text.PlainText
             anchors.centerIn: parent
-            text: avatar.letter !== "" ? avatar.letter : Theme.icon(avatar.outlined ? "personOutline" : "person")
-            font.family: avatar.letter !== "" ? Theme.textFont : Theme.iconFont
-            font.pixelSize: Math.round(avatar.size * (avatar.letter !== "" ? 0.42 : 0.62))
-            font.bold: avatar.letter !== ""
-            color: avatar.letter !== "" ? Theme.textOnSurface : Theme.textSecondary
+            text: Theme.icon(avatar.outlined ? "personOutline" : "person")
+            font.family: Theme.iconFont
+            font.pixelSize: Math.round(avatar.size * 0.62)
+            color: Theme.textSecondary
         }
     }
     NetworkImage {
