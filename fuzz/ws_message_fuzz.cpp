@@ -1,6 +1,8 @@
 // Realtime frames from the network: parsing never crashes, a parsed frame always gets one decision, and
-// writing it back gives a frame that parses to the same message.
+// writing it back gives a frame that parses to the same message (or, for a frame at the nesting limit, one
+// too deep to read).
 #include "shared/services/ws_message.h"
+#include "shared/utils/json_reader.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -35,7 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     (void)m.toString();
     const QString written = m.toJson();
-    const WsMessage again = WsMessage::fromJson(written);
+    WsMessage again;
+    try {
+        again = WsMessage::fromJson(written);
+    } catch (const WsParseError &) {
+        // Data that is not an object is kept with the frame's other keys, one level deeper than it came: a
+        // frame at the nesting limit writes back beyond it, and only that may be refused.
+        if (!JsonValue::tooDeep(written.toStdString()))
+            std::abort();
+        return 0;
+    }
     if (!(again == m) || again.toJson() != written)
         std::abort();
     return 0;
