@@ -128,6 +128,24 @@ private slots:
         snap("contacts_blocked");
     }
 
+    // The list pane lies on the window's background, which every frame clears to: no rectangle fills a
+    // pane with that colour again (under a software rasteriser each such fill is a cost of every frame).
+    void noPaneFillsTheWindowsBackgroundAgain()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(waitFor([&] { return shown("contactTile_9") != nullptr; }));
+        const QColor background = h->window->color();
+        QStringList fills;
+        for (QQuickItem *item : HostileText::itemsBelow(h->window->contentItem())) {
+            if (!item->isVisible() || !item->inherits("QQuickRectangle") || item->height() < h->window->height() / 2)
+                continue;
+            if (item->property("color").value<QColor>() == background)
+                fills << QStringLiteral("%1 %2x%3").arg(item->parentItem() ? item->parentItem()->objectName() : QString())
+                             .arg(item->width()).arg(item->height());
+        }
+        QCOMPARE(fills, QStringList());
+    }
+
     // The pane's "查看主页" opens the person's card over the shell.
     void thePaneOpensTheProfileCard()
     {

@@ -69,10 +69,10 @@ Item {
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
 
         // ------------------------------------------------ the list
-        Rectangle {
+        // On the window's own background, which every frame clears to: no fill of its own.
+        Item {
             Layout.preferredWidth: 300
             Layout.fillHeight: true
-            color: Theme.background
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
